@@ -3,7 +3,8 @@
 // playoffs, one ally, the Round screen's OK; in the match the player surrenders and the game
 // leaves with status 69. Started again in the tournament's mode, "Continue" shows the second
 // round, and the ladder, the team information, the draw (on the second round, then the first)
-// and the world ladder are shown and left; none of them changes the tournament.
+// and the world ladder are shown and left; none of them changes the tournament. A cup the player
+// is out of is played to its end by "Continue", which then says that the tournament is over.
 #include "CampaignRoad.h"
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -121,6 +123,77 @@ TEST(TournamentRoadProgram, ALostFirstMatchOfALeagueOfPairsAndTheSecondRound)
     TournamentState after;
     ASSERT_TRUE(ReadWholeRecord(root / "data" / "tourns.dat", &after));
     EXPECT_EQ(std::memcmp(&after, &state, sizeof state), 0) << "the screens only look at the tournament";
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+TEST(TournamentRoadProgram, ContinueAfterTheCupIsLostPlaysItToItsEndAndSaysItIsOver)
+{
+    // A cup of eight teams of four after its first round, the player's team knocked out: the
+    // tournament menu's "Continue" (place 2) simulates the two rounds left and shows that the
+    // tournament is over; its OK leads back to the tournament menu.
+    const fs::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
+    TournamentState cup = {};
+    cup.nTeamSize = 2;
+    cup.nMeetings = 1;
+    cup.nMeeting = 1;
+    cup.nGameDay = 1;
+    cup.nTeams = 8;
+    cup.nMembers = 4;
+    for (int32_t& n : cup.anRoundOrder) n = -1;
+    for (int m = 0; m < 4; ++m) {
+        cup.anDraw[0][m][0] = 2 * m + 1;
+        cup.anDraw[0][m][1] = 2 * m + 2;
+        cup.anPlayed[0][m] = 1;
+        // The second team of each match won it.
+        cup.anDraw[1][m / 2][m % 2] = 2 * m + 2;
+    }
+    cup.bPlayerOut = 1;
+    for (auto& stage : cup.anPlayoff)
+        for (auto& match : stage)
+            for (int32_t& n : match) n = -1;
+    for (int32_t& n : cup.anFinalPlaces) n = -1;
+    for (int t = 0; t < 8; ++t) {
+        TournamentTeamRecord& team = cup.aTeams[t];
+        for (int k = 0; k < 4; ++k) {
+            team.anCountry[k] = 4 * t + k + 1;
+            std::snprintf(team.aszName[k], sizeof team.aszName[k], "%s", t == 0 && k == 0 ? "Player" : "Computer");
+            team.anWeaponSet[k] = 1;
+        }
+        team.nGames = 1;
+        team.nWins = t % 2;
+        team.nLosses = 1 - t % 2;
+        team.nPoints = t % 2 ? 240 : 160;
+        for (int g = 0; g < kTournamentGames; ++g) team.anOpponent[g] = -1;
+    }
+    for (int t = 8; t < kTournamentMaxTeams; ++t)
+        for (int32_t& n : cup.aTeams[t].anCountry) n = -1;
+    cup.bKnockout = 1;
+    cup.bKnockedOut = 1;
+    cup.nKnockoutRounds = 3;
+    std::string why;
+    ASSERT_TRUE(CheckTournamentState(cup, &why)) << why;
+    {
+        CareerRecord career;
+        career.nDivision = 3;
+        std::ofstream(root / "data" / "Player.dat", std::ios::binary).write(reinterpret_cast<const char*>(&career), sizeof career);
+        std::ofstream(root / "data" / "tourns.dat", std::ios::binary).write(reinterpret_cast<const char*>(&cup), sizeof cup);
+    }
+    ProgramRunOptions options = GameMenuRunOptions(root, 300);
+    options.args = {"/TOURN"};
+    options.virtualStepMs = 300;
+    options.script = ScriptLine(5000, "click 320 138") + ScriptLine(10000, "screenshot over.png") +
+                     ScriptLine(10500, "click 593 467") + ScriptLine(15000, "close");
+    const ProgramRun run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19025, 19025})) << run.err;
+    TournamentState after;
+    ASSERT_TRUE(ReadWholeRecord(root / "data" / "tourns.dat", &after));
+    EXPECT_EQ(after.nPhase, 2) << "the cup has been played to its end";
+    EXPECT_EQ(after.anPlayed[1][0] + after.anPlayed[1][1] + after.anPlayed[2][0], 3);
+    kvtest::ExpectReferencePicture(fs::path(KV_GUI_TEST_DIR) / "ref", "tournament_over_notice", run.Screenshot("over.png"));
     std::error_code ec;
     fs::remove_all(root, ec);
 }
