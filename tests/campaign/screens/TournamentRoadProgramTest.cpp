@@ -1,11 +1,13 @@
 // The tournament's road in the program for a player with a career: "Tournament", "New",
 // "Skirmish", the settings' and the player set-up's OK, the options of a league of pairs with
-// playoffs, one ally, the Round screen's OK; in the match the player surrenders and the game
-// leaves with status 69. Started again in the tournament's mode, "Continue" shows the second
-// round, and the ladder, the team information, the draw (on the second round, then the first)
-// and the world ladder are shown and left; none of them changes the tournament. A cup the player
-// is out of is played to its end by "Continue", which then says that the tournament is over.
+// playoffs, one ally, the Round screen's OK; the match speaks its briefing, the player
+// surrenders and the game leaves with status 69. Started again in the tournament's mode,
+// "Continue" shows the second round, and the ladder, the team information, the draw (on the
+// second round, then the first) and the world ladder are shown and left; none of them changes
+// the tournament. A cup the player is out of is played to its end by "Continue", which then says
+// that the tournament is over.
 #include "CampaignRoad.h"
+#include "HeardSound.h"
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
 
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -41,14 +44,28 @@ TEST(TournamentRoadProgram, ALostFirstMatchOfALeagueOfPairsAndTheSecondRound)
 {
     const fs::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
-    // A career in division 4: the game type menu offers the tournament.
+    // A career in division 4: the game type menu offers the tournament. The music off and the
+    // sound effects at their lowest, so that the briefing is heard alone.
     {
+        const fs::path ini = root / "data" / "KOLVANE.INI";
+        std::string text = [&] {
+            std::ifstream in(ini);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"SFXVol=100", "SFXVol=0"}, {"MusicMute=0", "MusicMute=1"}}) {
+            const size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        }
+        fs::remove(ini);
+        std::ofstream(ini) << text;
         CareerRecord career;
         career.nDivision = 4;
         std::ofstream(root / "data" / "Player.dat", std::ios::binary).write(reinterpret_cast<const char*>(&career), sizeof career);
     }
     ProgramRunOptions options = GameMenuRunOptions(root, 400);
     options.virtualStepMs = 300;
+    options.soundOut = "sound.wav";
     // The game type menu's "Tournament" (place 4), the tournament menu's "New" (place 1), the play
     // style's "Skirmish" (place 2), the settings' and the player set-up's OK; the options: two a
     // team, the league (the cup unticked) with playoffs, OK; the allies: the next country, "Add",
@@ -92,6 +109,19 @@ TEST(TournamentRoadProgram, ALostFirstMatchOfALeagueOfPairsAndTheSecondRound)
     EXPECT_EQ(setup.m_nComputers, 3);
     EXPECT_EQ(setup.m_aPlayers[0].m_nReserved, 31) << "the briefing of a first tournament";
     EXPECT_TRUE(fs::exists(root / (std::string(setup.m_Settings.m_szLandscapeName) + ".LND"))) << setup.m_Settings.m_szLandscapeName;
+    // The briefing is heard as it was recorded, at the full voice level, 19 s or more after the
+    // Round screen's OK started the match (the effects at their lowest leave it alone).
+    {
+        CDataLibrary tourn;
+        ASSERT_TRUE(tourn.Open((root / "tourn.qbl").c_str()));
+        const std::vector<int16_t> cue = heard::HeardCue(tourn, "31.wav");
+        ASSERT_GT(cue.size(), 100u);
+        const std::vector<int16_t> left = heard::LeftChannel(run.ReadFile("sound.wav"));
+        const auto at = std::search(left.begin(), left.end(), cue.begin(), cue.end());
+        ASSERT_NE(at, left.end()) << "the briefing is not heard";
+        const size_t nAt = size_t(at - left.begin());
+        EXPECT_GE(nAt, size_t((45500 + 19000) / 1000.0 * 22050));
+    }
 
     // Started again in the tournament's mode: "Continue" (place 2) and the Round screen's Back;
     // "Ladder", "Team Info" and "Draw" (places 3 to 5) with their OK ("up" on the draw first);
