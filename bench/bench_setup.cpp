@@ -4,29 +4,14 @@
 // second or more on one core), and a switch of the landscape selection to the next
 // landscape (its file read, its library opened, its preview model made and the libraries
 // put back; judged against 50 ms).
-#include "BenchPicture.h"
+#include "BenchFrontEnd.h"
 
-#include "DataLibrary.h"
-#include "EngineConfig.h"
-#include "Render.h"
-#include "directx.h"
-#include "gui/DDWindow.h"
 #include "gui/Menu3D.h"
-#include "gui/MenuScreen.h"
-#include "match/GameSetup.h"
 #include "setup/LandscapeSelect.h"
 #include "setup/PlayerSetup.h"
-#include "shell/GameText.h"
-#include "shell/Shell.h"
-
-#include "win/backend.h"
-#include "win/ddlayer.h"
-#include "win/platform.h"
-#include "win/windows.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cfenv>
 #include <filesystem>
 #include <string>
 
@@ -36,89 +21,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-LRESULT CALLBACK BenchWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-// The headless display and main window, the toolkit, the texts, fonts and libraries of the
-// game folder, as the program has them when the front end runs.
-struct SetupBench {
-    SetupBench()
-    {
-        std::fesetround(FE_TOWARDZERO);
-        PlatformUseBackend(PlatformBackend::Headless);
-        m_user = fs::temp_directory_path() / ("kolvane-bench-setup-" + std::to_string(::getpid()));
-        fs::create_directories(m_user);
-        PlatformSetFoldersForTest(KV_GAME_DIR, m_user.string());
-        WNDCLASSA wc = {};
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = BenchWindowProc;
-        wc.lpszClassName = "KvBenchSetup";
-        RegisterClassA(&wc);
-        g_hwndMain =
-            CreateWindowExA(0, "KvBenchSetup", "Kolvane", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-        ReadEngineConfig(&g_EngineConfig);
-        g_EngineConfig.Width = 640;
-        g_EngineConfig.Height = 480;
-        g_EngineConfig.BitDepth = 16;
-        g_EngineConfig.Fullscreen = 1;
-        g_EngineConfig.ReadFromLibrary = 1;
-        g_bFullScreen = 1;
-        g_nScreenWidth = 640;
-        g_nScreenHeight = 480;
-        int mode = -1;
-        bOk = g_hwndMain && InitDirectDraw() && SetCooperativeLevel() && FindDisplayMode(640, 480, 16, &mode) &&
-              SetModeByIndex(mode) && OpenDataLibraries() && InitRender();
-        if (!bOk) return;
-        g_bUseFlip = 0;
-        g_bScreenReady = 1;
-        g_bAppActive = 1;
-        InstallProgramHooks();
-        InitWindowToolkit();
-        LoadGameText();
-        LoadMenuFonts();
-        g_GameSetup.Reset();
-        PlatformSetRenderThreads(1);
-    }
+// The front end on the game folder's starter data, with a user folder of the benchmark's own.
+struct SetupBench : FrontEndBench {
+    SetupBench() : FrontEndBench(KV_GAME_DIR, MakeUserFolder().string()) {}
     ~SetupBench()
     {
-        FreeMenuFonts();
-        FreeGameText();
-        DoneWindowToolkit();
-        if (bOk) DoneRender();
-        DoneDirectX();
-        if (g_hwndMain) DestroyWindow(g_hwndMain);
-        g_hwndMain = nullptr;
         std::error_code ec;
-        fs::remove_all(m_user, ec);
+        fs::remove_all(UserFolder(), ec);
     }
-
-    bool bOk = false;
-    fs::path m_user;
-};
-
-// The player set-up in its modal loop: once it runs, the benchmark's frames are drawn one
-// after the other, each 16 ms of menu time after the last, then the screen ends.
-class CTimedPlayerSetup : public CPlayerSetupScreen {
-public:
-    CTimedPlayerSetup(benchmark::State* pState) : CPlayerSetupScreen(&g_GameSetup, 0), m_pState(pState) {}
-    void OnIdle() override
+    static fs::path UserFolder() { return fs::temp_directory_path() / ("kolvane-bench-setup-" + std::to_string(::getpid())); }
+    static fs::path MakeUserFolder()
     {
-        CPlayerSetupScreen::OnIdle();
-        if (GetPhase() != MENUPHASE_RUNNING || m_bTimed) return;
-        m_bTimed = true;
-        for (auto _ : *m_pState) {
-            g_dwMenuTime += 16;
-            CPlayerSetupScreen::OnIdle();
-            WaitForPicture();
-        }
-        EndDialog(IDOK);
+        fs::create_directories(UserFolder());
+        return UserFolder();
     }
-
-private:
-    benchmark::State* m_pState;
-    bool m_bTimed = false;
 };
 
 void BM_PlayerSetupFrame(benchmark::State& state)
@@ -129,7 +45,7 @@ void BM_PlayerSetupFrame(benchmark::State& state)
         return;
     }
     {
-        CTimedPlayerSetup screen(&state);
+        CTimedScreen<CPlayerSetupScreen> screen(&state, IDOK, &g_GameSetup, 0);
         screen.DoModal();
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -1,6 +1,7 @@
 #include "CampaignScreens.h"
 
 #include "Career.h"
+#include "DrawScreen.h"
 #include "LadderScreen.h"
 #include "TeamInfoScreen.h"
 #include "WorldScreen.h"
@@ -137,8 +138,15 @@ void StartBootCamp(CGameSetup* pSetup)
     RunNextBattleScreen();
 }
 
-// The information screens that are not there yet go back to the menu they came from.
-void RunDrawScreen() { ReportMissingScreen("The tournament draw screen"); }
+void RunDrawScreen()
+{
+    // A damaged file: its reason, then the menu.
+    if (!TournamentFileExists() || TournamentReadable()) {
+        CDrawScreen screen;
+        screen.DoModal();
+    }
+    PostFrontEndCommand(19025);
+}
 
 void RunLadderScreen()
 {

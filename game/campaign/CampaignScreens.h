@@ -8,6 +8,7 @@
 #include "SimulatedMatches.h"
 #include "Tournament.h"
 
+#include "gui/ButtonMenu.h"
 #include "gui/MenuScreen.h"
 
 #include <cstdint>
@@ -142,7 +143,9 @@ public:
     explicit CSelectAlliesScreen(CGameSetup* pSetup);
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-    void Update();
+    // The buttons and the globe after a change of the choice; as the window's own update of
+    // each frame it updates the screen's controls first.
+    void Update() override;
     void AddAlly();
     void RemoveAlly();
     void StoreAllies();
@@ -226,6 +229,17 @@ public:
 const char* BootCampLandscape(int nDivision);
 // The settings of a qualifying match by play style.
 void ApplyQualifyingSettings(CGameSettings* pSettings, int nPlayStyle);
+
+// ---- The boot camp -------------------------------------------------------------------------
+
+// The entry to the qualifying battles: the main menu's buttons over "bootcamp.bmp", dressed in
+// "bc1.bmp" to "bc4.bmp". A button is made for each label given (places 1 to 6, ids 101 up in
+// order); DoModal answers with the id of the button chosen.
+class CBootCampScreen : public CMainMenuScreen {
+public:
+    CBootCampScreen(const char* pszLabel1, const char* pszLabel2, const char* pszLabel3, const char* pszLabel4,
+                    const char* pszLabel5, const char* pszLabel6);
+};
 
 // ---- Shared by the two match screens -------------------------------------------------------
 

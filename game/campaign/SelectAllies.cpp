@@ -80,6 +80,9 @@ CSelectAlliesScreen::CSelectAlliesScreen(CGameSetup* pSetup) : m_pSetup(pSetup)
 
 void CSelectAlliesScreen::Update()
 {
+    // The 3D buttons find where they are on the screen in their own update: without it OK and
+    // the arrows could not be clicked.
+    CMenuScreen::Update();
     const char* pszName = GetCountryName(m_nSelected);
     SetDlgItemText(IDC_ALLY_COUNTRY, pszName);
     const int i = m_pList->FindString(pszName);

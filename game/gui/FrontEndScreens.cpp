@@ -249,20 +249,3 @@ int AskRestartCareerDialog()
     CRestartCareerDialog dialog;
     return dialog.DoModal();
 }
-
-// ---- the boot camp's button menu ---------------------------------------------------------------
-
-CBootCampMenu::CBootCampMenu(const char* pszBackground, const char* const apszLabels[6])
-{
-    AddTextureSubstitution("tmain1.bmp", "bc1.bmp");
-    AddTextureSubstitution("tmain2.bmp", "bc2.bmp");
-    AddTextureSubstitution("tmain3.bmp", "bc3.bmp");
-    AddTextureSubstitution("tmain4.bmp", "bc4.bmp");
-    Create(pszBackground, apszLabels);
-}
-
-int RunBootCampButtonMenu(const char* pszBackground, const char* const apszLabels[6])
-{
-    CBootCampMenu menu(pszBackground, apszLabels);
-    return menu.DoModal();
-}

@@ -1,6 +1,5 @@
 // The front end's own menu screens besides the button menus: the replays browser, the
-// credits, the information screen with one text, the question before a new career, and
-// the boot camp's button menu with its own button pictures.
+// credits, the information screen with one text and the question before a new career.
 #pragma once
 
 #include "ButtonMenu.h"
@@ -43,13 +42,6 @@ public:
     void Update() override;
 };
 
-// The boot camp's button menu: the main menu's places with "bc1.bmp" to "bc4.bmp" in
-// place of "tmain1.bmp" to "tmain4.bmp".
-class CBootCampMenu : public CMainMenuScreen {
-public:
-    CBootCampMenu(const char* pszBackground, const char* const apszLabels[6]);
-};
-
 // Runs the replays screen: 1 after OK with the chosen name in g_szReplayName, else 2.
 int RunReplaysBrowser();
 int RunReplaysBrowser(CReplaysScreen& screen);
@@ -57,4 +49,3 @@ void ShowCreditsScreen();
 void ShowInfoScreen(const char* pszTitle, const char* pszText);
 // The id that ended the question: 6 yes, 7 no, 2 after Escape.
 int AskRestartCareerDialog();
-int RunBootCampButtonMenu(const char* pszBackground, const char* const apszLabels[6]);

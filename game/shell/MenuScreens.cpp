@@ -2,6 +2,7 @@
 // game-for, play style, tournament, boot camp and options. Each runs modally and posts
 // the next front-end command when it closes.
 #include "shell/Shell.h"
+#include "campaign/CampaignScreens.h"
 #include "campaign/CampaignSeams.h"
 #include "gui/ButtonMenu.h"
 #include "gui/FrontEndScreens.h"
@@ -277,8 +278,13 @@ void RunBootCampMenu()
 {
     const bool bCanContinue = !IsPlayerQualified() && QualificationFileExists();
     const char* const apszLabels[6] = {nullptr, "New", bCanContinue ? "Continue" : nullptr, "Back", nullptr, nullptr};
-    const int n = g_pButtonMenuAnswers ? g_pButtonMenuAnswers->Answer("bootcamp.bmp", apszLabels)
-                                       : RunBootCampButtonMenu("bootcamp.bmp", apszLabels);
+    int n = 0;
+    if (g_pButtonMenuAnswers) {
+        n = g_pButtonMenuAnswers->Answer("bootcamp.bmp", apszLabels);
+    } else {
+        CBootCampScreen screen(apszLabels[0], apszLabels[1], apszLabels[2], apszLabels[3], apszLabels[4], apszLabels[5]);
+        n = screen.DoModal();
+    }
     if (n == 101) {
         if (bCanContinue && !AskRestartCareer()) {
             PostFrontEndCommand(19030);

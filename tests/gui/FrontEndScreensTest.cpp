@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "campaign/CampaignScreens.h"
 #include "gui/DDListBox.h"
 #include "gui/FrontEndScreens.h"
 #include "gui/Hyperlink.h"
@@ -420,7 +421,7 @@ TEST_F(FrontEndScreensTest, TheBootCampMenuShowsItsOwnButtonPictures)
     ASSERT_TRUE(WriteDataLibrary(m_dir.Path("models2.QBL").c_str(), members, nullptr));
     ASSERT_EQ(g_ModelsLibrary.Open(m_dir.Path("models2.QBL").c_str()), 1);
     const char* const labels[6] = {nullptr, "New", "Continue", "Back", nullptr, nullptr};
-    CBootCampMenu menu("bootcamp.bmp", labels);
+    CBootCampScreen menu(labels[0], labels[1], labels[2], labels[3], labels[4], labels[5]);
     std::vector<std::string> textures;
     for (CMenuModel* m : menu.m_LoopModels) {
         char name[15];
@@ -434,5 +435,6 @@ TEST_F(FrontEndScreensTest, TheBootCampMenuShowsItsOwnButtonPictures)
             ids = ids * 1000 + c->GetId();
     EXPECT_EQ(ids, 101102103);
     Script("100 key VK_ESCAPE\n");
-    EXPECT_EQ(RunBootCampButtonMenu("bootcamp.bmp", labels), IDCANCEL);
+    CBootCampScreen again(labels[0], labels[1], labels[2], labels[3], labels[4], labels[5]);
+    EXPECT_EQ(again.DoModal(), IDCANCEL);
 }

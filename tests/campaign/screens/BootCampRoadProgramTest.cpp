@@ -2,6 +2,7 @@
 // "Boot Camp", "New", "Skirmish", the player set-up's OK, the Next battle screen on division 5's
 // landscape, its OK; in the match the player surrenders, and a lost battle at the first level
 // ends the qualification in division 5 and leaves with status 67.
+#include "CampaignRoad.h"
 #include "ProgramRunner.h"
 
 #include "campaign/Career.h"
@@ -15,13 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-template <class T>
-bool ReadRecord(const fs::path& path, T* pRecord)
-{
-    std::ifstream in(path, std::ios::binary);
-    return in.read(reinterpret_cast<char*>(pRecord), sizeof(T)) && in.gcount() == std::streamsize(sizeof(T));
-}
 
 TEST(BootCampRoadProgram, TheFirstBattleLostQualifiesIntoDivisionFive)
 {
@@ -52,10 +46,10 @@ TEST(BootCampRoadProgram, TheFirstBattleLostQualifiesIntoDivisionFive)
     ASSERT_EQ(setup.size(), kGameSetupSize) << run.err;
     EXPECT_NE(setup.find(std::string("Iraq") + '\0'), std::string::npos) << "division 5's landscape";
     CareerRecord career;
-    ASSERT_TRUE(ReadRecord(root / "data" / "Player.dat", &career)) << run.err;
+    ASSERT_TRUE(ReadWholeRecord(root / "data" / "Player.dat", &career)) << run.err;
     EXPECT_EQ(career.nDivision, 5);
     QualifyRecord qualify;
-    ASSERT_TRUE(ReadRecord(root / "data" / "Player.qlf", &qualify)) << run.err;
+    ASSERT_TRUE(ReadWholeRecord(root / "data" / "Player.qlf", &qualify)) << run.err;
     EXPECT_EQ(qualify.nQualified, 1);
     std::error_code ec;
     fs::remove_all(root, ec);

@@ -77,6 +77,45 @@ TEST_F(CampaignFlowTest, ANewBootCampWritesTheRecordAndShowsTheNextBattle)
     EXPECT_GE(record.nOpponent, 1) << "the Next battle screen drew the opponent";
 }
 
+TEST_F(CampaignFlowTest, NewOverAQualificationUnderWayAsksFirst)
+{
+    // "New" on the boot camp screen while a qualification is under way: the question's "No"
+    // (button 7, reached by Tab) keeps the record and shows the boot camp again; "Yes" (button
+    // 6, the first) deletes it and goes on to the play style.
+    struct ChooseNew : CButtonMenuAnswers {
+        int Answer(const char*, const char* const apszLabels[6]) override
+        {
+            bContinueOffered = apszLabels[2] != nullptr;
+            return 101;
+        }
+        bool bContinueOffered = false;
+    };
+    struct Case {
+        bool bTab;
+        int nPosted;
+        bool bKept;
+    };
+    for (const Case c : {Case{true, 19030, true}, Case{false, 19020, false}}) {
+        QualifyRecord record;
+        record.nLevel = 3;
+        record.nCountry = 4;
+        ASSERT_TRUE(WriteQualifyRecord(&record));
+        ChooseNew answers;
+        SetButtonMenuAnswers(&answers);
+        if (c.bTab) Keys({"VK_TAB", "VK_SPACE"});
+        else Keys({"VK_SPACE"});
+        RunBootCampMenu();
+        SetButtonMenuAnswers(nullptr);
+        EXPECT_TRUE(answers.bContinueOffered);
+        EXPECT_EQ(PostedCommands(), std::vector<int>{c.nPosted}) << c.nPosted;
+        EXPECT_EQ(QualifyFileExists(), c.bKept) << c.nPosted;
+        if (!c.bKept) continue;
+        QualifyRecord kept;
+        ReadQualifyRecord(&kept);
+        EXPECT_EQ(kept.nLevel, 3);
+    }
+}
+
 TEST_F(CampaignFlowTest, TheRoundScreenWithoutATournamentShowsTheNotice)
 {
     Keys({"VK_RETURN"});
@@ -93,7 +132,7 @@ TEST_F(CampaignFlowTest, ADamagedTournamentGivesItsReasonAndTheMenuAtEachScreen)
         f.seekp(offsetof(TournamentState, nPlayoffStage));
         f.write(reinterpret_cast<const char*>(&nStage), 4);
     }
-    for (void (*pfnRun)() : {&RunRoundScreen, &RunLadderScreen, &RunTeamInfoScreen}) {
+    for (void (*pfnRun)() : {&RunRoundScreen, &RunLadderScreen, &RunTeamInfoScreen, &RunDrawScreen}) {
         Keys({"VK_RETURN", "VK_ESCAPE"});
         pfnRun();
         EXPECT_EQ(PostedCommands(), std::vector<int>{19025});

@@ -3,6 +3,7 @@
 // so that every draw, toss and arena is the same in every run.
 #include "CampaignScreenTest.h"
 
+#include "campaign/DrawScreen.h"
 #include "campaign/LadderScreen.h"
 #include "campaign/TeamInfoScreen.h"
 #include "campaign/WorldScreen.h"
@@ -114,6 +115,22 @@ TEST_F(CampaignPicturesTest, TheLadders)
     for (int c = 1; c <= 32; ++c) world.AddPoints(c, (c * 37) % 500);
     ASSERT_TRUE(world.Save());
     ExpectScreen<CWorldScreen>("world_ladder");
+}
+
+TEST_F(CampaignPicturesTest, TheDraws)
+{
+    NewTournament(TFLAG_ONE_A_TEAM | TFLAG_ONE_MEETING | TFLAG_PLAYOFFS);
+    ExpectScreen<CDrawScreen>("draw_league");
+    // The playoffs under way: the six best of the league in the first stage.
+    EditTournament([](TournamentState& s) {
+        s.nPhase = 1;
+        s.nGameDay = 31;
+        for (int m = 0; m < 3; ++m)
+            for (int k = 0; k < 2; ++k) s.anPlayoff[0][m][k] = 2 * m + k;
+    });
+    ExpectScreen<CDrawScreen>("draw_playoff");
+    NewTournament(TFLAG_TWO_A_TEAM | TFLAG_KNOCKOUT);
+    ExpectScreen<CDrawScreen>("draw_knockout");
 }
 
 TEST_F(CampaignPicturesTest, TheSetUpScreens)
