@@ -12,6 +12,7 @@
 #include "ProgramRunner.h"
 #include "SetupProgramFolder.h"
 #include "ReferencePicture.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,33 @@ int32_t I32(const std::string& bytes, size_t n)
     return int32_t(v);
 }
 
+// The slice after which the scenario's Raider stands born inside its factory.
+constexpr int kRaiderInsideSlice = 175;
+
+// The runner saves the scenario after the slice; the game restored from it is saved again at
+// once to the same bytes and plays on as the scenario's log says.
+void ExpectTheSavedDesignsPlayOn(int nSlice)
+{
+    const ScratchFolder folder("designer-saved");
+    const std::string match = ReadFileText(kCorpus / "designer.match");
+    const std::string saveAt = "--save-at=" + std::to_string(nSlice);
+    for (const char* pszRun : {"whole", "restored"}) {
+        fs::create_directories(folder / pszRun);
+        std::ofstream(folder / pszRun / "designer.match") << match;
+    }
+    const std::string saved = (folder / "whole" / ("designer-" + std::to_string(nSlice) + ".sav")).string();
+    const ProgramRun whole = RunMatchRunner({"--time=" + std::to_string(300 * (nSlice + 1)), saveAt,
+                                             (folder / "whole" / "designer.match").string()});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const ProgramRun restored =
+        RunMatchRunner({"--time=60000", saveAt, "--load=" + saved, "--against=" + (kCorpus / "designer.log").string(),
+                        (folder / "restored" / "designer.match").string()});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    const std::string again = ReadFileText(folder / "restored" / ("designer-" + std::to_string(nSlice) + ".sav"));
+    EXPECT_FALSE(again.empty()) << restored.err;
+    EXPECT_TRUE(again == ReadFileText(saved)) << "the restored game saves other bytes";
+}
+
 // The next match, in the program: from the game-for menu Maneuvrs, Full Strategy, its first
 // profile, the player set-up as it stands and pocket (one right arrow); closed once the match
 // has run some slices.
@@ -158,7 +186,8 @@ TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchIsBornAtTheFactoryAn
 
     // The runner plays the scenario twice alike: the design joined as kind 83 in the slice the
     // program sent it in, and the factory (powered, its workers at work) makes a Raider with
-    // the sheet's figures: a new unit of the player of the sheet's type code and hit points.
+    // the sheet's figures: a new unit of the player of the sheet's type code and hit points,
+    // out of the factory by the end.
     const ProgramRun twice =
         RunMatchRunner({"--time=60000", "--twice", "--checksums", "--report", (kCorpus / "designer.match").string()});
     ASSERT_EQ(twice.status, 0) << twice.err;
@@ -174,10 +203,14 @@ TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchIsBornAtTheFactoryAn
     std::vector<int> raiders;
     for (const auto& [oi, o] : slices.rbegin()->second)
         if (o.nPlayer == 0 && o.dwType == uint32_t(I32(sheetBytes, 20)) && o.nHitPoints == I32(sheetBytes, 48) &&
-            !first.count(oi))
+            o.nContainedBy == 65535 && !first.count(oi))
             raiders.push_back(oi);
     EXPECT_EQ(raiders.size(), 1u) << "a Raider born with the sheet's type " << I32(sheetBytes, 20) << " and "
                                   << I32(sheetBytes, 48) << " hit points";
+
+    // A game saved with the three designs in it and the Raider inside its factory comes back
+    // to the same bytes and plays on as the scenario's log.
+    ExpectTheSavedDesignsPlayOn(kRaiderInsideSlice);
 
     // The next match: a new one started from the menus, whose favourites are the build's two
     // and "Badger", the first by its name: it is sent in slice 2 and joins as the first kind
