@@ -32,12 +32,15 @@ const fs::path kCorpus = fs::path(KV_SETUP_TEST_DIR) / ".." / "match" / "corpus"
 constexpr int kSaveSlice = 60;
 
 // The places on the screen of the restored match: the bar's DSGN and TNK tabs, in the designer
-// (the right-hand panel from x 472) its save and load tabs, the armour thickness bar's thumb at
+// (the right-hand panel from x 472) its air, sea, base, save and load tabs, the armour thickness bar's thumb at
 // its first 10 mm, the first slot's button, the file dialogs' save (or load) button, the save dialog's
 // favourite button and the first name of the dialog's list of designs, and the vehicle panel's
 // right arrow and its last button.
 const char* const kDesignTab = "234 462";
 const char* const kVehicleTab = "378 462";
+const char* const kAirTab = "514 18";
+const char* const kSeaTab = "541 18";
+const char* const kBaseTab = "568 18";
 const char* const kSaveTab = "595 18";
 const char* const kLoadTab = "622 18";
 const char* const kThicknessThumb = "560 122";
@@ -88,7 +91,11 @@ std::string DesignerScript()
     s += ScriptLine(30000, std::string("click ") + kSaveTab) + TypeName(30400, "Badger");
     s += ScriptLine(31500, "screenshot favourite.png") + ScriptLine(32000, std::string("click ") + kFavouriteButton) +
          ScriptLine(33000, "screenshot favoured.png");
-    s += ScriptLine(34000, "close");
+    // The other design tabs, each with its first chassis.
+    s += ScriptLine(33500, std::string("click ") + kAirTab) + ScriptLine(34500, "screenshot air.png");
+    s += ScriptLine(35000, std::string("click ") + kSeaTab) + ScriptLine(36000, "screenshot sea.png");
+    s += ScriptLine(36500, std::string("click ") + kBaseTab) + ScriptLine(37500, "screenshot base.png");
+    s += ScriptLine(38000, "close");
     return s;
 }
 
@@ -227,9 +234,11 @@ TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchIsBornAtTheFactoryAn
 
     // The designer on its land tab, a weapon fitted, the save dialog with the name typed, the
     // designer after the save, the vehicle panel with the new kind's button, the order made;
-    // the load dialog, the loaded design, the favourite's name typed and the design saved so.
+    // the load dialog, the loaded design, the favourite's name typed and the design saved so;
+    // the air, sea and base tabs.
     for (const char* pszName :
-         {"designer", "weapon", "save", "saved", "panel", "scrolled", "ordered", "load", "loaded", "favourite", "favoured"}) {
+         {"designer", "weapon", "save", "saved", "panel", "scrolled", "ordered", "load", "loaded", "favourite", "favoured",
+          "air", "sea", "base"}) {
         const kvtest::Picture shot = shown.run.Screenshot(std::string(pszName) + ".png");
         ASSERT_EQ(shot.pixels.size(), 640u * 480u) << shown.run.err;
         kvtest::ExpectReferencePicture(std::string(KV_SETUP_TEST_DIR) + "/ref", std::string("designer_") + pszName, shot);
