@@ -1,4 +1,5 @@
 #include "setup/DesignPictureQueue.h"
+#include "3derr.h"
 
 #include "setup/SetupSeams.h"
 #include "setup/UnitIconRenderer.h"
@@ -101,6 +102,9 @@ void AttachQueuedDesignPictures(int nSpecIndex)
         Free(q);
         return;
     }
+    EngineTrace("%d - Unit kind %d \"%.63s\" takes its pictures: %s, %s", g_nAISlice, nSpecIndex,
+                pSpec->pszName ? pSpec->pszName : "", q.pIcon ? "an icon" : "no icon",
+                q.bButton && q.pButton ? "a production button" : "no production button");
     if (q.pIcon) g_IconDisplay.CreateIconTexture(nSpecIndex, q.pIcon->m_lpSurface);
     const bool bButton = q.bButton;
     SetRenderedUnitPictures(nSpecIndex, std::move(q.pButton), std::move(q.pIcon));

@@ -125,6 +125,7 @@ void FeedFavouriteDesign()
         alignas(CGameMessage) uint8_t abMessage[kAddDesignMessageBytes];
         const std::array<uint8_t, kAddDesignMessageBytes> ab = BuildAddDesignMessage(sheet);
         std::memcpy(abMessage, ab.data(), sizeof abMessage);
+        EngineTrace("%d - The favourite design \"%.63s\" is sent (command 16)", g_nAISlice, sheet.szName);
         SendGameMessage(reinterpret_cast<const CGameMessage*>(abMessage));
         AddKnownDesignName(sheet.szName);
         if (nLocal < kMaxPlayers) ++g_aPlayers[nLocal].m_nCustomDesigns;

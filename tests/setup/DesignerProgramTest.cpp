@@ -1,19 +1,26 @@
 // The unit designer in the real program, headless, as the corpus scenario "designer" records it:
-// a match the runner saved once the player's vehicle factory stands is loaded from the game
-// menu's "Load Game"; the DSGN tab opens the designer on the land tab, the first slot's button
-// fits a weapon, the save tab's dialog takes the name "Raider" and saves it: the file holds the
-// design, command 16 goes out and the kind joins, the vehicle panel shows the new kind's
-// button, and the factory starts making a Raider.
+// a match the runner saved once the player's vehicle factory and power station stand is loaded
+// from the game menu's "Load Game"; the DSGN tab opens the designer on the land tab, the armour
+// is dragged thinner, the first slot's button fits a weapon, the save tab's dialog takes the
+// name "Raider" and saves it: the file holds the design, command 16 goes out and the kind
+// joins, the vehicle panel shows the new kind's button, and the factory makes a Raider with
+// the sheet's figures. Loaded twice it joins once more (a save does not make its name known),
+// then not again; saved as a favourite, it joins the next match in its second slice.
 #include "../support/CommandLog.h"
 #include "../support/FileContents.h"
+#include "../matchrun/ScenarioRun.h"
 #include "ProgramRunner.h"
+#include "SetupProgramFolder.h"
 #include "ReferencePicture.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,30 +32,47 @@ const fs::path kCorpus = fs::path(KV_SETUP_TEST_DIR) / ".." / "match" / "corpus"
 constexpr int kSaveSlice = 60;
 
 // The places on the screen of the restored match: the bar's DSGN and TNK tabs, in the designer
-// (the right-hand panel from x 472) its save tab, the first slot's button and the save dialog's
-// save button, and the vehicle panel's right arrow and its last button.
+// (the right-hand panel from x 472) its air, sea, base, save and load tabs, the armour thickness bar's thumb at
+// its first 10 mm, the first slot's button, the file dialogs' save (or load) button, the save dialog's
+// favourite button and the first name of the dialog's list of designs, and the vehicle panel's
+// right arrow and its last button.
 const char* const kDesignTab = "234 462";
 const char* const kVehicleTab = "378 462";
+const char* const kAirTab = "514 18";
+const char* const kSeaTab = "541 18";
+const char* const kBaseTab = "568 18";
 const char* const kSaveTab = "595 18";
+const char* const kLoadTab = "622 18";
+const char* const kThicknessThumb = "560 122";
 const char* const kFirstSlot = "520 56";
 const char* const kSaveButton = "620 41";
+const char* const kFavouriteButton = "620 97";
+const char* const kFirstDesign = "530 55";
 const char* const kPanelRightArrow = "460 392";
 const char* const kNewKindButton = "424 419";
+
+// The keys of a name typed into the save dialog's name field, its first letter a capital.
+std::string TypeName(int t, const std::string& strName)
+{
+    std::string s = ScriptLine(t, "keydown VK_SHIFT") + ScriptLine(t + 100, std::string("key ") + strName[0]) +
+                    ScriptLine(t + 200, "keyup VK_SHIFT");
+    for (size_t i = 1; i < strName.size(); ++i)
+        s += ScriptLine(t + 200 + 100 * int(i), std::string("key ") + char(std::toupper(uint8_t(strName[i]))));
+    return s;
+}
 
 std::string DesignerScript()
 {
     // "Load Game", the saved game, "Load": the match is up by 12 s.
     std::string s = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330");
     s += ScriptLine(14000, std::string("click ") + kDesignTab) + ScriptLine(15000, "screenshot designer.png");
+    // The armour thickness dragged down to 6 mm: a design light enough for the steel the new
+    // factory holds.
+    s += ScriptLine(15100, std::string("lbuttondown ") + kThicknessThumb) + ScriptLine(15200, "move 548 122") +
+         ScriptLine(15300, "move 536 122") + ScriptLine(15400, "lbuttonup 536 122");
     s += ScriptLine(15500, std::string("click ") + kFirstSlot) + ScriptLine(16500, "screenshot weapon.png");
     // The save dialog's name field has the keys: "Raider".
-    s += ScriptLine(17000, std::string("click ") + kSaveTab);
-    s += ScriptLine(17400, "keydown VK_SHIFT") + ScriptLine(17500, "key R") + ScriptLine(17600, "keyup VK_SHIFT");
-    int t = 17700;
-    for (const char* pszKey : {"A", "I", "D", "E", "R"}) {
-        s += ScriptLine(t, std::string("key ") + pszKey);
-        t += 100;
-    }
+    s += ScriptLine(17000, std::string("click ") + kSaveTab) + TypeName(17400, "Raider");
     s += ScriptLine(18500, "screenshot save.png") + ScriptLine(19000, std::string("click ") + kSaveButton) +
          ScriptLine(20000, "screenshot saved.png");
     s += ScriptLine(20500, std::string("click ") + kVehicleTab) + ScriptLine(21500, "screenshot panel.png");
@@ -56,7 +80,22 @@ std::string DesignerScript()
     for (int i = 0; i < 40; ++i) s += ScriptLine(21600 + 20 * i, std::string("click ") + kPanelRightArrow);
     s += ScriptLine(22500, "screenshot scrolled.png");
     s += ScriptLine(23000, std::string("click ") + kNewKindButton) + ScriptLine(24000, "screenshot ordered.png");
-    s += ScriptLine(25000, "close");
+    // The designer, still open beside the panel: its load tab loads "Raider" twice.
+    for (int t : {25500, 28000}) {
+        s += ScriptLine(t, std::string("click ") + kLoadTab) + ScriptLine(t + 500, std::string("click ") + kFirstDesign);
+        if (t == 25500) s += ScriptLine(t + 900, "screenshot load.png");
+        s += ScriptLine(t + 1000, std::string("click ") + kSaveButton);
+    }
+    s += ScriptLine(29500, "screenshot loaded.png");
+    // The loaded design saved as the favourite "Badger".
+    s += ScriptLine(30000, std::string("click ") + kSaveTab) + TypeName(30400, "Badger");
+    s += ScriptLine(31500, "screenshot favourite.png") + ScriptLine(32000, std::string("click ") + kFavouriteButton) +
+         ScriptLine(33000, "screenshot favoured.png");
+    // The other design tabs, each with its first chassis.
+    s += ScriptLine(33500, std::string("click ") + kAirTab) + ScriptLine(34500, "screenshot air.png");
+    s += ScriptLine(35000, std::string("click ") + kSeaTab) + ScriptLine(36000, "screenshot sea.png");
+    s += ScriptLine(36500, std::string("click ") + kBaseTab) + ScriptLine(37500, "screenshot base.png");
+    s += ScriptLine(38000, "close");
     return s;
 }
 
@@ -67,26 +106,70 @@ int32_t I32(const std::string& bytes, size_t n)
     return int32_t(v);
 }
 
+// The slice after which the scenario's Raider stands born inside its factory.
+constexpr int kRaiderInsideSlice = 175;
+
+// The runner saves the scenario after the slice; the game restored from it is saved again at
+// once to the same bytes and plays on as the scenario's log says.
+void ExpectTheSavedDesignsPlayOn(int nSlice)
+{
+    const ScratchFolder folder("designer-saved");
+    const std::string match = ReadFileText(kCorpus / "designer.match");
+    const std::string saveAt = "--save-at=" + std::to_string(nSlice);
+    for (const char* pszRun : {"whole", "restored"}) {
+        fs::create_directories(folder / pszRun);
+        std::ofstream(folder / pszRun / "designer.match") << match;
+    }
+    const std::string saved = (folder / "whole" / ("designer-" + std::to_string(nSlice) + ".sav")).string();
+    const ProgramRun whole = RunMatchRunner({"--time=" + std::to_string(300 * (nSlice + 1)), saveAt,
+                                             (folder / "whole" / "designer.match").string()});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const ProgramRun restored =
+        RunMatchRunner({"--time=60000", saveAt, "--load=" + saved, "--against=" + (kCorpus / "designer.log").string(),
+                        (folder / "restored" / "designer.match").string()});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    const std::string again = ReadFileText(folder / "restored" / ("designer-" + std::to_string(nSlice) + ".sav"));
+    EXPECT_FALSE(again.empty()) << restored.err;
+    EXPECT_TRUE(again == ReadFileText(saved)) << "the restored game saves other bytes";
+}
+
+// The next match, in the program: from the game-for menu Maneuvrs, Full Strategy, its first
+// profile, the player set-up as it stands and pocket (one right arrow); closed once the match
+// has run some slices.
+ProgramRun PlayTheNextMatch(const CSetupGameFolder& folder)
+{
+    return RunProgram(SetupRunOptions(folder, "5000 click 320 206\n10000 click 320 206\n17000 click 593 467\n"
+                                              "26000 click 593 467\n30000 click 179 255\n33000 click 593 467\n"
+                                              "55000 close\n"));
+}
+
 } // namespace
 
-TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchAndIsOrderedAtTheFactory)
+TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchIsBornAtTheFactoryAndJoinsTheNextAsAFavourite)
 {
     const std::string match = ReadFileText(kCorpus / "designer.match");
     ASSERT_FALSE(match.empty());
-    const CommandLogRun shown = PlaySavedMatchWithCommandLog("designer", match, kSaveSlice, DesignerScript(), {}, 300, {"units/Raider.unt"});
+    const CommandLogRun shown = PlaySavedMatchWithCommandLog("designer", match, kSaveSlice, DesignerScript(), {}, 300,
+                                                             {"units/Raider.unt", "units/favs/Badger.unt"});
     ASSERT_FALSE(shown.run.timedOut) << shown.run.err;
     ASSERT_EQ(shown.run.status, 0) << shown.run.err;
     EXPECT_NE(shown.run.err.find("BeginSavedGame(designer-" + std::to_string(kSaveSlice)), std::string::npos) << shown.run.err;
 
-    // What the program sent: the design (16), then the order at the factory (39) of the kind it
+    // What the program sent: the design (16), the order at the factory (39) of the kind it
     // added, the player's unit record 83 (after the level's 81 and the two favourites the saved
-    // match holds; its button replaced the favourite Raider's, at the panel's end).
-    EXPECT_EQ(CommandLogTypes(shown.commands), (std::vector<int>{16, 39})) << shown.commands;
+    // match holds; its button replaced the favourite Raider's, at the panel's end); the first
+    // load of "Raider" adds it once more (saving does not make a name known, loading does), the
+    // second adds nothing; saving the favourite adds it too, as every save does.
+    EXPECT_EQ(CommandLogTypes(shown.commands), (std::vector<int>{16, 39, 16, 16})) << shown.commands;
     EXPECT_NE(shown.run.err.find("The unit designer sends design \"Raider\" (command 16)"), std::string::npos);
+    EXPECT_NE(shown.run.err.find("The unit designer sends design \"Badger\" (command 16)"), std::string::npos);
     EXPECT_NE(shown.run.err.find("The production panel orders unit record 83 for button"), std::string::npos) << shown.run.err;
+    EXPECT_NE(shown.run.err.find(" - Unit kind 83 \"Raider\" takes its pictures: an icon, a production button"),
+              std::string::npos);
     const std::vector<uint8_t> sheet = CommandLogBody(CommandLogLine(shown.commands, 16));
     ASSERT_EQ(sheet.size(), 204u) << shown.commands;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sheet.data()) + 140), "Raider");
+    const std::string sheetBytes(sheet.begin(), sheet.end());
 
     // The file the dialog saved: the 464 bytes of the design, its name as key base and name, its
     // chassis and weapon count those of the sheet, its cost twice.
@@ -94,32 +177,68 @@ TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchAndIsOrderedAtTheFac
     ASSERT_EQ(unt.size(), 464u);
     EXPECT_EQ(std::string(unt.c_str() + 136), "Raider");
     EXPECT_EQ(std::string(unt.c_str() + 200), "Raider");
-    const std::string sheetBytes(sheet.begin(), sheet.end());
     EXPECT_EQ(I32(unt, 48), I32(sheetBytes, 24)) << "chassis";
     EXPECT_EQ(I32(unt, 24), I32(sheetBytes, 40)) << "weapon count";
     EXPECT_EQ(I32(unt, 8), I32(sheetBytes, 44)) << "cost";
     EXPECT_EQ(I32(unt, 12), I32(sheetBytes, 44)) << "the cost's copy";
+    // The favourite: the same design under its own name, in the favourites' folder.
+    const std::string favourite = shown.dataFiles.at("units/favs/Badger.unt");
+    ASSERT_EQ(favourite.size(), 464u);
+    EXPECT_EQ(std::string(favourite.c_str() + 200), "Badger");
+    EXPECT_EQ(favourite.substr(0, 136), unt.substr(0, 136)) << "the loaded design's parts and figures";
 
     // The corpus scenario's script after the saved game's slice is what the program sent, and
     // its log holds the program's world.
     ExpectScenarioHoldsTheProgramsRun(kCorpus / "designer", shown);
 
     // The runner plays the scenario twice alike: the design joined as kind 83 in the slice the
-    // program sent it in, and the factory is making a Raider (without power it takes minutes:
-    // the match ends before it is born), paid for in steel as it goes.
+    // program sent it in, and the factory (powered, its workers at work) makes a Raider with
+    // the sheet's figures: a new unit of the player of the sheet's type code and hit points,
+    // out of the factory by the end.
     const ProgramRun twice =
         RunMatchRunner({"--time=60000", "--twice", "--checksums", "--report", (kCorpus / "designer.match").string()});
     ASSERT_EQ(twice.status, 0) << twice.err;
     const size_t nEnd = twice.out.rfind("\nend at ");
     ASSERT_NE(nEnd, std::string::npos) << twice.out;
     const std::string player = twice.out.substr(nEnd, twice.out.find("  player 1 ", nEnd) - nEnd);
-    EXPECT_NE(player.find("Raider (kind 83) in slice 92)"), std::string::npos) << player;
-    EXPECT_NE(player.find("factory orders: 1 in production, 0 waiting"), std::string::npos) << player;
-    EXPECT_EQ(player.find("held: steel 22000,"), std::string::npos) << "the order spends steel\n" << player;
+    EXPECT_NE(player.find("Raider (kind 83) in slice 92, "), std::string::npos) << player;
+    EXPECT_NE(player.find("units produced 1,"), std::string::npos) << player;
+    EXPECT_NE(player.find("factory orders: 0 in production, 0 waiting"), std::string::npos) << player;
+    const ObjectSlices slices = ReadObjectSlices(twice.out.substr(0, twice.out.find("second run\n")));
+    ASSERT_FALSE(slices.empty());
+    const auto& first = slices.begin()->second;
+    std::vector<int> raiders;
+    for (const auto& [oi, o] : slices.rbegin()->second)
+        if (o.nPlayer == 0 && o.dwType == uint32_t(I32(sheetBytes, 20)) && o.nHitPoints == I32(sheetBytes, 48) &&
+            o.nContainedBy == 65535 && !first.count(oi))
+            raiders.push_back(oi);
+    EXPECT_EQ(raiders.size(), 1u) << "a Raider born with the sheet's type " << I32(sheetBytes, 20) << " and "
+                                  << I32(sheetBytes, 48) << " hit points";
+
+    // A game saved with the three designs in it and the Raider inside its factory comes back
+    // to the same bytes and plays on as the scenario's log.
+    ExpectTheSavedDesignsPlayOn(kRaiderInsideSlice);
+
+    // The next match: a new one started from the menus, whose favourites are the build's two
+    // and "Badger", the first by its name: it is sent in slice 2 and joins as the first kind
+    // after the level's, with its icon and its production button.
+    CSetupGameFolder folder;
+    ASSERT_FALSE(folder.Root().empty());
+    std::ofstream(folder.Root() / "data" / "units" / "favs" / "Badger.unt", std::ios::binary) << favourite;
+    const ProgramRun next = PlayTheNextMatch(folder);
+    ASSERT_FALSE(next.timedOut) << next.err;
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.err.find("\n2 - The favourite design \"Badger\" is sent (command 16)"), std::string::npos) << next.err;
+    EXPECT_NE(next.err.find(" - Unit kind 81 \"Badger\" takes its pictures: an icon, a production button"), std::string::npos);
+    EXPECT_NE(next.err.find("\n3 - The favourite design \"Hawk\" is sent (command 16)"), std::string::npos);
 
     // The designer on its land tab, a weapon fitted, the save dialog with the name typed, the
-    // designer after the save, the vehicle panel with the new kind's button, the order made.
-    for (const char* pszName : {"designer", "weapon", "save", "saved", "panel", "scrolled", "ordered"}) {
+    // designer after the save, the vehicle panel with the new kind's button, the order made;
+    // the load dialog, the loaded design, the favourite's name typed and the design saved so;
+    // the air, sea and base tabs.
+    for (const char* pszName :
+         {"designer", "weapon", "save", "saved", "panel", "scrolled", "ordered", "load", "loaded", "favourite", "favoured",
+          "air", "sea", "base"}) {
         const kvtest::Picture shot = shown.run.Screenshot(std::string(pszName) + ".png");
         ASSERT_EQ(shot.pixels.size(), 640u * 480u) << shown.run.err;
         kvtest::ExpectReferencePicture(std::string(KV_SETUP_TEST_DIR) + "/ref", std::string("designer_") + pszName, shot);

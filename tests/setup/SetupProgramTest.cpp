@@ -17,6 +17,7 @@
 #include "match/Countries.h"
 
 #include "ProgramRunner.h"
+#include "SetupProgramFolder.h"
 #include "ReferencePicture.h"
 
 #include <gtest/gtest.h>
@@ -32,52 +33,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string FileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The private game folder with a career and the profile "Quick"; removed with the object.
-class CSetupGameFolder {
-public:
-    CSetupGameFolder() : m_root(PrivateGameFolder())
-    {
-        if (m_root.empty()) return;
-        // The selection here chooses among the starter levels: the countries' landscapes of the
-        // campaign (copies of them) leave the folder.
-        for (int n = 1; n <= kCountryCount; ++n) fs::remove(m_root / (std::string(GetCountryNameEnglish(n)) + ".LND"));
-        std::ofstream(m_root / "data" / "Player.dat", std::ios::binary);
-        const fs::path ini = m_root / "data" / "KOLVANE.INI";
-        std::string text = FileText(ini);
-        text = std::regex_replace(text, std::regex("Num\\.0\\.0=1\\r?\\n"), "Num.0.0=2\nP0.0.2=0.0.Quick\n");
-        text += "\n[0.0.Quick]\nPlayStyle=0\nStyle=0\nTime.Total=1\n";
-        std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
-    }
-    ~CSetupGameFolder()
-    {
-        std::error_code ec;
-        if (!m_root.empty()) fs::remove_all(m_root, ec);
-    }
-    const fs::path& Root() const { return m_root; }
-    std::string Ini() const { return FileText(m_root / "data" / "KOLVANE.INI"); }
-
-private:
-    fs::path m_root;
-};
-
-ProgramRunOptions SetupRunOptions(const CSetupGameFolder& folder, const std::string& script)
-{
-    ProgramRunOptions options;
-    options.args = {"/SINGLE"};
-    options.env["KOLVANE_ROOT"] = folder.Root().string();
-    options.env["KOLVANE_TRACE"] = "1";
-    options.virtualStepMs = 300;
-    options.timeoutSeconds = 300;
-    options.script = script;
-    return options;
-}
 
 void ExpectScreen(const ProgramRun& run, const std::string& file, const std::string& name)
 {

@@ -36,10 +36,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -234,6 +237,124 @@ TEST_F(UnitIconRendererTest, AWeaponSetOutsideOneToFourKeepsTheModelsAtTheirStar
     const kvtest::Picture unfitted = PictureOf(GetUnitButtonImage(0));
     ASSERT_EQ(unfitted.pixels.size(), fitted.pixels.size());
     EXPECT_NE(unfitted.pixels, fitted.pixels);
+}
+
+// The box of the picture's pixels, within (l, t)-(r, b), that differ from the colour found
+// most there (the background: the template's, or black): {left, top, right, bottom}, right and
+// bottom outside; all -1 when there are none.
+std::array<int, 4> DrawnBox(const kvtest::Picture& p, int l, int t, int r, int b)
+{
+    std::map<uint32_t, int> counts;
+    for (int y = t; y < b && y < p.height; ++y)
+        for (int x = l; x < r && x < p.width; ++x) ++counts[p.pixels[size_t(y * p.width + x)] & 0xFFFFFFu];
+    uint32_t background = 0;
+    int nMost = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > nMost) background = colour, nMost = n;
+    std::array<int, 4> box = {-1, -1, -1, -1};
+    for (int y = t; y < b && y < p.height; ++y)
+        for (int x = l; x < r && x < p.width; ++x) {
+            if ((p.pixels[size_t(y * p.width + x)] & 0xFFFFFFu) == background) continue;
+            if (box[0] < 0) box = {x, y, x + 1, y + 1};
+            box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1), std::max(box[3], y + 1)};
+        }
+    return box;
+}
+
+int FirstKindOfType(int nTypeCode)
+{
+    for (int i = 0; i < g_anUnitSpecCount[0]; ++i)
+        if (g_aUnitSpecs[0][i].nTypeCode == nTypeCode) return i;
+    return -1;
+}
+
+// The button's first picture slot, (2, 2) to (46, 46), and the 64 x 64 icon picture.
+constexpr int kSlotLeft = 2, kSlotTop = 2, kSlotRight = 46, kSlotBottom = 46;
+
+TEST_F(UnitIconRendererTest, TheWorkerStandsAtTheLeftEdgeAndAWideKindsIconIsStretchedWhileItsButtonIsNot)
+{
+    ASSERT_TRUE(Load(1));
+    // The worker (0x80C201), narrow and tall, is drawn against the left edge of its square;
+    // the same model under another type code is centred.
+    const int nWorker = FirstKindOfType(0x80C201);
+    ASSERT_GE(nWorker, 0);
+    const std::array<int, 4> atEdge = DrawnBox(PictureOf(GetUnitButtonImage(nWorker)), kSlotLeft, kSlotTop, kSlotRight, kSlotBottom);
+    g_aUnitSpecs[0][nWorker].nTypeCode = 0x80C202;
+    RenderLevelUnitIcons();
+    const std::array<int, 4> centred = DrawnBox(PictureOf(GetUnitButtonImage(nWorker)), kSlotLeft, kSlotTop, kSlotRight, kSlotBottom);
+    g_aUnitSpecs[0][nWorker].nTypeCode = 0x80C201;
+    ASSERT_GE(atEdge[0], 0);
+    ASSERT_GE(centred[0], 0);
+    EXPECT_LE(atEdge[0], kSlotLeft + 1) << "against the slot's left edge";
+    EXPECT_GT(centred[0], atEdge[0] + 8) << "centred in the slot";
+    // The same picture, moved (the square's averaging down to 44 may round its width by a
+    // pixel at another offset).
+    EXPECT_NEAR(centred[2] - centred[0], atEdge[2] - atEdge[0], 1);
+
+    // A ship is wider than high: its icon picture is the capture stretched to the square (drawn
+    // from edge to edge both ways), its button keeps the proportions (as wide as the slot and
+    // less high).
+    const int nShip = FirstKindOfType(0x80A01);
+    ASSERT_GE(nShip, 0);
+    const kvtest::Picture icon = PictureOf(GetUnitIconPicture(nShip));
+    ASSERT_EQ(icon.width, 64);
+    const std::array<int, 4> stretched = DrawnBox(icon, 0, 0, 64, 64);
+    EXPECT_LE(stretched[1], 1);
+    EXPECT_GE(stretched[3], 63);
+    EXPECT_LE(stretched[0], 1);
+    EXPECT_GE(stretched[2], 63);
+    const std::array<int, 4> kept = DrawnBox(PictureOf(GetUnitButtonImage(nShip)), kSlotLeft, kSlotTop, kSlotRight, kSlotBottom);
+    ASSERT_GE(kept[0], 0);
+    EXPECT_GE(kept[2] - kept[0], 42);
+    EXPECT_LT(kept[3] - kept[1], 34) << "its height in proportion";
+}
+
+// The pixels of a rectangle of a picture.
+std::vector<uint32_t> Crop(const kvtest::Picture& p, int l, int t, int r, int b)
+{
+    std::vector<uint32_t> out;
+    for (int y = t; y < b && y < p.height; ++y)
+        for (int x = l; x < r && x < p.width; ++x) out.push_back(p.pixels[size_t(y * p.width + x)]);
+    return out;
+}
+
+TEST_F(UnitIconRendererTest, AMineCarriesTheResourceTrucksMiniIconInItsCorner)
+{
+    ASSERT_TRUE(Load(1));
+    // A mine (0x20101) has the mini icon of the first kind of type 0x201 (the resource
+    // truck) in the lower right quarter of its picture; without such a kind it has none.
+    const int nMine = FirstKindOfType(0x20101);
+    const int nTruck = FirstKindOfType(0x201);
+    ASSERT_GE(nMine, 0);
+    ASSERT_GE(nTruck, 0);
+    RenderLevelUnitIcons();
+    const kvtest::Picture with = PictureOf(GetUnitButtonImage(nMine));
+    g_aUnitSpecs[0][nTruck].nTypeCode = 0x2F1;
+    RenderLevelUnitIcons();
+    g_aUnitSpecs[0][nTruck].nTypeCode = 0x201;
+    const kvtest::Picture without = PictureOf(GetUnitButtonImage(nMine));
+    constexpr int kMid = (kSlotLeft + kSlotRight) / 2;
+    EXPECT_NE(Crop(with, kMid, kMid, kSlotRight, kSlotBottom), Crop(without, kMid, kMid, kSlotRight, kSlotBottom));
+    EXPECT_EQ(Crop(with, kSlotLeft, kSlotTop, kMid, kMid), Crop(without, kSlotLeft, kSlotTop, kMid, kMid));
+}
+
+TEST_F(UnitIconRendererTest, AKindOfCategoryTenGetsNoPicturesAndTheNextKindsKeepTheirs)
+{
+    ASSERT_TRUE(Load(1));
+    const int k = 10;
+    ASSERT_LT(k + 1, g_anUnitSpecCount[0]);
+    // Drawn again as they are, then with the kind made one of category 10.
+    RenderLevelUnitIcons();
+    const kvtest::Picture next = PictureOf(GetUnitButtonImage(k + 1));
+    const kvtest::Picture own = PictureOf(GetUnitButtonImage(k));
+    const int32_t nCategory = g_aUnitSpecs[0][k].nCategory;
+    g_aUnitSpecs[0][k].nCategory = 10;
+    RenderLevelUnitIcons();
+    g_aUnitSpecs[0][k].nCategory = nCategory;
+    // The kind keeps the stand-in it had before any rendering (or none), never a rendered picture.
+    const kvtest::Picture skipped = PictureOf(GetUnitButtonImage(k));
+    EXPECT_TRUE(skipped.pixels.empty() || skipped.pixels != own.pixels);
+    EXPECT_EQ(PictureOf(GetUnitButtonImage(k + 1)).pixels, next.pixels) << "the next kind keeps its place";
 }
 
 // A land design of player 0 on the starter tables: the first chassis with its first slot's
