@@ -3,6 +3,7 @@
 // dialog, runs loaded and started from run mode (their orders leave as game commands), the
 // status line and the pictures of the panel and the map.
 #define KV_INTERFACE_TEST_DIR KV_PLANS_TEST_DIR
+#include "FileDialogSteps.h"
 #include "MapTestWorld.h"
 
 #include "interface/ObjectIdList.h"
@@ -128,24 +129,14 @@ protected:
     void SaveAs(const char* pszName)
     {
         Command(IDC_PED_SAVE);
-        auto* p = dynamic_cast<CUnitDesignFileDialog*>(Editor()->FindChild(IDC_PED_SAVENOTICE));
-        ASSERT_NE(p, nullptr);
-        p->SetDlgItemText(IDC_UDF_NAME, pszName);
-        p->WndProc(WM_COMMAND, WPARAM(uint32_t(IDC_UDF_NAME) | (uint32_t(EN_UPDATE) << 16)), 0);
-        p->WndProc(WM_COMMAND, WPARAM(IDC_UDF_CONFIRM), 0);
+        ASSERT_NO_FATAL_FAILURE(filedialogsteps::ConfirmTypedName(dynamic_cast<CUnitDesignFileDialog*>(Editor()->FindChild(IDC_PED_SAVENOTICE)),
+                                          pszName));
     }
     void LoadByName(const char* pszName)
     {
         Command(IDC_PED_LOAD);
-        auto* p = dynamic_cast<CUnitDesignFileDialog*>(Editor()->FindChild(IDC_PED_LOADNOTICE));
-        ASSERT_NE(p, nullptr);
-        CDDListBox* pList = p->GetFileList();
-        ASSERT_NE(pList, nullptr);
-        const int n = pList->FindString(pszName);
-        ASSERT_GE(n, 0) << pszName;
-        pList->SetCurSel(n);
-        p->WndProc(WM_COMMAND, WPARAM(uint32_t(IDC_UDF_LIST) | (uint32_t(LBN_SELCHANGE) << 16)), 0);
-        p->WndProc(WM_COMMAND, WPARAM(IDC_UDF_CONFIRM), 0);
+        ASSERT_NO_FATAL_FAILURE(filedialogsteps::ConfirmListedName(dynamic_cast<CUnitDesignFileDialog*>(Editor()->FindChild(IDC_PED_LOADNOTICE)),
+                                           pszName));
     }
     // Three routes of two, three and two waypoints, the second linked to the first, saved.
     void DrawAndSaveRaid()

@@ -44,14 +44,18 @@ int Count(const std::vector<int>& types, int nType)
     return n;
 }
 
+// "Load Game", the saved game, "Load"; a box on the docked map round the tanks (they stand at
+// about (-250, -210) of pocket's 1600 units, the map 148 pixels from (476, 328)).
+std::string LoadAndSelectTheUnits()
+{
+    return ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330") +
+           ScriptLine(14000, "lbuttondown 519 413") + ScriptLine(14100, "move 524 418") +
+           ScriptLine(14200, "move 535 429") + ScriptLine(14300, "lbuttonup 535 429");
+}
+
 std::string PlansScript()
 {
-    // "Load Game", the saved game, "Load"; a box on the docked map round the tanks (they stand
-    // at about (-250, -210) of pocket's 1600 units, the map 148 pixels from (476, 328)).
-    std::string s = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") +
-                    ScriptLine(9000, "click 270 330") + ScriptLine(14000, "lbuttondown 519 413") +
-                    ScriptLine(14100, "move 524 418") + ScriptLine(14200, "move 535 429") +
-                    ScriptLine(14300, "lbuttonup 535 429");
+    std::string s = LoadAndSelectTheUnits();
     // The ATCK tab; the editor stands at the right edge from x 376: run mode, the load toggle.
     s += ScriptLine(16000, "click 90 462") + ScriptLine(17500, "click 392 16") + ScriptLine(18500, "click 416 16");
     // The dialog covers the panel: "Raid" in its list, the load button; the start button.
@@ -102,12 +106,10 @@ TEST(PlanProgram, TheFormationTabPutsTheSelectedTanksIntoAStarterFormation)
     const size_t nUnits = base.find("Units=31");
     ASSERT_NE(nUnits, std::string::npos);
     base.replace(nUnits, base.find('\n', nUnits) - nUnits, "Units=31 -270 -200  31 -250 -200  31 -230 -200  31 -270 -220");
-    std::string s = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") +
-                    ScriptLine(9000, "click 270 330") + ScriptLine(14000, "lbuttondown 519 413") +
-                    ScriptLine(14100, "move 524 418") + ScriptLine(14200, "move 535 429") +
-                    ScriptLine(14300, "lbuttonup 535 429") + ScriptLine(16000, "click 126 462") +
-                    ScriptLine(17500, "click 576 18") + ScriptLine(18500, "click 556 55") +
-                    ScriptLine(30000, "close");
+    // The FORM tab; the editor stands at the right edge from x 472: the library's first button
+    // (beside the file buttons), the apply button.
+    const std::string s = LoadAndSelectTheUnits() + ScriptLine(16000, "click 126 462") + ScriptLine(17500, "click 576 18") +
+                          ScriptLine(18500, "click 556 55") + ScriptLine(30000, "close");
     const CommandLogRun run = PlaySavedMatchWithCommandLog("formtab", base, kPlansSaveSlice, s, {}, 300);
     ASSERT_FALSE(run.run.timedOut) << run.run.err;
     EXPECT_EQ(run.run.status, 0) << run.run.err;
