@@ -72,6 +72,19 @@ float GroundHeight(float x, float z)
 
 bool UsableCode(int nCode) { return nCode == 1 || nCode == 3; }
 
+// The node that carries the routes' lines in the landscape. The level's scene may go first (it
+// frees what hangs on its root): the view then forgets the node instead of freeing it again.
+class CPlanPathRoot : public C3DObject {
+public:
+    explicit CPlanPathRoot(CPlanMapView* pView) : m_pView(pView) {}
+    ~CPlanPathRoot() override
+    {
+        if (m_pView && m_pView->m_pPathDisplay == this) m_pView->m_pPathDisplay = nullptr;
+    }
+
+    CPlanMapView* m_pView;
+};
+
 } // namespace
 
 SegmentNearest NearestPointOfSegment(float px, float pz, float qx, float qz, float rx, float rz)
@@ -129,6 +142,7 @@ void CPlanMapView::ClearPathDisplay()
     C3DObject* p = m_pPathDisplay;
     if (!p) return;
     m_pPathDisplay = nullptr;
+    p->Hide();
     if (p->pParent) p->pParent->Detach(p, 0);
     delete p;
 }
@@ -375,7 +389,7 @@ void CPlanMapView::DrawItem(HDC hdc, C3DObject* pRoot, CPlanItem* pItem, bool bH
 void CPlanMapView::DrawPlan(HDC hdc, CBattlePlan* pPlan)
 {
     ClearPathDisplay();
-    auto* pRoot = new C3DObject();
+    auto* pRoot = new CPlanPathRoot(this);
     pRoot->Show();
     if (g_pSceneRoot) g_pSceneRoot->Attach(pRoot, 0);
     m_pPathDisplay = pRoot;

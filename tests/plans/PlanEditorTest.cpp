@@ -19,6 +19,7 @@
 #include "gui/DDListBox.h"
 #include "gui/InGameSeams.h"
 #include "input/ViewRects.h"
+#include "landscape/LandscapeScene.h"
 #include "objects/WaypointDisplay.h"
 
 #include "3DObject.h"
@@ -338,6 +339,22 @@ TEST_F(PlanEditorTest, AWaypointOffTheVisibleMapHasNoMarkButKeepsItsPath)
     // Hiding the editor takes the paths out of the landscape.
     Editor()->Hide();
     EXPECT_EQ(Map()->m_pPathDisplay, nullptr);
+}
+
+TEST_F(PlanEditorTest, TheRoutesLinesHangOnTheLevelsSceneAndGoWithIt)
+{
+    auto* pScene = new C3DGroup();
+    g_pSceneRoot = pScene;
+    Route({{20, 20}, {40, 30}});
+    Map()->Draw(true);
+    ASSERT_NE(Map()->m_pPathDisplay, nullptr);
+    EXPECT_EQ(Map()->m_pPathDisplay->pParent, pScene);
+    // The level's scene goes first at the end of a match: the view keeps no pointer into it.
+    g_pSceneRoot = nullptr;
+    delete pScene;
+    EXPECT_EQ(Map()->m_pPathDisplay, nullptr);
+    delete m_pEditor;
+    m_pEditor = nullptr;
 }
 
 TEST_F(PlanEditorTest, DeletingWaypointsLegsAndRoutes)
