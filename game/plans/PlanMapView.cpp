@@ -149,15 +149,18 @@ void CPlanMapView::ClearPathDisplay()
 
 // ---- picking -----------------------------------------------------------------------------------
 
-CPlanWaypoint* CPlanMapView::FindWaypoint(float x, float z) const
+namespace {
+
+// The waypoint of the route nearest by the distance, closer than the pick radius (a negative
+// distance counts as none).
+template <class Distance>
+CPlanWaypoint* NearestWaypoint(CPlanItem* pItem, Distance distance)
 {
-    const CBattlePlan* pPlan = m_pEditor ? m_pEditor->m_pPlan.get() : nullptr;
-    if (!pPlan || !pPlan->pSelectedItem) return nullptr;
     CPlanWaypoint* pBest = nullptr;
-    float fBest = kPickRadius;
-    for (CPlanWaypoint* w = pPlan->pSelectedItem->pFirst; w; w = w->pNext) {
-        const float d = OctagonalLength(w->x - x, w->z - z);
-        if (d < fBest) {
+    float fBest = CPlanMapView::kPickRadius;
+    for (CPlanWaypoint* w = pItem->pFirst; w; w = w->pNext) {
+        const float d = distance(w);
+        if (d >= 0.0f && d < fBest) {
             fBest = d;
             pBest = w;
         }
@@ -165,23 +168,33 @@ CPlanWaypoint* CPlanMapView::FindWaypoint(float x, float z) const
     return pBest;
 }
 
+float WaypointDistance(const CPlanWaypoint* w, float x, float z) { return OctagonalLength(w->x - x, w->z - z); }
+
+// How far the point is from the leg that ends at the waypoint, -1 without a leg or where the
+// nearest point is one of the leg's ends.
+float LegDistance(const CPlanWaypoint* w, float x, float z)
+{
+    if (!w->pLeg || !w->pPrev) return -1.0f;
+    const SegmentNearest n = NearestPointOfSegment(w->pPrev->x, w->pPrev->z, w->x, w->z, x, z);
+    return UsableCode(n.nCode) ? OctagonalLength(n.x - x, n.z - z) : -1.0f;
+}
+
+} // namespace
+
+CPlanWaypoint* CPlanMapView::FindWaypoint(float x, float z) const
+{
+    const CBattlePlan* pPlan = m_pEditor ? m_pEditor->m_pPlan.get() : nullptr;
+    if (!pPlan || !pPlan->pSelectedItem) return nullptr;
+    return NearestWaypoint(pPlan->pSelectedItem, [x, z](const CPlanWaypoint* w) { return WaypointDistance(w, x, z); });
+}
+
 CPlanLeg* CPlanMapView::FindLeg(float x, float z) const
 {
     const CBattlePlan* pPlan = m_pEditor ? m_pEditor->m_pPlan.get() : nullptr;
     if (!pPlan || !pPlan->pSelectedItem) return nullptr;
-    CPlanLeg* pBest = nullptr;
-    float fBest = kPickRadius;
-    for (CPlanWaypoint* w = pPlan->pSelectedItem->pFirst; w; w = w->pNext) {
-        if (!w->pLeg || !w->pPrev) continue;
-        const SegmentNearest n = NearestPointOfSegment(w->pPrev->x, w->pPrev->z, w->x, w->z, x, z);
-        if (!UsableCode(n.nCode)) continue;
-        const float d = OctagonalLength(n.x - x, n.z - z);
-        if (d < fBest) {
-            fBest = d;
-            pBest = w->pLeg;
-        }
-    }
-    return pBest;
+    const CPlanWaypoint* w =
+        NearestWaypoint(pPlan->pSelectedItem, [x, z](const CPlanWaypoint* p) { return LegDistance(p, x, z); });
+    return w ? w->pLeg : nullptr;
 }
 
 CPlanItem* CPlanMapView::FindItemIn(const CBattlePlan* pPlan, float x, float z)
@@ -191,18 +204,12 @@ CPlanItem* CPlanMapView::FindItemIn(const CBattlePlan* pPlan, float x, float z)
     float fBest = kPickRadius;
     for (CPlanItem* pItem = pPlan->pFirst; pItem; pItem = pItem->pNext)
         for (const CPlanWaypoint* w = pItem->pFirst; w; w = w->pNext) {
-            const float d = OctagonalLength(w->x - x, w->z - z);
-            if (d < fBest) {
+            // The waypoint, or else the leg that ends at it.
+            float d = WaypointDistance(w, x, z);
+            if (!(d < fBest)) d = LegDistance(w, x, z);
+            if (d >= 0.0f && d < fBest) {
                 fBest = d;
                 pBest = pItem;
-            } else if (w->pLeg && w->pPrev) {
-                const SegmentNearest n = NearestPointOfSegment(w->pPrev->x, w->pPrev->z, w->x, w->z, x, z);
-                if (!UsableCode(n.nCode)) continue;
-                const float e = OctagonalLength(n.x - x, n.z - z);
-                if (e < fBest) {
-                    fBest = e;
-                    pBest = pItem;
-                }
             }
         }
     return pBest;
