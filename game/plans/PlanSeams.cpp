@@ -3,10 +3,12 @@
 #include "plans/BattlePlan.h"
 #include "plans/FormationEditor.h"
 #include "plans/FormationFiles.h"
+#include "plans/PlanEditor.h"
 #include "plans/PlanRun.h"
 
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
+#include "interface/map/IconMap.h"
 
 // Asked by the shell, the front end and the toolkit.
 
@@ -45,4 +47,8 @@ void SetPlanLandscape(const char* pszName)
 }
 
 InterfaceWindow* CreateFormationEditorWindow() { return new CFormationEditor(); }
-InterfaceWindow* CreatePlanEditorWindow(CDDWindow*) { return nullptr; }
+// The editor's map shows the picture of the match's minimap (the map window made it just before).
+InterfaceWindow* CreatePlanEditorWindow(CDDWindow*)
+{
+    return new CPlanEditor(g_pIconMap ? g_pIconMap->GetThumbnail() : nullptr);
+}

@@ -30,7 +30,7 @@ void BattlePlanSlice();
 void SetPlanLandscape(const char* pszName);
 
 // The match screen's formation editor (id 11400) and battle-plan editor (id 6015, given the
-// minimap); null until they are built.
+// minimap).
 class InterfaceWindow;
 class CDDWindow;
 InterfaceWindow* CreateFormationEditorWindow();

@@ -28,19 +28,16 @@ private:
 int CCommandStreamDriver::RunSimulation()
 {
     // A game without network runs at most one slice a pass, and in it the commands of the
-    // pending bundle; those that did not fit wait in line behind it and stay queued.
+    // pending bundle; those that did not fit wait in line behind it. The bundle is what the
+    // slice runs, whatever the slice itself sends (a running battle plan sends its orders from
+    // inside the slice: they join the queue for the next one).
     const int32_t nSlice = g_nAISlice;
     const bool bLocal = !g_bNetworkGame;
-    const std::vector<std::vector<uint8_t>> before = bLocal ? QueuedCommands() : std::vector<std::vector<uint8_t>>();
+    std::vector<std::vector<uint8_t>> bundle = bLocal ? QueuedCommands() : std::vector<std::vector<uint8_t>>();
+    bundle.resize(bundle.size() - std::min(bundle.size(), WaitingCommandCount()));
     const int nResult = CLoopDriver::RunSimulation();
     if (!bLocal || g_nAISlice == nSlice) return nResult;
-    const std::vector<std::vector<uint8_t>> after = QueuedCommands();
-    // What is still queued is the end of what was queued before: the rest ran in the slice.
-    const bool bTail = after.size() <= before.size() &&
-                       std::equal(after.begin(), after.end(), before.end() - std::ptrdiff_t(after.size()));
-    if (!bTail) std::fprintf(m_pCommands, "# slice %d: the queue changed inside the slice\n", int(nSlice));
-    const size_t nRan = bTail ? before.size() - after.size() : 0;
-    for (size_t i = 0; i < nRan; ++i) WriteCommand(nSlice, before[i]);
+    for (const std::vector<uint8_t>& message : bundle) WriteCommand(nSlice, message);
     std::fflush(m_pCommands);
     std::fputs(ObservedSliceBlock().c_str(), m_pSlices);
     std::fflush(m_pSlices);

@@ -142,6 +142,12 @@ const InTransitCase kInTransitCases[] = {
      [] { return ReadFileText(kCorpus / "formations.match"); },
      {{120, "in formation, the leader slowed for its laggard", {{2, Seen::OnGround}, {5, Seen::OnGround}}},
       {220, "the formation under its new leader", {{2, Seen::Gone}, {3, Seen::OnGround}}}}},
+    // The battle plan the program ran (the plans scenario): the first route's two tanks take a
+    // wedge behind tank 1 at slice 74 and drive it along the route; a restored wedge follows
+    // its leader on as the uninterrupted one does.
+    {"plans",
+     [] { return ReadFileText(kCorpus / "plans.match"); },
+     {{100, "the first squad in its wedge on the plan's first leg", {{1, Seen::OnGround}, {2, Seen::OnGround}}}}},
     // Shells in flight when the game is saved land in the restored match as in the
     // uninterrupted one (a match that lost them parts from it at the next slice).
     {"shells",

@@ -2,6 +2,7 @@
 // moving, turning and sizing shapes on the canvas with the mouse, the slot preview, the
 // library's buttons and saving and loading through the file dialog.
 #define KV_INTERFACE_TEST_DIR KV_PLANS_TEST_DIR
+#include "FileDialogSteps.h"
 #include "InterfaceTestWorld.h"
 
 #include "interface/ObjectIdList.h"
@@ -302,11 +303,8 @@ TEST_F(FormationEditorTest, SavedThroughTheDialogAndLoadedBackEqual)
     Command(IDC_FED_CIRCLE);
     Click(10.0f, -20.0f);
     Command(IDC_FED_SAVE);
-    auto* pSave = dynamic_cast<CUnitDesignFileDialog*>(Editor()->FindChild(IDC_FED_SAVENOTICE));
-    ASSERT_NE(pSave, nullptr);
-    pSave->SetDlgItemText(IDC_UDF_NAME, "wedge");
-    pSave->WndProc(WM_COMMAND, WPARAM(uint32_t(IDC_UDF_NAME) | (uint32_t(EN_UPDATE) << 16)), 0);
-    pSave->WndProc(WM_COMMAND, WPARAM(IDC_UDF_CONFIRM), 0);
+    ASSERT_NO_FATAL_FAILURE(filedialogsteps::ConfirmTypedName(
+        dynamic_cast<CUnitDesignFileDialog*>(Editor()->FindChild(IDC_FED_SAVENOTICE)), "wedge"));
     CFormation* f = Editor()->m_pCurrent;
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->bSaved);
@@ -321,15 +319,8 @@ TEST_F(FormationEditorTest, SavedThroughTheDialogAndLoadedBackEqual)
 
     Slide(100);
     Command(IDC_FED_LOAD);
-    auto* pLoad = dynamic_cast<CUnitDesignFileDialog*>(Editor()->FindChild(IDC_FED_LOADNOTICE));
-    ASSERT_NE(pLoad, nullptr);
-    CDDListBox* pList = pLoad->GetFileList();
-    ASSERT_NE(pList, nullptr);
-    const int n = pList->FindString("wedge");
-    ASSERT_GE(n, 0);
-    pList->SetCurSel(n);
-    pLoad->WndProc(WM_COMMAND, WPARAM(uint32_t(IDC_UDF_LIST) | (uint32_t(LBN_SELCHANGE) << 16)), 0);
-    pLoad->WndProc(WM_COMMAND, WPARAM(IDC_UDF_CONFIRM), 0);
+    ASSERT_NO_FATAL_FAILURE(filedialogsteps::ConfirmListedName(
+        dynamic_cast<CUnitDesignFileDialog*>(Editor()->FindChild(IDC_FED_LOADNOTICE)), "wedge"));
     CFormation* g = Editor()->m_pCurrent;
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->shapes.size(), 1u);

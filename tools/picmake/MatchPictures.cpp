@@ -309,6 +309,20 @@ std::vector<Picture> MakeMatchInterfacePictures()
     out.push_back({"linebut.bmp", PushButton(24, 24, 3, Marked(AMBER, "LN"))});
     out.push_back({"boxbut.bmp", PushButton(24, 24, 3, Marked(AMBER, "BX"))});
     out.push_back({"vbut.bmp", PushButton(24, 24, 3, Marked(AMBER, "V"))});
+    // The battle-plan editor's buttons, 24 x 24 (its file toggles are the designer's, its new
+    // and delete buttons the formation editor's, its fire choices the command panel's), and
+    // its map zoom buttons, 16 x 16.
+    const std::pair<const char*, Symbol> plan24[] = {
+        {"planrun.bmp", Marked(GREEN, "RN")},   {"planedit.bmp", Marked(AMBER, "ED")},
+        {"planstrt.bmp", Marked(GREEN, "GO")},  {"planpse.bmp", Marked(AMBER, "PS")},
+        {"planabrt.bmp", Marked(RED, "AB")},    {"addunit.bmp", Marked(GREEN, "U+")},
+        {"remunit.bmp", Marked(RED, "U-")},     {"plangrp.bmp", Marked(BLUE, "SP")},
+        {"plangrp2.bmp", Marked(INK_DIM, "SP")}, {"plangrd.bmp", Marked(GREEN, "LK")},
+        {"plangrds.bmp", Marked(RED, "LK")},
+    };
+    for (const auto& p : plan24) out.push_back({p.first, PushButton(24, 24, 2, p.second)});
+    out.push_back({"planmag.bmp", PushButton(16, 16, 2, Text("+"))});
+    out.push_back({"planumag.bmp", PushButton(16, 16, 2, Text("-"))});
     return out;
 }
 
