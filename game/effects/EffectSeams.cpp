@@ -5,6 +5,7 @@
 #include "effects/EffectSpawn.h"
 #include "effects/HeadLight.h"
 #include "effects/ShadowRenderer.h"
+#include "effects/TrailManager.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
 
@@ -18,7 +19,7 @@
 
 // Asked by the shell, the front end and the toolkit.
 
-void DrawEffectLists(IDirect3DDevice3*) {}
+void DrawEffectLists(IDirect3DDevice3* pDevice) { g_TrailManager.Render(pDevice); }
 void AdvanceVertexAnimation(uint32_t dwNow)
 {
     if (g_pLandscapeVertexAnimation) g_pLandscapeVertexAnimation->Animate(int(dwNow));
@@ -174,22 +175,6 @@ void SpawnDebris(C3DObject* pObject, uint32_t dwTime, CLandscape* pLandscape, co
 void PrepareDebrisModel(C3DModel*, int) {}
 
 void ReleaseDebrisModel(C3DModel*) {}
-
-const CTrailStyle* FindTrailDefinition(int nKind)
-{
-    return s_pEffectStandIn ? s_pEffectStandIn->FindTrailDefinition(nKind) : nullptr;
-}
-
-void SetTrailStyleActive(CTrailStyle* pStyle, int bActive)
-{
-    if (s_pEffectStandIn) s_pEffectStandIn->SetTrailStyleActive(pStyle, bActive);
-}
-
-void ClearAllTrails() {}
-
-void StepRotatingTrail(CTrailStyle*, float, const C3DMatrix*) {}
-
-void StepNonRotatingTrail(CTrailStyle*, float, const Vec3*, const Vec3*) {}
 
 void AttachFlareLights(CProjectile* pFlare)
 {

@@ -5,6 +5,7 @@
 #include "effects/EffectSeams.h"
 #include "effects/ShadowRenderer.h"
 #include "effects/SpriteEffect.h"
+#include "effects/TrailManager.h"
 
 #include "Camera.h"
 #include "3derr.h"
@@ -249,6 +250,12 @@ int LoadLevelEffects()
     }
 
     g_pSmokeTexture = LoadTextureByName("smoke.bmp", true);
+    // The trail scripts, once the game's folder is known: opened and left unread.
+    static bool s_bTrailScriptsOpened = false;
+    if (!s_bTrailScriptsOpened) {
+        g_TrailManager.LoadScripts();
+        s_bTrailScriptsOpened = true;
+    }
     for (int i = 0; i < kPingTextures; ++i)
         g_apPingTextures[i] = LoadTextureByName(g_apszPingTextureNames[i], false);
 
@@ -284,7 +291,7 @@ void UnloadLevelEffects()
         EngineTrace("Effects released: %d sprites in %d batches, %d markers, %d light flashes", live.nSprites,
                     live.nBatches, live.nMarkers, live.nLights);
     g_pSmokeTexture = nullptr;
-    ClearAllTrails();
+    g_TrailManager.ClearAtMatchEnd();
     for (int k = 0; k < kSpriteEffectKinds; ++k) {
         CSpriteEffectBatch* pBatch = g_SpriteEffectKinds[k].pBatch;
         if (!pBatch)
