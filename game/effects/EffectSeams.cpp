@@ -1,6 +1,7 @@
 #include "EffectSeams.h"
 
 #include "DayCycle.h"
+#include "DayOrders.h"
 #include "VertexAnimation.h"
 #include "effects/EffectSpawn.h"
 #include "effects/HeadLight.h"
@@ -31,7 +32,7 @@ namespace {
 uint32_t ConsoleMinutes(float fMinutes)
 {
     if (!(fMinutes > 0.0f)) return 0;
-    return fMinutes >= 71582.0f ? 71582u : uint32_t(TruncateToInt(fMinutes));
+    return fMinutes >= float(kLongestDayMinutes) ? kLongestDayMinutes : uint32_t(TruncateToInt(fMinutes));
 }
 } // namespace
 
@@ -42,13 +43,10 @@ bool GetDayCycle(float* pfLengthMinutes, float* pfTimeMinutes)
     return true;
 }
 
-void SetDayLength(float fMinutes)
-{
-    g_DayCycle.SetDayLength(ConsoleMinutes(fMinutes));
-    if (g_DayCycle.m_dwDayLength) g_DayCycle.m_dwTimeOfDay %= g_DayCycle.m_dwDayLength;
-}
+// The world's clock changes on every machine at once: the console sends a game command.
+void SetDayLength(float fMinutes) { SendSetDay(DAY_SET_LENGTH, ConsoleMinutes(fMinutes)); }
 
-void SetDayTime(float fMinutes) { g_DayCycle.SetTimeOfDay(ConsoleMinutes(fMinutes)); }
+void SetDayTime(float fMinutes) { SendSetDay(DAY_SET_TIME, ConsoleMinutes(fMinutes)); }
 
 // Asked by the match session and its slices.
 
