@@ -3,6 +3,7 @@
 #include "DayCycle.h"
 #include "DayOrders.h"
 #include "VertexAnimation.h"
+#include "effects/Debris.h"
 #include "effects/EffectSpawn.h"
 #include "effects/HeadLight.h"
 #include "effects/ShadowRenderer.h"
@@ -25,7 +26,7 @@ void AdvanceVertexAnimation(uint32_t dwNow)
 {
     if (g_pLandscapeVertexAnimation) g_pLandscapeVertexAnimation->Animate(int(dwNow));
 }
-void FreeDebrisTemplates() {}
+void FreeDebrisTemplates() { FreeAllDebrisSets(); }
 namespace {
 // Minutes the console typed, as the day cycle takes them: what is not a number or below 0
 // is 0, what is past the longest day the longest day.
@@ -168,11 +169,12 @@ void SpawnDebris(C3DObject* pObject, uint32_t dwTime, CLandscape* pLandscape, co
                  float f1, float f2, float f3)
 {
     if (s_pEffectStandIn) s_pEffectStandIn->SpawnDebris(pObject, dwTime, pLandscape, afSize, nFlags, f1, f2, f3);
+    SpawnDebrisPieces(pObject, dwTime, pLandscape, afSize, DWORD(nFlags), f1, f2, f3);
 }
 
-void PrepareDebrisModel(C3DModel*, int) {}
+void PrepareDebrisModel(C3DModel* pModel, int nKind) { PrepareDebris(pModel, nKind); }
 
-void ReleaseDebrisModel(C3DModel*) {}
+void ReleaseDebrisModel(C3DModel* pModel) { FreeDebrisSet(pModel); }
 
 void AttachFlareLights(CProjectile* pFlare)
 {
