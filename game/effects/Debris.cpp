@@ -7,6 +7,7 @@
 
 #include "3derr.h"
 #include "EngineConfig.h"
+#include "Material.h"
 #include "Model.h"
 #include "PresentationRandom.h"
 #include "Render.h"
@@ -28,6 +29,20 @@ namespace {
 
 constexpr float kGravity = 9.80665f;
 
+// A vertex moved by the matrix, its normal turned by its rotation.
+void TransformVertex(CModelVertex* pVertex, const C3DMatrix& m)
+{
+    const Vec3 p(pVertex->x, pVertex->y, pVertex->z), n(pVertex->nx, pVertex->ny, pVertex->nz);
+    Vec3 q;
+    VectorTransform(&q, &p, &m);
+    pVertex->x = q.x;
+    pVertex->y = q.y;
+    pVertex->z = q.z;
+    pVertex->nx = n.x * m._11 + n.y * m._21 + n.z * m._31;
+    pVertex->ny = n.x * m._12 + n.y * m._22 + n.z * m._32;
+    pVertex->nz = n.x * m._13 + n.y * m._23 + n.z * m._33;
+}
+
 bool TrailsOn() { return (uint32_t(g_EngineConfig.Effects) & 1) != 0; }
 bool LightingOn() { return (uint32_t(g_EngineConfig.Effects) & 2) != 0; }
 float FrameRate() { return g_StatsOverlay.m_fFrameRate; }
@@ -48,15 +63,7 @@ void Flatten(const C3DModelData& node, const C3DMatrix& parent, bool bTop, FlatM
     if (!bTop && node.m_pMatrix) MatrixMultiply(&m, node.m_pMatrix.get(), &parent);
     const int32_t nBase = int32_t(pOut->vertices.size());
     for (CModelVertex v : node.m_Vertices) {
-        const Vec3 p(v.x, v.y, v.z), n(v.nx, v.ny, v.nz);
-        Vec3 q;
-        VectorTransform(&q, &p, &m);
-        v.x = q.x;
-        v.y = q.y;
-        v.z = q.z;
-        v.nx = n.x * m._11 + n.y * m._21 + n.z * m._31;
-        v.ny = n.x * m._12 + n.y * m._22 + n.z * m._32;
-        v.nz = n.x * m._13 + n.y * m._23 + n.z * m._33;
+        TransformVertex(&v, m);
         pOut->vertices.push_back(v);
     }
     for (CModelFace f : node.m_Faces) {
@@ -100,17 +107,7 @@ C3DModel* MakeFragment(const FlatMesh& mesh, const CMaterialDesc& material, size
     m._43 = c.z;
     C3DMatrix inverse;
     if (MatrixInverse(&inverse, &m)) {
-        for (CModelVertex& v : pFragment->m_Vertices) {
-            const Vec3 p(v.x, v.y, v.z), n(v.nx, v.ny, v.nz);
-            Vec3 q;
-            VectorTransform(&q, &p, &inverse);
-            v.x = q.x;
-            v.y = q.y;
-            v.z = q.z;
-            v.nx = n.x * inverse._11 + n.y * inverse._21 + n.z * inverse._31;
-            v.ny = n.x * inverse._12 + n.y * inverse._22 + n.z * inverse._32;
-            v.nz = n.x * inverse._13 + n.y * inverse._23 + n.z * inverse._33;
-        }
+        for (CModelVertex& v : pFragment->m_Vertices) TransformVertex(&v, inverse);
     }
     *pCentre = c;
     *pFrame = frame;
@@ -234,7 +231,12 @@ void FreeFragments(DebrisSet* pSet)
         }
         p = pNewer;
     }
-    for (C3DModel* pFragment : pSet->apFragments) delete pFragment;
+    for (C3DModel* pFragment : pSet->apFragments) {
+        // The material table keeps each fragment's material (and its texture) until removed.
+        for (size_t i = 0; i < pFragment->m_Materials.size() && i < pFragment->m_MaterialDescs.size(); ++i)
+            RemoveMaterial(&pFragment->m_Materials[i], &pFragment->m_MaterialDescs[i]);
+        delete pFragment;
+    }
     pSet->apFragments.clear();
 }
 

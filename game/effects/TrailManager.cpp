@@ -109,7 +109,11 @@ void RestorePass(IDirect3DDevice3* pDevice, SavedPassStates* pSaved)
 {
     for (int i = kPassStateCount - 1; i >= 0; --i)
         if (pSaved->abSaved[i]) g_hrLastError = pDevice->SetRenderState(kPassStates[i], pSaved->adwStates[i]);
-    if (pSaved->bTexture) g_hrLastError = pDevice->SetTexture(0, pSaved->pTexture);
+    if (pSaved->bTexture) {
+        g_hrLastError = pDevice->SetTexture(0, pSaved->pTexture);
+        // GetTexture gave the pass a reference of its own.
+        if (pSaved->pTexture) pSaved->pTexture->Release();
+    }
     if (pSaved->bWorld) g_hrLastError = pDevice->SetTransform(D3DTRANSFORMSTATE_WORLD, &pSaved->world);
 }
 
@@ -248,53 +252,32 @@ void CTrailManager::ClearAtMatchEnd()
     GetRotatingPool()->m_Detached.clear();
 }
 
-CNonRotatingTrailPool* CTrailManager::GetNonRotatingPool()
+namespace {
+
+template <class Pool>
+void ResetPool(Pool** ppPool)
 {
-    if (!m_pNonRotatingPool) ResetNonRotatingPool();
-    return m_pNonRotatingPool;
+    ReleaseTrailPool(ppPool);
+    *ppPool = new Pool;
 }
 
-CRotatingTrailPool* CTrailManager::GetRotatingPool()
+template <class Pool>
+Pool* PoolOf(Pool** ppPool)
 {
-    if (!m_pRotatingPool) ResetRotatingPool();
-    return m_pRotatingPool;
+    if (!*ppPool) ResetPool(ppPool);
+    return *ppPool;
 }
 
-CNonRotatingGroupPool* CTrailManager::GetNonRotatingGroupPool()
-{
-    if (!m_pNonRotatingGroupPool) ResetNonRotatingGroupPool();
-    return m_pNonRotatingGroupPool;
-}
+} // namespace
 
-CRotatingGroupPool* CTrailManager::GetRotatingGroupPool()
-{
-    if (!m_pRotatingGroupPool) ResetRotatingGroupPool();
-    return m_pRotatingGroupPool;
-}
-
-void CTrailManager::ResetNonRotatingPool()
-{
-    ReleaseTrailPool(&m_pNonRotatingPool);
-    m_pNonRotatingPool = new CNonRotatingTrailPool;
-}
-
-void CTrailManager::ResetRotatingPool()
-{
-    ReleaseTrailPool(&m_pRotatingPool);
-    m_pRotatingPool = new CRotatingTrailPool;
-}
-
-void CTrailManager::ResetNonRotatingGroupPool()
-{
-    ReleaseTrailPool(&m_pNonRotatingGroupPool);
-    m_pNonRotatingGroupPool = new CNonRotatingGroupPool;
-}
-
-void CTrailManager::ResetRotatingGroupPool()
-{
-    ReleaseTrailPool(&m_pRotatingGroupPool);
-    m_pRotatingGroupPool = new CRotatingGroupPool;
-}
+CNonRotatingTrailPool* CTrailManager::GetNonRotatingPool() { return PoolOf(&m_pNonRotatingPool); }
+CRotatingTrailPool* CTrailManager::GetRotatingPool() { return PoolOf(&m_pRotatingPool); }
+CNonRotatingGroupPool* CTrailManager::GetNonRotatingGroupPool() { return PoolOf(&m_pNonRotatingGroupPool); }
+CRotatingGroupPool* CTrailManager::GetRotatingGroupPool() { return PoolOf(&m_pRotatingGroupPool); }
+void CTrailManager::ResetNonRotatingPool() { ResetPool(&m_pNonRotatingPool); }
+void CTrailManager::ResetRotatingPool() { ResetPool(&m_pRotatingPool); }
+void CTrailManager::ResetNonRotatingGroupPool() { ResetPool(&m_pNonRotatingGroupPool); }
+void CTrailManager::ResetRotatingGroupPool() { ResetPool(&m_pRotatingGroupPool); }
 
 CTrailSet& CTrailManager::operator[](const TrailKindKey& key)
 {

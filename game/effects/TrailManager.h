@@ -27,43 +27,11 @@ struct CTrailGroup {
     }
 };
 
-// One pointer to a counted group (null: none).
+// A counted group (null: none); a reset one is empty and inactive.
 template <class Trail>
-class CTrailGroupRef {
+class CTrailGroupRef : public CCountedRef<CTrailGroup<Trail>> {
 public:
-    CTrailGroupRef() = default;
-    CTrailGroupRef(const CTrailGroupRef& other) : m_pGroup(other.m_pGroup)
-    {
-        if (m_pGroup) ++m_pGroup->nRefs;
-    }
-    CTrailGroupRef& operator=(const CTrailGroupRef& other)
-    {
-        if (m_pGroup != other.m_pGroup) {
-            Release();
-            m_pGroup = other.m_pGroup;
-            if (m_pGroup) ++m_pGroup->nRefs;
-        }
-        return *this;
-    }
-    ~CTrailGroupRef() { Release(); }
-
-    void Release()
-    {
-        CTrailGroup<Trail>* pGroup = m_pGroup;
-        m_pGroup = nullptr;
-        if (pGroup && --pGroup->nRefs == 0) delete pGroup;
-    }
-    // A new empty, inactive group of its own.
-    void Reset()
-    {
-        Release();
-        m_pGroup = new CTrailGroup<Trail>;
-    }
-    CTrailGroup<Trail>* Get() const { return m_pGroup; }
-    explicit operator bool() const { return m_pGroup != nullptr; }
-
-private:
-    CTrailGroup<Trail>* m_pGroup = nullptr;
+    CTrailGroup<Trail>* Get() const { return this->m_pBody; }
 };
 
 // The trails of one class, or groups of them, that a frame draws.

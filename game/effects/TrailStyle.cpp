@@ -55,41 +55,16 @@ void CTrailSet::Assign(const CTrailSet& source)
     for (int i = 0; i < 3; ++i) m_adwWords[i] = source.m_adwWords[i];
 }
 
-CTrailStyle::CTrailStyle(const CTrailSet& source, const int32_t& nRefs) : m_nRefs(nRefs) { m_Set.Assign(source); }
-
-CTrailStyleRef& CTrailStyleRef::operator=(const CTrailStyleRef& other)
-{
-    if (m_pStyle != other.m_pStyle) {
-        Release();
-        m_pStyle = other.m_pStyle;
-        if (m_pStyle) ++m_pStyle->m_nRefs;
-    }
-    return *this;
-}
-
-void CTrailStyleRef::Release()
-{
-    CTrailStyle* pStyle = m_pStyle;
-    m_pStyle = nullptr;
-    if (pStyle && --pStyle->m_nRefs == 0) delete pStyle;
-}
-
-void CTrailStyleRef::Reset()
-{
-    Release();
-    m_pStyle = new CTrailStyle;
-}
+CTrailStyle::CTrailStyle(const CTrailSet& source, const int32_t& nCount) : nRefs(nCount) { m_Set.Assign(source); }
 
 CTrailStyle* CTrailStyleRef::Get()
 {
-    if (!m_pStyle) Reset();
-    return m_pStyle;
+    if (!m_pBody) Reset();
+    return m_pBody;
 }
 
 void CTrailStyleRef::AssignSet(const CTrailSet& source)
 {
     // Made before the old style goes: the source may be the old style's own set.
-    auto* pStyle = new CTrailStyle(source, 1);
-    Release();
-    m_pStyle = pStyle;
+    Adopt(new CTrailStyle(source, 1));
 }

@@ -17,16 +17,17 @@ struct CSharedTrail {
 using CSharedRotatingTrail = CSharedTrail<RotatingVaporTrail>;
 using CSharedNonRotatingTrail = CSharedTrail<NonRotatingVaporTrail>;
 
-// One pointer to a counted trail body (null: none).
-template <class Trail>
-class CTrailRef {
+// One pointer to a counted body (null: none): a copy adds one to the body's nRefs, a release
+// drops one, and the body goes at 0.
+template <class Body>
+class CCountedRef {
 public:
-    CTrailRef() = default;
-    CTrailRef(const CTrailRef& other) : m_pBody(other.m_pBody)
+    CCountedRef() = default;
+    CCountedRef(const CCountedRef& other) : m_pBody(other.m_pBody)
     {
         if (m_pBody) ++m_pBody->nRefs;
     }
-    CTrailRef& operator=(const CTrailRef& other)
+    CCountedRef& operator=(const CCountedRef& other)
     {
         if (m_pBody != other.m_pBody) {
             Release();
@@ -35,32 +36,40 @@ public:
         }
         return *this;
     }
-    ~CTrailRef() { Release(); }
+    ~CCountedRef() { Release(); }
 
     // Drops the reference (the body goes with its last) and holds nothing.
     void Release()
     {
-        CSharedTrail<Trail>* pBody = m_pBody;
+        Body* pBody = m_pBody;
         m_pBody = nullptr;
         if (pBody && --pBody->nRefs == 0) delete pBody;
     }
-    // A new default trail of its own, counted once.
-    void Reset()
+    // A new default body of its own, counted once.
+    void Reset() { Adopt(new Body); }
+    explicit operator bool() const { return m_pBody != nullptr; }
+
+protected:
+    // Takes a new body (count 1) in place of the one held.
+    void Adopt(Body* pBody)
     {
         Release();
-        m_pBody = new CSharedTrail<Trail>;
+        m_pBody = pBody;
     }
+    Body* m_pBody = nullptr;
+};
+
+// A counted trail body.
+template <class Trail>
+class CTrailRef : public CCountedRef<CSharedTrail<Trail>> {
+public:
     // The trail, made first when there is none.
     Trail* Get()
     {
-        if (!m_pBody) Reset();
-        return &m_pBody->trail;
+        if (!this->m_pBody) this->Reset();
+        return &this->m_pBody->trail;
     }
-    CSharedTrail<Trail>* Body() const { return m_pBody; }
-    explicit operator bool() const { return m_pBody != nullptr; }
-
-private:
-    CSharedTrail<Trail>* m_pBody = nullptr;
+    CSharedTrail<Trail>* Body() const { return this->m_pBody; }
 };
 using CRotatingTrailRef = CTrailRef<RotatingVaporTrail>;
 using CNonRotatingTrailRef = CTrailRef<NonRotatingVaporTrail>;
@@ -116,32 +125,17 @@ struct CTrailStyle {
     CTrailStyle(const CTrailSet& source, const int32_t& nRefs);
 
     CTrailSet m_Set;
-    int32_t m_nRefs = 1;
+    int32_t nRefs = 1;
 };
 
-// One pointer to a counted style (null: none).
-class CTrailStyleRef {
+// A counted style (null: none).
+class CTrailStyleRef : public CCountedRef<CTrailStyle> {
 public:
-    CTrailStyleRef() = default;
-    CTrailStyleRef(const CTrailStyleRef& other) : m_pStyle(other.m_pStyle)
-    {
-        if (m_pStyle) ++m_pStyle->m_nRefs;
-    }
-    CTrailStyleRef& operator=(const CTrailStyleRef& other);
-    ~CTrailStyleRef() { Release(); }
-
-    void Release();
-    // A new empty style of its own, counted once.
-    void Reset();
     // The style, made first when there is none.
     CTrailStyle* Get();
     // A new style of its own whose trails copy the source's.
     void AssignSet(const CTrailSet& source);
-    CTrailStyle* Peek() const { return m_pStyle; }
-    explicit operator bool() const { return m_pStyle != nullptr; }
-
-private:
-    CTrailStyle* m_pStyle = nullptr;
+    CTrailStyle* Peek() const { return m_pBody; }
 };
 
 // The key of a trail kind: kind, then variant.

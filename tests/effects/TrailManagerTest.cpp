@@ -142,13 +142,13 @@ TEST(TrailStyles, ResetAndAssignSetGiveStylesOfTheirOwn)
     CTrailStyleRef ref;
     EXPECT_FALSE(bool(ref));
     CTrailStyle* pStyle = ref.Get();
-    EXPECT_EQ(pStyle->m_nRefs, 1);
+    EXPECT_EQ(pStyle->nRefs, 1);
     EXPECT_FALSE(bool(pStyle->m_Set.m_Rotating)) << "an empty style";
     CTrailStyleRef copy(ref);
-    EXPECT_EQ(pStyle->m_nRefs, 2);
+    EXPECT_EQ(pStyle->nRefs, 2);
     copy.AssignSet(pStyle->m_Set);
     EXPECT_NE(copy.Peek(), pStyle);
-    EXPECT_EQ(pStyle->m_nRefs, 1);
+    EXPECT_EQ(pStyle->nRefs, 1);
     ref.Release();
     EXPECT_FALSE(bool(ref));
 }

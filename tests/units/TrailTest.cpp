@@ -148,12 +148,12 @@ TEST(TrailStyleRef, SharedStylesGoWithTheirLastHandle)
     CTrailStyle* pStyle = a.Get();
     {
         CTrailStyleRef b(a);
-        EXPECT_EQ(pStyle->m_nRefs, 2);
+        EXPECT_EQ(pStyle->nRefs, 2);
         const CTrailStyleRef& self = b;
         b = self;   // assigning a handle to itself keeps the style alive
-        EXPECT_EQ(pStyle->m_nRefs, 2);
+        EXPECT_EQ(pStyle->nRefs, 2);
     }
-    EXPECT_EQ(pStyle->m_nRefs, 1);
+    EXPECT_EQ(pStyle->nRefs, 1);
 }
 
 TEST_F(ProjectileEffectsTest, TrailsStartOnlyForShownVisibleProjectilesWithTrailsOn)
