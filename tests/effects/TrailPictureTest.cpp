@@ -1,13 +1,19 @@
-// A vapour trail over the small starter level, drawn headless by the trail pass after the
-// scene and compared exactly: laid by an emitter flying across the view, then detached, it
-// fades out from its tail while the pass ages it.
+// Trails and debris over the small starter level, drawn headless and compared exactly: a
+// vapour trail laid by an emitter flying across the view, then detached, fading from its tail
+// while the trail pass ages it; a truck broken up into its fragments.
 #include "../landscape/StarterLevelPicture.h"
 
+#include "effects/Debris.h"
 #include "effects/EffectSeams.h"
 #include "effects/EffectSpawn.h"
 #include "effects/TrailManager.h"
 
+#include "PresentationRandom.h"
 #include "Render.h"
+#include "StatsOverlay.h"
+#include "landscape/SimpleCamera.h"
+
+#include <algorithm>
 
 #include <cstdlib>
 
@@ -76,4 +82,46 @@ TEST_F(TrailPicture, ADetachedTrailFadesFromItsTail)
     ASSERT_EQ(1, RenderFrame(5600));
     EXPECT_TRUE(g_TrailManager.GetRotatingPool()->m_Detached.empty());
     EXPECT_EQ(kept.Body()->nRefs, 1) << "only the test's handle is left";
+}
+
+// A truck of the starter models broken up over the level: half its fragments thrown up and
+// away, a second after the spawn, drawn up to the middle of the fog.
+TEST_F(TrailPicture, ATruckBreaksUpIntoItsFragments)
+{
+    Start();
+    StarterLevelPicture::LoadPocket(Vec3(-40, 60, -230), Vec3(0, 20, -150), false);
+    C3DModel* pTruck = Model("1truck.a3d");
+    ASSERT_NE(pTruck, nullptr);
+    ASSERT_EQ(PrepareDebris(pTruck, 8), 1);
+    const DebrisSet* pSet = FindDebrisSet(pTruck);
+    ASSERT_NE(pSet, nullptr);
+    ASSERT_GT(pSet->nFragments, 2);
+
+    const float fRate = g_StatsOverlay.m_fFrameRate;
+    g_StatsOverlay.m_fFrameRate = 60.0f;
+    const C3DMatrix mCamera = g_CameraMatrix;
+    g_CameraMatrix = C3DMatrix(1);
+    SeedPresentationRandom(11);
+    C3DObject truck;
+    truck.Init(pTruck, nullptr, 0);
+    Place(&truck, 0.0f, 0.0f, -150.0f, 0.6f);
+    truck.vWorldPos = truck.vPos;
+    const float afSize[2] = {6.0f, 6.0f};
+    EXPECT_EQ(SpawnDebrisPieces(&truck, 1000, g_pLandscape, afSize, 0x01, 30.0f, 20.0f, 3.1415927f), 1);
+    truck.Hide();
+    EXPECT_EQ(CountDebris(), std::max(2, pSet->nFragments / 2));
+    for (DWORD t = 1100; t <= 2000; t += 100) UpdateAllDebris(t);
+
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(2000));
+    const char* pszRoot = std::getenv("KOLVANE_TEST_DATA");
+    ASSERT_NE(pszRoot, nullptr);
+    kvtest::ExpectReferencePicture(std::string(pszRoot) + "/effects/ref", "debris_truck", ScenePictureOf(g_lpBackBuffer));
+
+    RemoveAllDebris();
+    DeleteQueuedObjects();
+    FreeDebrisSet(pTruck);
+    if (truck.pParent) truck.pParent->Detach(&truck, 0);
+    g_CameraMatrix = mCamera;
+    g_StatsOverlay.m_fFrameRate = fRate;
 }
