@@ -14,7 +14,7 @@
 
 namespace {
 
-C3DMatrix At(float x)
+C3DMatrix TrailEmitterAt(float x)
 {
     C3DMatrix m;
     m._41 = x;
@@ -169,8 +169,8 @@ TEST(TrailPools, APassDrawsAdditivelyAndPutsTheStatesBack)
     CTrailManager manager;
     CTrailStyleRef style = StyleOf(manager, 8);
     RotatingVaporTrail* pTrail = style.Get()->m_Set.m_Rotating.Get();
-    pTrail->Update(0.0f, At(0));
-    pTrail->Update(0.1f, At(20));
+    pTrail->Update(0.0f, TrailEmitterAt(0));
+    pTrail->Update(0.1f, TrailEmitterAt(20));
     manager.AttachStyle(style.Get(), true);
     PassRecorder device;
     device.states[D3DRENDERSTATE_FOGENABLE] = 1;
@@ -209,9 +209,9 @@ TEST(TrailPools, ADetachedTrailFadesOutAndGoesInThePassItExpires)
     CTrailManager manager;
     CTrailStyleRef style = StyleOf(manager, 8);   // lifetime 3.5 s
     const CRotatingTrailRef trail = style.Get()->m_Set.m_Rotating;
-    trail.Body()->trail.Update(10.0f, At(0));
-    trail.Body()->trail.Update(10.5f, At(20));
-    trail.Body()->trail.Update(11.0f, At(40));
+    trail.Body()->trail.Update(10.0f, TrailEmitterAt(0));
+    trail.Body()->trail.Update(10.5f, TrailEmitterAt(20));
+    trail.Body()->trail.Update(11.0f, TrailEmitterAt(40));
     manager.AttachStyle(style.Get(), true);
     EXPECT_EQ(Count(trail), 3) << "the style, the pool and the test";
     manager.AttachStyle(style.Get(), false);
@@ -249,8 +249,8 @@ TEST(TrailPools, GroupsAreDrawnAndRefreshedOnlyWhileActive)
     trail.SetPointSpacing(1.0f);
     trail.SetLifetime(1.0f);
     trail.SetWidth(1.0f);
-    trail.Update(0.0f, At(0));
-    trail.Update(0.5f, At(5));
+    trail.Update(0.0f, TrailEmitterAt(0));
+    trail.Update(0.5f, TrailEmitterAt(5));
     group.Get()->m_Trails.push_back(trail);
     pPool->m_Detached.push_back(group);
     PassRecorder device;
@@ -399,7 +399,7 @@ TEST(TrailKindTable, AStyleOfTheBlankKindNeverLaysAPoint)
     manager.AttachStyle(style.Get(), true);
     ASSERT_EQ(manager.GetRotatingPool()->m_Attached.size(), 1u) << "its rotating trail is attached";
     RotatingVaporTrail* pTrail = style.Get()->m_Set.m_Rotating.Get();
-    for (int i = 0; i < 5; ++i) pTrail->Update(float(i), At(float(i) * 100.0f));
+    for (int i = 0; i < 5; ++i) pTrail->Update(float(i), TrailEmitterAt(float(i) * 100.0f));
     EXPECT_TRUE(pTrail->m_Points.empty()) << "width 0";
     // And kind 35, which projectiles ask for, has no set: looking it up adds an empty one.
     const TrailKindKey absent{35, 0};

@@ -11,7 +11,7 @@
 
 namespace {
 
-C3DMatrix At(float x, float y, float z)
+C3DMatrix EmitterAt(float x, float y, float z)
 {
     C3DMatrix m;
     m._41 = x;
@@ -32,7 +32,7 @@ RotatingVaporTrail MakeRotating(float fSpacing = 10.0f, float fLifetime = 1.0f)
     return trail;
 }
 
-float X(const RotatingTrailPoint& p) { return p.m_Matrix._41; }
+float HeadX(const RotatingTrailPoint& p) { return p.m_Matrix._41; }
 
 struct DrawRecorder : FakeDevice3 {
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID, DWORD vertexCount, LPWORD indices,
@@ -56,7 +56,7 @@ TEST(VaporTrail, AnInertTrailChangesNothing)
     RotatingVaporTrail trail;
     EXPECT_EQ(trail.m_fWidth, 0.0f);
     trail.m_fLastTime = 3.0f;
-    trail.Update(5.0f, At(1, 2, 3));
+    trail.Update(5.0f, EmitterAt(1, 2, 3));
     EXPECT_TRUE(trail.m_Points.empty());
     EXPECT_EQ(trail.m_fLastTime, 3.0f);
     EXPECT_EQ(trail.m_nVertexCount, 0);
@@ -83,10 +83,10 @@ TEST(VaporTrail, PointsAreStoredOnlyPastTheSpacing)
     RotatingVaporTrail trail = MakeRotating(10.0f, 100.0f);
     float fTime = 0.0f;
     for (const Step& s : steps) {
-        trail.Update(fTime, At(s.fX, 0, 0));
+        trail.Update(fTime, EmitterAt(s.fX, 0, 0));
         EXPECT_EQ(trail.m_bAdded, s.bAdded) << s.what;
         EXPECT_EQ(trail.m_Points.size(), s.nPoints) << s.what;
-        EXPECT_EQ(X(trail.m_Current), s.fX) << "the live head is at the emitter: " << s.what;
+        EXPECT_EQ(HeadX(trail.m_Current), s.fX) << "the live head is at the emitter: " << s.what;
         // A head not stored has the opposite flip of the newest point.
         EXPECT_EQ(trail.m_Current.m_bFlip, s.bAdded ? trail.m_Points.back().m_bFlip : !trail.m_Points.back().m_bFlip)
             << s.what;
@@ -102,21 +102,21 @@ TEST(VaporTrail, PointsAreStoredOnlyPastTheSpacing)
 TEST(VaporTrail, AFullTrailWaitsForAgeingToMakeRoom)
 {
     RotatingVaporTrail trail = MakeRotating(1.0f, 1000.0f);
-    for (int i = 0; i < kMaxTrailPoints; ++i) trail.Update(float(i) * 0.1f, At(float(i) * 2.0f, 0, 0));
+    for (int i = 0; i < kMaxTrailPoints; ++i) trail.Update(float(i) * 0.1f, EmitterAt(float(i) * 2.0f, 0, 0));
     ASSERT_EQ(trail.m_Points.size(), size_t(kMaxTrailPoints));
-    const float fHead = X(trail.m_Current);
-    trail.Update(200.5f, At(99999.0f, 0, 0));
+    const float fHead = HeadX(trail.m_Current);
+    trail.Update(200.5f, EmitterAt(99999.0f, 0, 0));
     EXPECT_EQ(trail.m_Points.size(), size_t(kMaxTrailPoints)) << "no point is stored";
-    EXPECT_EQ(X(trail.m_Current), fHead) << "the live head stays";
+    EXPECT_EQ(HeadX(trail.m_Current), fHead) << "the live head stays";
     EXPECT_EQ(trail.m_fLastTime, 200.5f);
     // Lifetime 1000 s: at 1000.15 the points of 0.0 and 0.1 s have aged out and one at the
     // lifetime takes their place; the update that made the room still ignores the emitter,
     // the next one looks at it again.
-    trail.Update(1000.15f, At(99999.0f, 0, 0));
+    trail.Update(1000.15f, EmitterAt(99999.0f, 0, 0));
     EXPECT_EQ(trail.m_Points.size(), size_t(kMaxTrailPoints - 1));
-    EXPECT_EQ(X(trail.m_Current), fHead);
-    trail.Update(1000.16f, At(99999.0f, 0, 0));
-    EXPECT_EQ(X(trail.m_Current), 99999.0f);
+    EXPECT_EQ(HeadX(trail.m_Current), fHead);
+    trail.Update(1000.16f, EmitterAt(99999.0f, 0, 0));
+    EXPECT_EQ(HeadX(trail.m_Current), 99999.0f);
     EXPECT_EQ(trail.m_Points.size(), size_t(kMaxTrailPoints));
 }
 
@@ -125,8 +125,8 @@ TEST(VaporTrail, AgeingReplacesTheTailByThePointAtTheLifetime)
     // Points at 0.0 s and 2.0 s, lifetime 1.0: at 2.5 s the first is replaced by one at
     // 1.5 s, three quarters of the way, with the second point's flip inverted.
     RotatingVaporTrail trail = MakeRotating(1.0f, 100.0f);
-    trail.Update(0.0f, At(0, 0, 0));
-    trail.Update(2.0f, At(8, 4, -4));
+    trail.Update(0.0f, EmitterAt(0, 0, 0));
+    trail.Update(2.0f, EmitterAt(8, 4, -4));
     ASSERT_EQ(trail.m_Points.size(), 2u);
     trail.SetLifetime(1.0f);
     trail.Age(2.5f);
@@ -169,11 +169,11 @@ TEST(VaporTrail, AgeingReplacesTheTailByThePointAtTheLifetime)
 TEST(VaporTrail, AgeingOfEveryPointEmptiesTheTrailAndTheNextTouchStartsAgain)
 {
     RotatingVaporTrail trail = MakeRotating(1.0f, 1.0f);
-    trail.Update(0.0f, At(0, 0, 0));
-    trail.Update(0.5f, At(5, 0, 0));
+    trail.Update(0.0f, EmitterAt(0, 0, 0));
+    trail.Update(0.5f, EmitterAt(5, 0, 0));
     trail.Age(1.5f + 0.001f);
     EXPECT_TRUE(trail.m_Points.empty());
-    trail.Touch(2.0f, At(6, 0, 0));
+    trail.Touch(2.0f, EmitterAt(6, 0, 0));
     ASSERT_EQ(trail.m_Points.size(), 1u);
     EXPECT_FALSE(trail.m_Points.front().m_bFlip);
     EXPECT_TRUE(trail.m_bAdded);
@@ -210,13 +210,13 @@ TEST(TrailGeometry, ALonePointDrawsNothingAndALiveHeadMakesASegment)
 {
     DrawRecorder device;
     RotatingVaporTrail trail = MakeRotating(10.0f, 1.0f);
-    trail.Update(0.0f, At(0, 0, 0));
+    trail.Update(0.0f, EmitterAt(0, 0, 0));
     EXPECT_EQ(trail.m_nVertexCount, 4);
     EXPECT_EQ(trail.m_nGeometry, kTrailFins);
     trail.Draw(&device);
     EXPECT_TRUE(device.draws.empty()) << "a lone point has no segment";
 
-    trail.Update(0.1f, At(5, 0, 0));   // inside the spacing: drawn as the live head
+    trail.Update(0.1f, EmitterAt(5, 0, 0));   // inside the spacing: drawn as the live head
     ASSERT_FALSE(trail.m_bAdded);
     EXPECT_EQ(trail.m_nVertexCount, 8);
     trail.Draw(&device);
@@ -269,7 +269,7 @@ TEST(TrailGeometry, SizeAndColoursFadeOverThePointsLife)
     };
     for (const Case& c : cases) {
         RotatingVaporTrail trail = MakeRotating(10.0f, 1.0f);
-        trail.Touch(0.0f, At(0, 0, 0));
+        trail.Touch(0.0f, EmitterAt(0, 0, 0));
         trail.BuildVertices(c.fTime);
         ASSERT_EQ(trail.m_nVertexCount, c.bDrawn ? 4 : 0) << c.what;
         if (!c.bDrawn) continue;
@@ -290,7 +290,7 @@ TEST(TrailGeometry, ColoursAboveTwoHundredFiftyFiveWrap)
     RotatingVaporTrail trail = MakeRotating();
     const float afColours[12] = {300, 256, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     trail.SetColours(afColours);
-    trail.Touch(0.0f, At(0, 0, 0));
+    trail.Touch(0.0f, EmitterAt(0, 0, 0));
     trail.BuildVertices(0.0f);
     EXPECT_EQ(trail.m_Vertices[2].color, 0x2C00FFu) << "300 gives the byte 44";
 }
@@ -298,7 +298,7 @@ TEST(TrailGeometry, ColoursAboveTwoHundredFiftyFiveWrap)
 TEST(TrailGeometry, TextureCoordinatesRunForwardAndBack)
 {
     RotatingVaporTrail trail = MakeRotating(1.0f, 10.0f);
-    for (int i = 0; i < 3; ++i) trail.Update(float(i) * 0.1f, At(float(i) * 5.0f, 0, 0));
+    for (int i = 0; i < 3; ++i) trail.Update(float(i) * 0.1f, EmitterAt(float(i) * 5.0f, 0, 0));
     ASSERT_EQ(trail.m_nVertexCount, 12);
     // Newest first: flips true, false... from the oldest (false, true, false).
     const float afU[3] = {0.0f, 1.0f, 0.0f};
@@ -336,8 +336,8 @@ TEST(TrailGeometry, ASpinningPointTurnsFurtherAtEveryBuild)
 TEST(VaporTrail, ACopyDrawsNothingBeforeItsOwnBuild)
 {
     RotatingVaporTrail trail = MakeRotating(1.0f, 10.0f);
-    trail.Update(0.0f, At(0, 0, 0));
-    trail.Update(0.1f, At(5, 0, 0));
+    trail.Update(0.0f, EmitterAt(0, 0, 0));
+    trail.Update(0.1f, EmitterAt(5, 0, 0));
     ASSERT_EQ(trail.m_nVertexCount, 8);
     const RotatingVaporTrail copy(trail);
     EXPECT_EQ(copy.m_nVertexCount, 0);
