@@ -1,10 +1,13 @@
 #include "EffectSeams.h"
 
 #include "DayCycle.h"
+#include "DayOrders.h"
 #include "VertexAnimation.h"
+#include "effects/Debris.h"
 #include "effects/EffectSpawn.h"
 #include "effects/HeadLight.h"
 #include "effects/ShadowRenderer.h"
+#include "effects/TrailManager.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
 
@@ -18,19 +21,19 @@
 
 // Asked by the shell, the front end and the toolkit.
 
-void DrawEffectLists(IDirect3DDevice3*) {}
+void DrawEffectLists(IDirect3DDevice3* pDevice) { g_TrailManager.Render(pDevice); }
 void AdvanceVertexAnimation(uint32_t dwNow)
 {
     if (g_pLandscapeVertexAnimation) g_pLandscapeVertexAnimation->Animate(int(dwNow));
 }
-void FreeDebrisTemplates() {}
+void FreeDebrisTemplates() { FreeAllDebrisSets(); }
 namespace {
 // Minutes the console typed, as the day cycle takes them: what is not a number or below 0
 // is 0, what is past the longest day the longest day.
 uint32_t ConsoleMinutes(float fMinutes)
 {
     if (!(fMinutes > 0.0f)) return 0;
-    return fMinutes >= 71582.0f ? 71582u : uint32_t(TruncateToInt(fMinutes));
+    return fMinutes >= float(kLongestDayMinutes) ? kLongestDayMinutes : uint32_t(TruncateToInt(fMinutes));
 }
 } // namespace
 
@@ -41,13 +44,10 @@ bool GetDayCycle(float* pfLengthMinutes, float* pfTimeMinutes)
     return true;
 }
 
-void SetDayLength(float fMinutes)
-{
-    g_DayCycle.SetDayLength(ConsoleMinutes(fMinutes));
-    if (g_DayCycle.m_dwDayLength) g_DayCycle.m_dwTimeOfDay %= g_DayCycle.m_dwDayLength;
-}
+// The world's clock changes on every machine at once: the console sends a game command.
+void SetDayLength(float fMinutes) { SendSetDay(DAY_SET_LENGTH, ConsoleMinutes(fMinutes)); }
 
-void SetDayTime(float fMinutes) { g_DayCycle.SetTimeOfDay(ConsoleMinutes(fMinutes)); }
+void SetDayTime(float fMinutes) { SendSetDay(DAY_SET_TIME, ConsoleMinutes(fMinutes)); }
 
 // Asked by the match session and its slices.
 
@@ -169,27 +169,12 @@ void SpawnDebris(C3DObject* pObject, uint32_t dwTime, CLandscape* pLandscape, co
                  float f1, float f2, float f3)
 {
     if (s_pEffectStandIn) s_pEffectStandIn->SpawnDebris(pObject, dwTime, pLandscape, afSize, nFlags, f1, f2, f3);
+    SpawnDebrisPieces(pObject, dwTime, pLandscape, afSize, DWORD(nFlags), f1, f2, f3);
 }
 
-void PrepareDebrisModel(C3DModel*, int) {}
+void PrepareDebrisModel(C3DModel* pModel, int nKind) { PrepareDebris(pModel, nKind); }
 
-void ReleaseDebrisModel(C3DModel*) {}
-
-const CTrailStyle* FindTrailDefinition(int nKind)
-{
-    return s_pEffectStandIn ? s_pEffectStandIn->FindTrailDefinition(nKind) : nullptr;
-}
-
-void SetTrailStyleActive(CTrailStyle* pStyle, int bActive)
-{
-    if (s_pEffectStandIn) s_pEffectStandIn->SetTrailStyleActive(pStyle, bActive);
-}
-
-void ClearAllTrails() {}
-
-void StepRotatingTrail(CTrailStyle*, float, const C3DMatrix*) {}
-
-void StepNonRotatingTrail(CTrailStyle*, float, const Vec3*, const Vec3*) {}
+void ReleaseDebrisModel(C3DModel* pModel) { FreeDebrisSet(pModel); }
 
 void AttachFlareLights(CProjectile* pFlare)
 {

@@ -10,7 +10,7 @@
 
 struct IDirect3DDevice3;
 
-// The render's effects pass after the main view (the four effect lists), the landscape's
+// The render's effects pass after the main view (the trail pools), the landscape's
 // vertex animation, the debris templates freed at the program's end, and the day cycle as the
 // developer console changes it (length and time of day in minutes; false while there is no cycle).
 void DrawEffectLists(IDirect3DDevice3* pDevice);
@@ -117,7 +117,6 @@ class C3DObject;
 class CLandscape;
 class CProjectile;
 struct C3DMatrix;
-struct CTrailStyle;
 struct EffectSpawnInfo;
 struct Vec3;
 
@@ -129,13 +128,6 @@ void SpawnDebris(C3DObject* pObject, uint32_t dwTime, CLandscape* pLandscape, co
                  float f1, float f2, float f3);
 void PrepareDebrisModel(C3DModel* pModel, int nFragments);
 void ReleaseDebrisModel(C3DModel* pModel);
-// The trails: the definition registered under (kind, 0) (none until the trails are built, so
-// no trail starts), the trail manager's active styles, and the two vapour trails' steps.
-const CTrailStyle* FindTrailDefinition(int nKind);
-void SetTrailStyleActive(CTrailStyle* pStyle, int bActive);
-void ClearAllTrails();
-void StepRotatingTrail(CTrailStyle* pStyle, float fSeconds, const C3DMatrix* pWorld);
-void StepNonRotatingTrail(CTrailStyle* pStyle, float fSeconds, const Vec3* pWorldPos, const Vec3* pAngles);
 // The flare's light and glare, children of the flare.
 void AttachFlareLights(CProjectile* pFlare);
 
@@ -146,8 +138,6 @@ public:
     virtual ~UnitEffectStandIn() = default;
     virtual void SpawnDebris(C3DObject* /*pObject*/, uint32_t /*dwTime*/, CLandscape* /*pLandscape*/,
                              const float* /*afSize*/, int /*nFlags*/, float /*f1*/, float /*f2*/, float /*f3*/) {}
-    virtual const CTrailStyle* FindTrailDefinition(int /*nKind*/) { return nullptr; }
-    virtual void SetTrailStyleActive(CTrailStyle* /*pStyle*/, int /*bActive*/) {}
     virtual void AttachFlareLights(CProjectile* /*pFlare*/) {}
 };
 void SetUnitEffectStandIn(UnitEffectStandIn* pStandIn);

@@ -1,10 +1,12 @@
 // Effect spawning, ground markers and the effects' level life.
 #include "effects/EffectSpawn.h"
 
+#include "effects/Debris.h"
 #include "effects/EffectLight.h"
 #include "effects/EffectSeams.h"
 #include "effects/ShadowRenderer.h"
 #include "effects/SpriteEffect.h"
+#include "effects/TrailManager.h"
 
 #include "Camera.h"
 #include "3derr.h"
@@ -248,7 +250,14 @@ int LoadLevelEffects()
         }
     }
 
+    g_dwDebrisFlagMask = (uint32_t(g_EngineConfig.Effects) & 1) ? 0xFFFFFFFFu : ~uint32_t(DEBRIS_NO_SPAWN_PUFFS);
     g_pSmokeTexture = LoadTextureByName("smoke.bmp", true);
+    // The trail scripts, once the game's folder is known: opened and left unread.
+    static bool s_bTrailScriptsOpened = false;
+    if (!s_bTrailScriptsOpened) {
+        g_TrailManager.LoadScripts();
+        s_bTrailScriptsOpened = true;
+    }
     for (int i = 0; i < kPingTextures; ++i)
         g_apPingTextures[i] = LoadTextureByName(g_apszPingTextureNames[i], false);
 
@@ -274,17 +283,19 @@ int LoadLevelEffects()
 void UpdateLevelEffectsSlice()
 {
     UpdateEffectMarkers();
+    UpdateAllDebris(g_dwGameTime);
     RemoveFinishedLightFlashes(false);
 }
 
 void UnloadLevelEffects()
 {
     const EffectCounts live = CountLiveEffects();
-    if (live.nBatches || live.nMarkers || live.nLights)
-        EngineTrace("Effects released: %d sprites in %d batches, %d markers, %d light flashes", live.nSprites,
-                    live.nBatches, live.nMarkers, live.nLights);
+    if (live.nBatches || live.nMarkers || live.nLights || live.nDebris)
+        EngineTrace("Effects released: %d sprites in %d batches, %d markers, %d light flashes, %d debris", live.nSprites,
+                    live.nBatches, live.nMarkers, live.nLights, live.nDebris);
+    RemoveAllDebris();
     g_pSmokeTexture = nullptr;
-    ClearAllTrails();
+    g_TrailManager.ClearAtMatchEnd();
     for (int k = 0; k < kSpriteEffectKinds; ++k) {
         CSpriteEffectBatch* pBatch = g_SpriteEffectKinds[k].pBatch;
         if (!pBatch)
@@ -315,6 +326,7 @@ EffectCounts CountLiveEffects()
     for (CEffectMarker* p = g_pFirstEffectMarker; p; p = p->m_pNext)
         ++counts.nMarkers;
     counts.nLights = int(g_EffectLights.size());
+    counts.nDebris = CountDebris();
     return counts;
 }
 

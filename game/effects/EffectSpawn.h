@@ -76,12 +76,13 @@ void UnloadLevelEffects();
 class CProjectile;
 void AttachFlareLightAndGlare(CProjectile* pFlare);
 
-// Counts of what lives now (sprites of all batches, markers, light flashes), for the
+// Counts of what lives now (sprites of all batches, markers, light flashes, debris), for the
 // match's end trace and tests.
 struct EffectCounts {
     int nSprites = 0;
     int nMarkers = 0;
     int nLights = 0;
     int nBatches = 0;
+    int nDebris = 0;
 };
 EffectCounts CountLiveEffects();

@@ -144,9 +144,11 @@ enum GameCommandType : int32_t {
     CMD_AI_BIND_DEPOSIT = 126,
     // A computer player enters a construction truck's site in its base plan.
     CMD_AI_PLAN_SITE = 127,
+    // The developer console sets the day's length or time: +12 i32 which, +16 u32 minutes.
+    CMD_SET_DAY = 128,
 };
 // The last command type the dispatcher and the bundle runner accept.
-constexpr int32_t kLastCommandType = CMD_AI_PLAN_SITE;
+constexpr int32_t kLastCommandType = CMD_SET_DAY;
 
 // Little-endian field reads and writes of a message buffer (messages inside a bundle are not
 // aligned, so their fields are never read through a structure).

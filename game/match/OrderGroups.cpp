@@ -4,13 +4,13 @@
 
 std::span<const OrderGroup> AllOrderGroups()
 {
-    static const std::array<OrderGroup, 15> groups = {
+    static const std::array<OrderGroup, 16> groups = {
         MovementOrderGroup(), CombatOrderGroup(),  ProductionOrderGroup(),
         WorkerOrderGroup(),   PlayerOrderGroup(),  InitialUnitsOrderGroup(),
         FactoryOrderGroup(),  ServiceOrderGroup(), TradeOrderGroup(),
         TransportOrderGroup(), MineOrderGroup(), AirfieldOrderGroup(),
         AIBaseOrderGroup(),   JoinGroupOrderGroup(),
-        PanelOrderGroup(),
+        PanelOrderGroup(),    DayOrderGroup(),
     };
     return groups;
 }

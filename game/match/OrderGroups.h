@@ -85,5 +85,8 @@ OrderGroup JoinGroupOrderGroup();
 // (game/interface/PanelOrders.cpp).
 OrderGroup PanelOrderGroup();
 
+// Command 128: the console's day length and time of day (game/effects/DayOrders.cpp).
+OrderGroup DayOrderGroup();
+
 // Every group, in a fixed order.
 std::span<const OrderGroup> AllOrderGroups();

@@ -8,7 +8,9 @@
 #include "ScorchMarks.h"
 #include "StatsOverlay.h"
 #include "effects/EffectSeams.h"
+#include "effects/TrailManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -53,6 +55,13 @@ void SetPair(EffectSpawnInfo* p, int nWord, float a, float b)
 
 uint32_t Lit(uint32_t dwPlain, uint32_t dwLit) { return ReduceEffects() ? dwPlain : dwLit; }
 
+// The style's trails go from the pools' attached lists to their detached lists, where they
+// fade out.
+void DetachTrail(CTrailStyleRef* pTrail)
+{
+    g_TrailManager.AttachStyle(pTrail->Get(), false);
+}
+
 std::unordered_map<const CProjectile*, CTrailStyleRef>& Trails()
 {
     static std::unordered_map<const CProjectile*, CTrailStyleRef> s_Trails;
@@ -73,8 +82,7 @@ void PruneTrails(const CProjectile* pKeep)
             ++it;
             continue;
         }
-        if (it->second)
-            SetTrailStyleActive(it->second.Get(), 0);
+        DetachTrail(&it->second);
         it = trails.erase(it);
     }
 }
@@ -110,74 +118,42 @@ int GetImpactMarkerKind(const CProjectile* p)
 
 // ---- Trails -----------------------------------------------------------------------------
 
-void CTrailStyleRef::Adopt(CTrailStyle* pStyle)
-{
-    if (pStyle)
-        ++pStyle->nRefs;
-    Release();
-    m_pStyle = pStyle;
-}
-
-void CTrailStyleRef::Assign(const CTrailStyleRef& other)
-{
-    Adopt(other.m_pStyle);
-}
-
-void CTrailStyleRef::Release()
-{
-    CTrailStyle* pStyle = m_pStyle;
-    m_pStyle = nullptr;
-    if (pStyle && --pStyle->nRefs <= 0)
-        delete pStyle;
-}
-
-void CTrailStyleRef::Reset()
-{
-    Adopt(new CTrailStyle());
-}
-
 int StartTrailOfKind(CTrailStyleRef* pTrail, int nKind, int bActive)
 {
     g_bTrailsOn = uint8_t(g_EngineConfig.Effects & 1);
     if (!g_bTrailsOn)
         return bActive;
-    const CTrailStyle* pDefinition = FindTrailDefinition(nKind);
-    if (pDefinition) {
-        CTrailStyle* pStyle = new CTrailStyle(*pDefinition);
-        pStyle->nRefs = 0;
-        pTrail->Adopt(pStyle);
-    }
-    if (!*pTrail)
-        pTrail->Reset();
-    SetTrailStyleActive(pTrail->Get(), 1);
+    pTrail->AssignSet(g_TrailManager[TrailKindKey{nKind, 0}]);
+    g_TrailManager.AttachStyle(pTrail->Get(), true);
     return 1;
 }
 
 void SetTrailLifetime(CTrailStyleRef* pTrail, float fFlightSeconds)
 {
-    CTrailStyle* pStyle = pTrail ? pTrail->Get() : nullptr;
-    if (!pStyle)
+    if (!pTrail)
         return;
-    float m = std::max(pStyle->bRotating ? pStyle->fRotatingLifetime : 0.0f,
-                       pStyle->bNonRotating ? pStyle->fNonRotatingLifetime : 0.0f);
+    CTrailSet& set = pTrail->Get()->m_Set;
+    RotatingVaporTrail* pRotating = set.m_Rotating.Get();
+    NonRotatingVaporTrail* pNonRotating = set.m_NonRotating.Get();
+    float m = std::max(pNonRotating->m_fLifetime, pRotating->m_fLifetime);
     if (0.6f * fFlightSeconds < m)
         m = 0.6f * fFlightSeconds;
-    if (pStyle->bRotating)
-        pStyle->fRotatingLifetime = m;
-    if (pStyle->bNonRotating)
-        pStyle->fNonRotatingLifetime = m;
+    pRotating->SetLifetime(m);
+    pNonRotating->SetLifetime(m);
 }
 
 void TouchTrailStyle(CTrailStyleRef* pTrail, float fSeconds, const C3DMatrix* pWorld, const Vec3* pWorldPos,
                      const Vec3* pAngles)
 {
-    if (!*pTrail)
-        pTrail->Reset();
-    CTrailStyle* pStyle = pTrail->Get();
-    if (pStyle->bRotating)
-        StepRotatingTrail(pStyle, fSeconds, pWorld);
-    if (pStyle->bNonRotating)
-        StepNonRotatingTrail(pStyle, fSeconds, pWorldPos, pAngles);
+    CTrailSet& set = pTrail->Get()->m_Set;
+    if (set.m_Flags.bUseRotating)
+        set.m_Rotating.Get()->Update(fSeconds, *pWorld);
+    if (set.m_Flags.bUseNonRotating) {
+        NonRotatingTrailPose pose;
+        pose.m_Placement.position = *pWorldPos;
+        pose.m_Placement.rotation = *pAngles;
+        set.m_NonRotating.Get()->Update(fSeconds, pose);
+    }
 }
 
 void StartProjectileTrail(CProjectile* p)
@@ -210,14 +186,13 @@ void ReleaseProjectileTrail(CProjectile* p)
     auto it = Trails().find(p);
     if (it == Trails().end())
         return;
-    if (it->second)
-        SetTrailStyleActive(it->second.Get(), 0);
+    DetachTrail(&it->second);
     Trails().erase(it);
 }
 
 void ClearProjectileTrails()
 {
-    ClearAllTrails();
+    g_TrailManager.Clear();
     Trails().clear();
 }
 

@@ -6,6 +6,7 @@
 
 #include "3dmath.h"
 #include "effects/EffectEmitter.h"
+#include "effects/TrailStyle.h"
 
 #include <cstdint>
 
@@ -21,40 +22,6 @@ int TrailKindOfWeapon(int nIndex, uint32_t dwShellType);
 // The top-down map marker kind of an impact of a weapon kind.
 int MarkerKindOfWeapon(int nIndex);
 
-// A trail's look: the point lifetimes (seconds) of its rotating and non-rotating parts,
-// shared by the projectiles that draw it. The trail definitions and the manager that
-// draws them belong to the effects; here a style holds what the projectiles change.
-struct CTrailStyle {
-    bool bRotating = false;
-    float fRotatingLifetime = 0.0f;
-    bool bNonRotating = false;
-    float fNonRotatingLifetime = 0.0f;
-    int32_t nRefs = 0;
-};
-
-// A counted handle to a style; the style goes when its last handle lets go.
-class CTrailStyleRef {
-public:
-    CTrailStyleRef() = default;
-    CTrailStyleRef(const CTrailStyleRef& other) { Assign(other); }
-    CTrailStyleRef& operator=(const CTrailStyleRef& other) { Assign(other); return *this; }
-    ~CTrailStyleRef() { Release(); }
-
-    // Takes a new style (count 0) and counts it once.
-    void Adopt(CTrailStyle* pStyle);
-    void Assign(const CTrailStyleRef& other);
-    void Release();
-    // Holds a new empty style of its own.
-    void Reset();
-
-    CTrailStyle* Get() const { return m_pStyle; }
-    CTrailStyle* operator->() const { return m_pStyle; }
-    explicit operator bool() const { return m_pStyle != nullptr; }
-
-private:
-    CTrailStyle* m_pStyle = nullptr;
-};
-
 // The request records of the base burst and the burst rocket, kept for the whole run.
 extern EffectSpawnInfo g_BaseBurstRequest;
 extern EffectSpawnInfo g_BurstRocketRequest;
@@ -62,13 +29,16 @@ extern EffectSpawnInfo g_BurstRocketRequest;
 // The trails switch: a copy of bit 0 of the engine setting Effects, taken at each start.
 extern uint8_t g_bTrailsOn;
 
-// Starts a trail of the kind in the handle: the style becomes a copy of the kind's
-// definition. Returns the new trail-active byte; with trails switched off nothing
-// changes and the current byte (bActive) is returned.
+// Starts a trail of the kind in the handle: the style becomes a private copy of the kind's
+// set in the trail manager (a kind without one gives trails that are not used) and is
+// attached to the manager's pools. Returns the new trail-active byte; with trails switched
+// off nothing changes and the current byte (bActive) is returned.
 int StartTrailOfKind(CTrailStyleRef* pTrail, int nKind, int bActive);
-// No trail outlives 0.6 of the flight time; a shorter one is kept.
+// No trail outlives 0.6 of the flight time: both trails take the longer of their two
+// lifetimes, cut to that; a shorter one is kept.
 void SetTrailLifetime(CTrailStyleRef* pTrail, float fFlightSeconds);
-// One step of a trail between slices (an empty handle gets an empty style).
+// One step of the used trails between slices (an empty handle gets an empty style): the
+// rotating trail follows the world matrix, the other the position and angles.
 void TouchTrailStyle(CTrailStyleRef* pTrail, float fSeconds, const C3DMatrix* pWorld, const Vec3* pWorldPos,
                      const Vec3* pAngles);
 

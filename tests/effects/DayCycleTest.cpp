@@ -1,6 +1,10 @@
 // The day cycle: the light envelopes and their file, the time of day's steps, the light of an
 // hour and the saved game's block.
 #include "effects/DayCycle.h"
+#include "effects/DayOrders.h"
+#include "match/GameMessage.h"
+#include "match/LocalDelivery.h"
+#include "match/Slices.h"
 #include "effects/EffectSeams.h"
 #include "effects/HsvColour.h"
 #include "match/GameSetup.h"
@@ -387,13 +391,50 @@ TEST_F(DayCycleTest, TheConsoleSetsLengthAndTimeInMinutes)
     ASSERT_TRUE(GetDayCycle(&fLength, &fTime));
     EXPECT_FLOAT_EQ(fLength, 300.0f);
     EXPECT_FLOAT_EQ(fTime, 150.0f);
+    // The console's changes are commands: the clock moves in their slice, on every machine.
+    ResetLocalDelivery();
+    const auto runSlice = [] {
+        RunCommandBundle(&g_PendingCommands);
+        ResetLocalDelivery();
+    };
     SetDayLength(24.0f * 60.0f);
     SetDayTime(22.0f * 60.0f);
+    EXPECT_EQ(g_DayCycle.m_dwDayLength, 300u * 60000u) << "nothing changes before the slice";
+    ASSERT_EQ(g_PendingCommands.nCount, 2);
+    runSlice();
     EXPECT_FLOAT_EQ(g_DayCycle.Hour(), 22.0f);
     for (float f : {-5.0f, std::numeric_limits<float>::quiet_NaN()}) {
         SetDayTime(f);
+        runSlice();
         EXPECT_EQ(g_DayCycle.m_dwTimeOfDay, 0u) << f;
     }
     SetDayLength(1e30f);
+    runSlice();
     EXPECT_EQ(g_DayCycle.m_dwDayLength, 71582u * 60000u) << "the longest day the clock holds";
+}
+
+TEST_F(DayCycleTest, TheDayCommandIsCheckedBeforeItRuns)
+{
+    Start(300, 150);
+    struct Case {
+        const char* pszWhat;
+        int32_t nField;
+        uint32_t dwMinutes;
+        bool bTaken;
+    };
+    const Case kCases[] = {
+        {"the length", DAY_SET_LENGTH, 600, true},
+        {"the time", DAY_SET_TIME, 60, true},
+        {"the longest day", DAY_SET_LENGTH, 71582, true},
+        {"a day longer than the clock holds", DAY_SET_LENGTH, 71583, false},
+        {"no such field", 3, 60, false},
+        {"field 0", 0, 60, false},
+    };
+    for (const Case& c : kCases) {
+        alignas(4) uint8_t abMessage[kSetDaySize] = {};
+        reinterpret_cast<CGameMessage*>(abMessage)->Clear(CMD_SET_DAY, kSetDaySize);
+        WriteMessageI32(abMessage, 12, c.nField);
+        WriteMessageI32(abMessage, 16, int32_t(c.dwMinutes));
+        EXPECT_EQ(CheckSetDay(reinterpret_cast<const CGameMessage*>(abMessage), 0), c.bTaken) << c.pszWhat;
+    }
 }

@@ -457,7 +457,7 @@ TEST_F(TopdownRenderTest, AtTenAtNightTheUnitsLightTheMap)
     cam._43 = -150;
     MainEngineCamera().SetCameraMatrix(cam);
 
-    // The day cycle at 22:00 of a 24-hour day, as the console sets it, without an envelope
+    // The day cycle at 22:00 of a 24-hour day, without an envelope
     // file (grey light). The light it sets is the scene's: given back at the end.
     struct LightKept {
         const CLightDesc sun = g_MasterLight.m_Desc;
@@ -471,8 +471,8 @@ TEST_F(TopdownRenderTest, AtTenAtNightTheUnitsLightTheMap)
         }
     } kept;
     g_DayCycle.SetEnvelopeFile("/nonexistent/light envelopes.txt");
-    SetDayLength(24.0f * 60.0f);
-    SetDayTime(22.0f * 60.0f);
+    g_DayCycle.SetDayLength(24 * 60);
+    g_DayCycle.SetTimeOfDay(22 * 60);
     ASSERT_FLOAT_EQ(GetHourOfDay(g_dwGameTime), 22.0f);
     // The first frame scans the units and lights them; the second draws the lit terrain.
     DrawFrame();

@@ -8,29 +8,34 @@
 #include "PresentationRandom.h"
 #include "StatsOverlay.h"
 #include "effects/EffectSeams.h"
+#include "effects/TrailManager.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <list>
 #include <memory>
 #include <vector>
 
 namespace {
 
 std::vector<EffectSpawnInfo> g_Spawned;
-std::vector<std::pair<CTrailStyle*, int>> g_Activations;
-CTrailStyle g_Definition;
+
+// Whether the pool's list holds the trail.
+template <class List, class Ref>
+bool Holds(const List& list, const Ref& ref)
+{
+    return std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.Body() == ref.Body(); });
+}
 
 class ProjectileEffectsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         g_Spawned.clear();
-        g_Activations.clear();
         m_nSavedEffects = g_EngineConfig.Effects;
         m_fSavedRate = g_StatsOverlay.m_fFrameRate;
-        SetUnitEffectStandIn(&m_Trails);
-        g_Definition = CTrailStyle{true, 2.0f, false, 0.0f, 0};
+        g_TrailManager.ClearAtMatchEnd();
         g_EngineConfig.Effects = 1;
         g_bTrailsOn = 1;   // as the last trail started with the effects on
         g_StatsOverlay.m_fFrameRate = 60.0f;
@@ -40,7 +45,7 @@ protected:
     void TearDown() override
     {
         ClearProjectileTrails();
-        SetUnitEffectStandIn(nullptr);
+        g_TrailManager.ClearAtMatchEnd();
         g_EngineConfig.Effects = m_nSavedEffects;
         g_StatsOverlay.m_fFrameRate = m_fSavedRate;
     }
@@ -74,14 +79,6 @@ protected:
 
     ShellSpec m_Shell;
     EffectRecorder m_EffectRecorder{g_Spawned};
-    // The trails' definitions (kinds 12 and 3) and the styles made active or not.
-    struct Trails : UnitEffectStandIn {
-        const CTrailStyle* FindTrailDefinition(int nKind) override
-        {
-            return nKind == 12 || nKind == 3 ? &g_Definition : nullptr;
-        }
-        void SetTrailStyleActive(CTrailStyle* p, int b) override { g_Activations.push_back({p, b}); }
-    } m_Trails;
     int32_t m_nSavedEffects = 0;
     float m_fSavedRate = 0.0f;
 };
@@ -115,26 +112,33 @@ TEST(TrailKinds, WeaponKindsGiveTheirTrailAndMarker)
 
 TEST(TrailLifetime, NeverOutlivesSixTenthsOfTheFlight)
 {
+    // Both trails take the longer of their two lifetimes, cut to 0.6 of the flight.
     struct Case {
         const char* what;
-        CTrailStyle style;
-        float fFlight;
         float fRotating, fNonRotating;
+        float fFlight;
+        float fLifetime;
     };
     const Case cases[] = {
-        {"a longer definition is cut", {true, 2.0f, false, 0.0f, 0}, 1.0f, 0.6f, 0.0f},
-        {"a shorter one is kept", {true, 0.3f, false, 0.0f, 0}, 1.0f, 0.3f, 0.0f},
-        {"both parts take the longer of the two", {true, 0.2f, true, 0.5f, 0}, 10.0f, 0.5f, 0.5f},
-        {"both parts cut", {true, 0.2f, true, 0.9f, 0}, 1.0f, 0.6f, 0.6f},
+        {"a longer lifetime is cut", 2.0f, 0.0f, 1.0f, 0.6f},
+        {"a shorter one is kept", 0.3f, 0.0f, 1.0f, 0.3f},
+        {"both take the longer of the two", 0.2f, 0.5f, 10.0f, 0.5f},
+        {"both cut", 0.2f, 0.9f, 1.0f, 0.6f},
     };
     for (const Case& c : cases) {
         CTrailStyleRef ref;
-        CTrailStyle* pStyle = new CTrailStyle(c.style);
-        ref.Adopt(pStyle);
+        CTrailSet& set = ref.Get()->m_Set;
+        set.m_Rotating.Get()->SetLifetime(c.fRotating);
+        set.m_NonRotating.Get()->SetLifetime(c.fNonRotating);
         SetTrailLifetime(&ref, c.fFlight);
-        EXPECT_FLOAT_EQ(pStyle->fRotatingLifetime, c.fRotating) << c.what;
-        EXPECT_FLOAT_EQ(pStyle->fNonRotatingLifetime, c.fNonRotating) << c.what;
+        EXPECT_FLOAT_EQ(set.m_Rotating.Get()->m_fLifetime, c.fLifetime) << c.what;
+        EXPECT_FLOAT_EQ(set.m_NonRotating.Get()->m_fLifetime, c.fLifetime) << c.what;
     }
+    // A handle without a style gets one, with trails of no lifetime.
+    CTrailStyleRef empty;
+    SetTrailLifetime(&empty, 1.0f);
+    ASSERT_TRUE(bool(empty));
+    EXPECT_EQ(empty.Peek()->m_Set.m_Rotating.Get()->m_fLifetime, 0.0f);
 }
 
 TEST(TrailStyleRef, SharedStylesGoWithTheirLastHandle)
@@ -168,8 +172,10 @@ TEST_F(ProjectileEffectsTest, TrailsStartOnlyForShownVisibleProjectilesWithTrail
         {"trails switched off", 0, 0, true, true, false, 0},
         {"not shown", 0, 1, false, true, false, 1},
         {"not visible", 0, 1, true, false, false, 1},
-        {"a kind without a definition still runs an empty style", 6, 1, true, true, true, 1},
+        {"a kind without a set (35) still runs a style, whose trails are not used", 23, 1, true, true, true, 1},
     };
+    const std::list<CRotatingTrailRef>& attached = g_TrailManager.GetRotatingPool()->m_Attached;
+    const std::list<CRotatingTrailRef>& detached = g_TrailManager.GetRotatingPool()->m_Detached;
     for (const Case& c : cases) {
         g_EngineConfig.Effects = c.nEffects;
         g_bTrailsOn = 1;
@@ -182,18 +188,24 @@ TEST_F(ProjectileEffectsTest, TrailsStartOnlyForShownVisibleProjectilesWithTrail
         p->m_bShown = c.bShown;
         if (!c.bVisible)
             p->Hide();
-        g_Activations.clear();
+        const size_t nAttached = attached.size(), nDetached = detached.size();
         StartProjectileTrail(p.get());
         CTrailStyleRef* pTrail = ProjectileTrail(p.get());
         EXPECT_EQ(pTrail != nullptr && bool(*pTrail), c.bStyle) << c.what;
         EXPECT_EQ(p->m_bTrailActive, c.bActive) << c.what;
-        EXPECT_EQ(g_Activations.size(), c.bStyle ? 1u : 0u) << c.what;
-        if (c.bStyle && c.nIndex == 0) {
-            EXPECT_NE(pTrail->Get(), &g_Definition) << "the style is a copy of the definition";
-            EXPECT_FLOAT_EQ(pTrail->Get()->fRotatingLifetime, 2.0f);
+        const bool bDrawn = c.bStyle && c.nIndex == 0;
+        EXPECT_EQ(attached.size(), nAttached + (bDrawn ? 1 : 0)) << c.what;
+        if (bDrawn) {
+            const CTrailSet& kind = g_TrailManager[TrailKindKey{12, 0}];
+            const CTrailSet& own = pTrail->Get()->m_Set;
+            EXPECT_NE(own.m_Rotating.Body(), kind.m_Rotating.Body()) << "the style's trails are its own";
+            EXPECT_FLOAT_EQ(own.m_Rotating.Body()->trail.m_fLifetime, 0.12f);
+            EXPECT_TRUE(Holds(attached, own.m_Rotating));
         }
         ReleaseProjectileTrail(p.get());
         EXPECT_EQ(ProjectileTrail(p.get()), nullptr) << c.what;
+        EXPECT_EQ(attached.size(), nAttached) << c.what;
+        EXPECT_EQ(detached.size(), nDetached + (bDrawn ? 1 : 0)) << "the trail fades out: " << c.what;
     }
 }
 
@@ -375,7 +387,7 @@ TEST_F(ProjectileEffectsTest, TrailsOfProjectilesGoneFromFlightAreLetGo)
     ASSERT_TRUE(g_ProjectileList.empty());
     auto first = Make(0, 0);
     StartProjectileTrail(first.get());
-    CTrailStyle* pFirstStyle = ProjectileTrail(first.get())->Get();
+    const CRotatingTrailRef firstTrail = ProjectileTrail(first.get())->Get()->m_Set.m_Rotating;
     std::vector<std::unique_ptr<CProjectile>> later;
     for (int i = 0; i < 20; ++i) {
         later.push_back(Make(0, 0));
@@ -383,6 +395,7 @@ TEST_F(ProjectileEffectsTest, TrailsOfProjectilesGoneFromFlightAreLetGo)
     }
     EXPECT_EQ(ProjectileTrail(first.get()), nullptr);
     EXPECT_NE(ProjectileTrail(later.back().get()), nullptr) << "the new one keeps its trail";
-    const auto off = std::find(g_Activations.begin(), g_Activations.end(), std::make_pair(pFirstStyle, 0));
-    EXPECT_NE(off, g_Activations.end()) << "the style is unregistered";
+    const CRotatingTrailPool* pPool = g_TrailManager.GetRotatingPool();
+    EXPECT_FALSE(Holds(pPool->m_Attached, firstTrail));
+    EXPECT_TRUE(Holds(pPool->m_Detached, firstTrail)) << "its trail fades out";
 }

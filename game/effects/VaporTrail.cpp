@@ -1,0 +1,294 @@
+// Vapour trails: points, ageing, the live head and the three-fin ribbon they draw.
+#include "effects/VaporTrail.h"
+
+#include "3derr.h"
+#include "DebugStream.h"
+#include "Direct3DDevice.h"
+#include "PresentationRandom.h"
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
+
+void SetMatrixRotation(C3DMatrix* m, const float afAngles[3])
+{
+    const float cx = std::cos(afAngles[0]), sx = std::sin(afAngles[0]);
+    const float cy = std::cos(afAngles[1]), sy = std::sin(afAngles[1]);
+    const float cz = std::cos(afAngles[2]), sz = std::sin(afAngles[2]);
+    m->_11 = cy * cz;
+    m->_12 = -cy * sz;
+    m->_13 = -sy;
+    m->_21 = cx * sz - sx * sy * cz;
+    m->_22 = cx * cz + sx * sy * sz;
+    m->_23 = -sx * cy;
+    m->_31 = sx * sz + cx * sy * cz;
+    m->_32 = sx * cz - cx * sy * sz;
+    m->_33 = cx * cy;
+}
+
+namespace {
+
+constexpr bool kIsRotating(const RotatingTrailPoint*) { return true; }
+constexpr bool kIsRotating(const NonRotatingTrailPoint*) { return false; }
+
+Vec3 PositionOf(const RotatingTrailPoint& p) { return Vec3(p.m_Matrix._41, p.m_Matrix._42, p.m_Matrix._43); }
+Vec3 PositionOf(const NonRotatingTrailPoint& p) { return p.m_Pose.m_Placement.position; }
+Vec3 PositionOf(const C3DMatrix& m) { return Vec3(m._41, m._42, m._43); }
+Vec3 PositionOf(const NonRotatingTrailPose& pose) { return pose.m_Placement.position; }
+
+void SetEmitter(RotatingTrailPoint* p, const C3DMatrix& m) { p->m_Matrix = m; }
+void SetEmitter(NonRotatingTrailPoint* p, const NonRotatingTrailPose& pose) { p->m_Pose = pose; }
+
+float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+// The point a fraction t of the way from p to n.
+RotatingTrailPoint Between(const RotatingTrailPoint& p, const RotatingTrailPoint& n, float t)
+{
+    RotatingTrailPoint q;
+    q.m_Matrix = p.m_Matrix;
+    q.m_Matrix._41 = Lerp(p.m_Matrix._41, n.m_Matrix._41, t);
+    q.m_Matrix._42 = Lerp(p.m_Matrix._42, n.m_Matrix._42, t);
+    q.m_Matrix._43 = Lerp(p.m_Matrix._43, n.m_Matrix._43, t);
+    return q;
+}
+
+NonRotatingTrailPoint Between(const NonRotatingTrailPoint& p, const NonRotatingTrailPoint& n, float t)
+{
+    NonRotatingTrailPoint q;
+    q.m_Pose.m_fSpinRate = Lerp(p.m_Pose.m_fSpinRate, n.m_Pose.m_fSpinRate, t);
+    q.m_Pose.m_fSpin = Lerp(p.m_Pose.m_fSpin, n.m_Pose.m_fSpin, t);
+    const Placement& a = p.m_Pose.m_Placement;
+    const Placement& b = n.m_Pose.m_Placement;
+    q.m_Pose.m_Placement.position =
+        Vec3(Lerp(a.position.x, b.position.x, t), Lerp(a.position.y, b.position.y, t), Lerp(a.position.z, b.position.z, t));
+    q.m_Pose.m_Placement.rotation =
+        Vec3(Lerp(a.rotation.x, b.rotation.x, t), Lerp(a.rotation.y, b.rotation.y, t), Lerp(a.rotation.z, b.rotation.z, t));
+    return q;
+}
+
+// A colour channel's byte: the value truncated toward zero, its low eight bits.
+uint32_t ColourByte(float f)
+{
+    if (!(f > -2147483648.0f && f < 2147483648.0f)) return 0;
+    return uint32_t(int32_t(f)) & 0xFFu;
+}
+
+uint32_t FadedColour(const float* pfColour, float f)
+{
+    return ColourByte(f * pfColour[0]) << 16 | ColourByte(f * pfColour[1]) << 8 | ColourByte(f * pfColour[2]);
+}
+
+void PutVertex(D3DLVERTEX* v, const Vec3& p, uint32_t dwColour, float u, float fV)
+{
+    v->x = p.x;
+    v->y = p.y;
+    v->z = p.z;
+    v->color = dwColour;
+    v->specular = 0;
+    v->tu = u;
+    v->tv = fV;
+}
+
+} // namespace
+
+template <class Point, class Emitter>
+VaporTrail<Point, Emitter>& VaporTrail<Point, Emitter>::operator=(const VaporTrail& other)
+{
+    if (this == &other) return *this;
+    m_fPointSpacing = other.m_fPointSpacing;
+    m_Points = other.m_Points;
+    m_Current = other.m_Current;
+    m_bAdded = other.m_bAdded;
+    m_fLifetime = other.m_fLifetime;
+    m_fWidth = other.m_fWidth;
+    m_fMaxSpin = other.m_fMaxSpin;
+    m_bSpin = other.m_bSpin;
+    m_Vertices = other.m_Vertices;
+    m_fLastTime = other.m_fLastTime;
+    std::memcpy(m_InnerColour, other.m_InnerColour, sizeof m_InnerColour);
+    std::memcpy(m_OuterColour, other.m_OuterColour, sizeof m_OuterColour);
+    // The copied vertices wait for the copy's own build.
+    m_nVertexCount = 0;
+    m_nGeometry = other.m_nGeometry;
+    return *this;
+}
+
+template <class Point, class Emitter>
+void VaporTrail<Point, Emitter>::Init()
+{
+    m_fPointSpacing = 0.0f;
+    m_fLifetime = 0.0f;
+    m_fWidth = 0.0f;
+    m_nGeometry = 0;
+    m_nVertexCount = 0;
+    m_bSpin = false;
+    if (s_bIndicesBuilt) return;
+    // Segment i joins point i to point i + 1: two triangles for each fin, the upper fin
+    // (vertex 1), the left (0) and the right (3), each to the centre line (2).
+    static constexpr uint16_t kSegment[kTrailIndicesPerSegment] = {1, 5, 2, 2, 5, 6, 0, 2, 6,
+                                                                   0, 6, 4, 3, 2, 6, 3, 6, 7};
+    for (int i = 0; i < kMaxTrailPoints; ++i)
+        for (int k = 0; k < kTrailIndicesPerSegment; ++k)
+            s_Indices[size_t(i * kTrailIndicesPerSegment + k)] = uint16_t(4 * i + kSegment[k]);
+    s_bIndicesBuilt = true;
+}
+
+template <class Point, class Emitter>
+void VaporTrail<Point, Emitter>::SetColours(const float* pfColours)
+{
+    SetColours(pfColours, pfColours + 6);
+}
+
+template <class Point, class Emitter>
+void VaporTrail<Point, Emitter>::SetColours(const float* pfInner, const float* pfOuter)
+{
+    std::memcpy(m_InnerColour, pfInner, sizeof m_InnerColour);
+    std::memcpy(m_OuterColour, pfOuter, sizeof m_OuterColour);
+}
+
+template <class Point, class Emitter>
+void VaporTrail<Point, Emitter>::Update(float fTime, Emitter& emitter)
+{
+    if (m_fWidth == 0.0f) return;
+    if (m_Points.size() >= size_t(kMaxTrailPoints)) {
+        // Full: the emitter waits until ageing has made room.
+        Age(fTime);
+        BuildVertices(fTime);
+        m_fLastTime = fTime;
+        return;
+    }
+    if constexpr (std::is_same_v<Emitter, NonRotatingTrailPose>) {
+        if (m_bSpin) {
+            const int r1 = PresentationRandom();
+            const int r2 = PresentationRandom();
+            emitter.m_bSpinPositive = double(r1) / 32767.0 < 0.5;
+            emitter.m_fSpinRate = float(double(r2) / 32767.0 * double(m_fMaxSpin) * 0.017453292);
+        }
+    }
+    Touch(fTime, emitter);
+    BuildVertices(fTime);
+    m_fLastTime = fTime;
+}
+
+template <class Point, class Emitter>
+void VaporTrail<Point, Emitter>::Touch(float fTime, const Emitter& emitter)
+{
+    try {
+        m_Current = Point();
+        SetEmitter(&m_Current, emitter);
+        m_Current.m_fTime = fTime;
+        if (m_Points.empty()) {
+            m_Points.push_back(m_Current);
+            m_bAdded = true;
+        } else {
+            const Point& newest = m_Points.back();
+            const Vec3 a = PositionOf(newest);
+            const Vec3 b = PositionOf(emitter);
+            const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+            const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+            m_bAdded = d > m_fPointSpacing;
+            m_Current.m_bFlip = !newest.m_bFlip;
+            if (m_bAdded) m_Points.push_back(m_Current);
+        }
+        Age(fTime);
+    } catch (...) {
+        EngineTrace("!!! caught exception in VaporTrail::Touch()");
+        m_Points.clear();
+    }
+}
+
+template <class Point, class Emitter>
+void VaporTrail<Point, Emitter>::Age(float fTime)
+{
+    if (m_Points.empty()) return;
+    const float fCutoff = fTime - m_fLifetime;
+    auto n = m_Points.begin();
+    while (n != m_Points.end() && n->m_fTime < fCutoff) ++n;
+    if (n == m_Points.begin()) return;
+    if (n == m_Points.end()) {
+        m_Points.clear();
+        return;
+    }
+    const Point& p = *std::prev(n);
+    const float t = (fCutoff - p.m_fTime) / (n->m_fTime - p.m_fTime);
+    Point q = Between(p, *n, t);
+    q.m_bFlip = !n->m_bFlip;
+    q.m_fTime = fCutoff;
+    m_Points.erase(m_Points.begin(), n);
+    m_Points.insert(n, q);
+}
+
+template <class Point, class Emitter>
+void VaporTrail<Point, Emitter>::Refresh(float fTime)
+{
+    Age(fTime);
+    BuildVertices(fTime);
+    m_fLastTime = fTime;
+}
+
+template <class Point, class Emitter>
+void VaporTrail<Point, Emitter>::BuildVertices(float fTime)
+{
+    const size_t n = m_Points.size() + (m_bAdded ? 0 : 1);
+    m_nGeometry = kTrailFins;
+    if (m_Vertices.size() < 4 * n) m_Vertices.resize(4 * n);
+    const float fElapsed = fTime - m_fLastTime;
+    int nCount = 0;
+    if (!m_bAdded) EmitPointVertices(fTime, fElapsed, &nCount, m_Current);
+    for (auto it = m_Points.rbegin(); it != m_Points.rend(); ++it) EmitPointVertices(fTime, fElapsed, &nCount, *it);
+    m_nVertexCount = nCount;
+}
+
+template <class Point, class Emitter>
+void VaporTrail<Point, Emitter>::EmitPointVertices(float fTime, float fElapsed, int* pnCount, Point& point)
+{
+    C3DMatrix m;
+    if constexpr (kIsRotating(static_cast<const Point*>(nullptr))) {
+        (void)fElapsed;
+        m = point.m_Matrix;
+    } else {
+        NonRotatingTrailPose& pose = point.m_Pose;
+        if (m_bSpin) {
+            pose.m_fSpin += pose.m_bSpinPositive ? pose.m_fSpinRate * fElapsed : -pose.m_fSpinRate * fElapsed;
+            pose.m_Placement.rotation.z += pose.m_fSpin;
+        }
+        const float afAngles[3] = {pose.m_Placement.rotation.x, pose.m_Placement.rotation.y,
+                                   pose.m_Placement.rotation.z};
+        SetMatrixRotation(&m, afAngles);
+        m._41 = pose.m_Placement.position.x;
+        m._42 = pose.m_Placement.position.y;
+        m._43 = pose.m_Placement.position.z;
+    }
+    const float t = (fTime - point.m_fTime) / m_fLifetime;
+    // Outside its life (also a lifetime of 0) a point has no vertices.
+    if (!(t >= 0.0f && t <= 1.0f)) return;
+    const float f = 1.0f - t;
+    const float s = f * m_fWidth;
+    const uint32_t dwInner = FadedColour(m_InnerColour, f);
+    const uint32_t dwOuter = FadedColour(m_OuterColour, f);
+    const Vec3 p(m._41, m._42, m._43);
+    const Vec3 x(s * m._11, s * m._12, s * m._13);
+    const Vec3 y(s * m._21, s * m._22, s * m._23);
+    const float u = point.m_bFlip ? 1.0f : 0.0f;
+    D3DLVERTEX* v = &m_Vertices[size_t(*pnCount)];
+    PutVertex(&v[0], p - x - y, dwOuter, u, 0.0f);
+    PutVertex(&v[1], p + y, dwOuter, u, 1.0f);
+    PutVertex(&v[2], p, dwInner, u, 0.5f);
+    PutVertex(&v[3], p + x - y, dwOuter, u, 0.0f);
+    *pnCount += 4;
+}
+
+template <class Point, class Emitter>
+void VaporTrail<Point, Emitter>::Draw(IDirect3DDevice3* pDevice) const
+{
+    if (m_nVertexCount <= 4 || !pDevice) return;
+    if (m_nGeometry != kTrailFins) return;
+    g_hrLastError = pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX,
+                                                  const_cast<D3DLVERTEX*>(m_Vertices.data()), DWORD(m_nVertexCount),
+                                                  const_cast<uint16_t*>(s_Indices.data()),
+                                                  DWORD((m_nVertexCount / 4 - 1) * kTrailIndicesPerSegment), 0);
+}
+
+template class VaporTrail<RotatingTrailPoint, C3DMatrix>;
+template class VaporTrail<NonRotatingTrailPoint, NonRotatingTrailPose>;
