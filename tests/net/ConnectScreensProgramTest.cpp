@@ -147,18 +147,7 @@ struct CTestHost {
 
     void Host(uint16_t port, const char* pszName, DWORD dwMaxPlayers)
     {
-        CNetConnectionSettings settings;
-        settings.m_nKind = NETKIND_TCPIP;
-        settings.m_nPort = port;
-        ASSERT_TRUE(connection.Create());
-        ASSERT_TRUE(connection.InitializeConnection(settings));
-        DPSESSIONDESC2 desc{};
-        desc.dwFlags = kGameSessionFlags;
-        desc.guidApplication = kGameApplicationGuid;
-        desc.dwMaxPlayers = dwMaxPlayers;
-        desc.lpszSessionNameA = const_cast<char*>(pszName);
-        ASSERT_TRUE(connection.Open(&desc, DPOPEN_CREATE));
-        ASSERT_NE(connection.CreatePlayer("Owner", 0, nullptr).m_dpid, DPID(0));
+        HostOwnersSession(connection, port, pszName, dwMaxPlayers);
     }
     // The names of the players the session was told of, in order.
     std::vector<std::string> CreatedPlayers()

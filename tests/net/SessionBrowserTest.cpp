@@ -25,25 +25,12 @@ namespace {
 // A host of its own session at a port, with its player.
 struct CHostedSession {
     CNetDPlay connection;
-    DPID dpid = 0;
     GUID instance{};
 
     void Host(uint16_t port, const char* pszName, DWORD dwMaxPlayers)
     {
-        CNetConnectionSettings settings;
-        settings.m_nKind = NETKIND_TCPIP;
-        settings.m_nPort = port;
-        ASSERT_TRUE(connection.Create());
-        ASSERT_TRUE(connection.InitializeConnection(settings));
-        DPSESSIONDESC2 desc{};
-        desc.dwFlags = kGameSessionFlags;
-        desc.guidApplication = kGameApplicationGuid;
-        desc.dwMaxPlayers = dwMaxPlayers;
-        desc.lpszSessionNameA = const_cast<char*>(pszName);
-        ASSERT_TRUE(connection.Open(&desc, DPOPEN_CREATE));
+        HostOwnersSession(connection, port, pszName, dwMaxPlayers);
         instance = connection.GetSessionDesc().guidInstance;
-        dpid = connection.CreatePlayer("Owner", 0, nullptr).m_dpid;
-        ASSERT_NE(dpid, DPID(0));
     }
     std::vector<std::string> PlayerNames()
     {
@@ -65,7 +52,7 @@ protected:
         t.dwDropMs = 5000;
         t.dwJoinMs = 10000;
         t.dwEnumMs = 500;
-        t.dwEnumKeepMs = 300;
+        t.dwEnumKeepMs = 600;
         DirectPlaySetTimeouts(t);
         m_anPorts[0] = FreeUdpPort();
         do m_anPorts[1] = FreeUdpPort();
@@ -246,7 +233,7 @@ TEST_F(SessionBrowserTest, ASessionThatEndsLeavesTheListAtTheNextLook)
     ASSERT_TRUE(OkShown(browser));
     alpha.reset();
     // Longer than the session layer keeps a silent session.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     browser.WndProc(WM_TIMER, browser.GetTimerId(), 0);
     EXPECT_TRUE(Rows(browser).empty());
     EXPECT_FALSE(OkShown(browser));

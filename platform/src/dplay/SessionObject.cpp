@@ -371,7 +371,7 @@ public:
                 enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
                 enet_socket_wait(m_enumSocket, &condition, 5);
             }
-            if (bAsync) ForgetSilentSessions();
+            if (bAsync) ForgetSilentSessions(start);
             bool bAll = (dwFlags & DPENUMSESSIONS_ALL) != 0;
             bool bPassworded = (dwFlags & DPENUMSESSIONS_PASSWORDREQUIRED) || (lpsd->lpszPasswordA && *lpsd->lpszPasswordA);
             for (const FoundSession* pFound : FoundInOrder()) {
@@ -735,8 +735,8 @@ private:
     }
     // How long an asynchronous enumeration waits for the sessions it knows, and when it asks
     // them again.
-    static constexpr uint32_t kEnumAnswerMs = 250;
-    static constexpr uint32_t kEnumAskAgainMs = 100;
+    static constexpr uint32_t kEnumAnswerMs = 400;
+    static constexpr uint32_t kEnumAskAgainMs = 150;
 
     static uint16_t FirstSessionPort()
     {
@@ -752,11 +752,12 @@ private:
         return true;
     }
 
-    void ForgetSilentSessions()
+    // Forgets the sessions that have not answered since that long before the call's request.
+    void ForgetSilentSessions(uint32_t dwAsked)
     {
-        const uint32_t now = enet_time_get(), keep = DirectPlayGetTimeouts().dwEnumKeepMs;
+        const int32_t keep = int32_t(std::min<DWORD>(DirectPlayGetTimeouts().dwEnumKeepMs, 0x7FFFFFFF));
         for (auto it = m_found.begin(); it != m_found.end();)
-            it = now - it->second.dwHeard > keep ? m_found.erase(it) : std::next(it);
+            it = int32_t(dwAsked - it->second.dwHeard) > keep ? m_found.erase(it) : std::next(it);
     }
 
     bool IsMember() const { return m_pHost && m_joinState != JoinState::Connecting && !m_bLost; }
