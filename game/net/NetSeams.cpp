@@ -5,6 +5,8 @@
 #include "LockStep.h"
 #include "NetDPlay.h"
 #include "Resync.h"
+#include "NetGameSettings.h"
+#include "SessionBrowser.h"
 #include "Sessions.h"
 #include "match/GameMessage.h"
 #include "match/MatchGlobals.h"
@@ -30,7 +32,12 @@ bool IsNetMenuActive() { return false; }
 // The connection steps and the connection flags: the connection request (ConnectRequest.cpp);
 // the multiplayer menu, the protocol menu and the settings screens (ConnectScreens.cpp).
 bool EnterBriefingRoom() { return NotThereYet("The briefing room"); }
-bool RunSessionBrowser() { return NotThereYet("The session browser"); }
+bool RunSessionBrowser()
+{
+    GUID guidSession{};
+    return RunSessionBrowser(&guidSession);
+}
+bool ShowNetworkSettingsWindow(int nPermissionMask) { return RunNetGameSettings(nPermissionMask); }
 void ReadConnectionAccount(const char*) {}
 void CopyAccountToDefaults() {}
 void ShowLocalIpAddresses() {}

@@ -32,6 +32,10 @@ void CloseLocalConnection();
 bool RunConnectionSettingsScreen();
 bool RunProtocolMenu();
 bool RunSessionBrowser();
+// The network game settings window of the briefing room, with the permission mask of what the
+// player may not choose (-1 a guest, who only looks; 0 a host): true after OK, when the player
+// table has taken the window's settings and chosen mask.
+bool ShowNetworkSettingsWindow(int nPermissionMask);
 // 1 when the player went on, 0 back.
 int RunHostJoinMenu();
 // The connection account: read from the settings of the named account, its flags (bit 0 host,

@@ -5,6 +5,7 @@
 
 #include "SessionLoopback.h"
 #include "net/NetDPlay.h"
+#include "net/Sessions.h"
 #include "win/dplay.h"
 
 #include <gtest/gtest.h>
@@ -53,4 +54,22 @@ inline void OpenLoopbackPair(CNetDPlay& host, CNetDPlay& guest, DPID* pHost, DPI
     *pGuest = guest.CreatePlayer("Guest", 0, nullptr).m_dpid;
     ASSERT_NE(*pHost, DPID(0));
     ASSERT_NE(*pGuest, DPID(0));
+}
+
+// A public game session hosted by the connection at the port on every address of this machine,
+// with at most that many players, and its player "Owner".
+inline void HostOwnersSession(CNetDPlay& connection, uint16_t port, const char* pszName, DWORD dwMaxPlayers)
+{
+    CNetConnectionSettings settings;
+    settings.m_nKind = NETKIND_TCPIP;
+    settings.m_nPort = port;
+    ASSERT_TRUE(connection.Create());
+    ASSERT_TRUE(connection.InitializeConnection(settings));
+    DPSESSIONDESC2 desc{};
+    desc.dwFlags = kGameSessionFlags;
+    desc.guidApplication = kGameApplicationGuid;
+    desc.dwMaxPlayers = dwMaxPlayers;
+    desc.lpszSessionNameA = const_cast<char*>(pszName);
+    ASSERT_TRUE(connection.Open(&desc, DPOPEN_CREATE));
+    ASSERT_NE(connection.CreatePlayer("Owner", 0, nullptr).m_dpid, DPID(0));
 }

@@ -120,5 +120,6 @@ std::vector<Picture> MakeSetupPictures(FT_Face face);
 std::vector<Picture> MakeSetupInterfacePictures();
 // The multiplayer screens' backdrops (textures).
 std::vector<Picture> MakeNetPictures(FT_Face face);
+std::vector<Picture> MakeNetInterfacePictures();
 
 } // namespace picmake
