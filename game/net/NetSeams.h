@@ -13,7 +13,8 @@
 
 // Asked by the shell, the front end and the toolkit.
 
-// The please-wait window and the flag of the session's own button menus (none runs yet).
+// The please-wait window, and whether the briefing room runs (then a dialog's Enter does not
+// press its default button).
 void ShowWaitWindow(const char* pszText);
 bool IsNetMenuActive();
 // The queue of game messages delivered on this machine, and one receive on the game connection.
@@ -21,6 +22,7 @@ void ClearQueuedNetworkMessages();
 void PumpNetworkMessages();
 // The connection steps of the front end; until the sessions are built every step answers
 // "not done", and the front end's own failure paths lead back to the main menu.
+// The briefing room (net/BriefingRoom.h): true when the match starts.
 bool EnterBriefingRoom();
 void CloseMasterConnection();
 bool IsMasterConnectionOpen();
@@ -32,6 +34,10 @@ void CloseLocalConnection();
 bool RunConnectionSettingsScreen();
 bool RunProtocolMenu();
 bool RunSessionBrowser();
+// The network game's settings window on the table's settings: the permission mask says what the
+// player may not change (-1 all: a guest only looks); after OK the table takes the window's
+// settings and the parts chosen. True after OK.
+bool RunNetGameSettings(int nPermissionMask);
 // 1 when the player went on, 0 back.
 int RunHostJoinMenu();
 // The connection account: read from the settings of the named account, its flags (bit 0 host,

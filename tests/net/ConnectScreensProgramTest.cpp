@@ -3,6 +3,7 @@
 // TCP/IP screen of a host and of a guest; what the screen keeps in "MultiPlay".
 #include "FileContents.h"
 #include "ProgramRunner.h"
+#include "SessionLoopback.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,8 @@ ProgramRunOptions MenuRunOptions(const CNetGameFolder& folder, const std::string
     ProgramRunOptions options;
     options.env["KOLVANE_ROOT"] = folder.Root().string();
     options.env["KOLVANE_TRACE"] = "1";
+    // A session of its own, apart from any other run's on this machine.
+    options.env["KOLVANE_NET_PORT"] = std::to_string(FreeUdpPort());
     options.timeoutSeconds = 180;
     options.script = script;
     return options;
@@ -116,10 +119,12 @@ TEST(ConnectScreensProgram, AHostsOkCreatesTheSessionAndWithoutSaveOnlySaveIsWri
     // name; "Save" is checked. The briefing room follows the host's session and player.
     CScript script;
     script.Then(kMultiPlayer).Then(kHost).Then(kTcpIp).Then("click 420 131").Type("HAL").Also(kOK);
-    // The briefing room is not there yet: the screen comes back; Back, then a guest unchecks
-    // "Save", keeps the name shown and the empty address (a search of the local network) and
-    // goes on; the session browser is not there yet either: the screen comes back.
-    script.Then(kBack, 2 * kNextMs).Then(kMenuBack).Then(kJoin).Then(kTcpIp).Then("click 100 457").Also(kOK);
+    // The briefing room follows; the host has no camouflage yet, so his player set-up opens at
+    // once and has only OK. He takes it, leaves the room (the TCP/IP screen comes back) and goes
+    // Back; then a guest unchecks "Save", keeps the name shown and the empty address (a search
+    // of the local network) and goes on; no session is found: the screen comes back.
+    script.Then(kOK, 2 * kNextMs).Then(kBack).Then(kBack, 2 * kNextMs).Then(kMenuBack).Then(kJoin).Then(kTcpIp);
+    script.Then("click 100 457").Also(kOK);
     script.Then(kBack, 2 * kNextMs).Then(kMenuBack).Then(kMenuBack).Then("close");
     const ProgramRun run = RunProgram(MenuRunOptions(folder, script.Text()));
     ASSERT_FALSE(run.timedOut) << run.err;

@@ -922,6 +922,7 @@ std::vector<Picture> MakeInterfacePictures()
     out.push_back({"mmcombobtn.bmp", PartStrip(16, 32, 'v', true)});
     out.push_back({"delfile.bmp", DeleteButton()});
     for (Picture& p : MakeSetupInterfacePictures()) out.push_back(std::move(p));
+    for (Picture& p : MakeNetInterfacePictures()) out.push_back(std::move(p));
     out.push_back({"repok.bmp", ReplayOkButton()});
     for (Picture& p : MakeMatchInterfacePictures()) out.push_back(std::move(p));
     for (Picture& p : MakeTradeWindowPictures()) out.push_back(std::move(p));
