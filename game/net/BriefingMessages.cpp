@@ -452,15 +452,16 @@ bool CheckBriefingMessage(const uint8_t* p, size_t cb, DPID dpidFrom, std::strin
     return true;
 }
 
-void HandleSessionMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidFrom)
+bool HandleSessionMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidFrom)
 {
-    if (g_bMatchRunning || !pMessage || cbReceived < 4 || !IsBriefingMessageType(ReadI32(pMessage))) return;
+    if (g_bMatchRunning || !pMessage || cbReceived < 4 || !IsBriefingMessageType(ReadI32(pMessage))) return false;
     std::string why;
     if (!CheckBriefingMessage(pMessage, cbReceived, dpidFrom, &why) || !MayBeSaid(pMessage, cbReceived, dpidFrom, &why)) {
         Drop(pMessage, cbReceived, dpidFrom, why);
-        return;
+        return false;
     }
     Apply(pMessage, cbReceived, dpidFrom);
+    return true;
 }
 
 CNetPlayerInfo AddNetPlayer(int32_t dpid, const char* pszName, int32_t nIndex)
@@ -648,7 +649,8 @@ void PollSessionMessages()
         if (from != DPID_SYSMSG) {
             // The handlers may send: each works on a copy of its message.
             std::vector<uint8_t> message(g_pReceiveBuffer.begin(), g_pReceiveBuffer.begin() + dwSize);
-            HandleSessionMessage(message.data(), message.size(), from);
+            // The screens hear only of what the table took: a dropped message changes nothing.
+            if (!HandleSessionMessage(message.data(), message.size(), from)) continue;
             NotifyScreensOfMessage(message.data(), from, to);
             bStarted = IsStart(message.data(), message.size());
         } else {
@@ -667,7 +669,7 @@ void PollSessionMessages()
         std::vector<uint8_t> message(reinterpret_cast<const uint8_t*>(pLocal),
                                      reinterpret_cast<const uint8_t*>(pLocal) + cbLocal);
         const DPID dpidLocal = DPID(g_NetPlayers.m_dpidLocal);
-        HandleSessionMessage(message.data(), message.size(), dpidLocal);
+        if (!HandleSessionMessage(message.data(), message.size(), dpidLocal)) continue;
         NotifyScreensOfMessage(message.data(), dpidLocal, dpidLocal);
         bStarted = IsStart(message.data(), message.size());
     }

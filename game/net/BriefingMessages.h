@@ -62,7 +62,9 @@ bool CheckBriefingMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidF
 
 // Applies one briefing message that the link of dpidFrom delivered (or that this machine sent
 // itself, dpidFrom the local DPID). Other types are ignored, and so is everything during a match.
-void HandleSessionMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidFrom);
+// True when the message was taken (the menu screens hear of it then); false when it was dropped
+// or ignored.
+bool HandleSessionMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidFrom);
 // The game connection's system messages in the front end: a newcomer gets a row (and from the
 // game host the whole table, the host and the settings), a player who leaves loses his, and a
 // machine that becomes the session's host says so to everybody.
