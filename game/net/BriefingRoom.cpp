@@ -414,7 +414,7 @@ void CBriefingRoom::EditGameSettings()
     SendRoomFlags(g_NetPlayers.m_dpidLocal, NETROW_READY, 0);
     ShowRoom(false);
     if (m_pPreview) m_pPreview->Clear();
-    const bool bOk = RunNetGameSettings(nMask);
+    const bool bOk = ShowNetworkSettingsWindow(nMask);
     if (m_pPreview) m_pPreview->ResetView();
     ShowRoom(true);
     if (bHost) {

@@ -8,8 +8,6 @@
 #include "match/MatchStart.h"
 #include "shell/TraceFile.h"
 
-#include <cstdlib>
-
 CNetConnectRequest g_ConnectRequest;
 uint32_t g_dwAvailableProviders = 0;
 
@@ -56,25 +54,7 @@ void CloseMasterConnection()
     g_nReceiveBufferSize = 0;
 }
 
-bool OpenLocalConnection()
-{
-    CNetConnectionSettings settings = g_ConnectRequest.m_Settings;
-    if (const uint16_t nPort = SessionPortForTests()) settings.m_nPort = nPort;
-    return OpenLocalConnection(settings);
-}
-
-uint16_t SessionPortForTests()
-{
-    const char* pszPort = std::getenv("KOLVANE_NET_PORT");
-    if (!pszPort || !*pszPort) return 0;
-    char* pEnd = nullptr;
-    const long n = std::strtol(pszPort, &pEnd, 10);
-    if (*pEnd || n < 1 || n > 65535) {
-        g_BugTrace.Printf(1, "KOLVANE_NET_PORT=%s is no UDP port: the default port is used", pszPort);
-        return 0;
-    }
-    return uint16_t(n);
-}
+bool OpenLocalConnection() { return OpenLocalConnection(g_ConnectRequest.m_Settings); }
 
 void CloseLocalConnection()
 {

@@ -28,8 +28,3 @@ extern CNetConnectRequest g_ConnectRequest;
 // EnumServiceProviders (only TCP/IP initialises on this platform).
 extern uint32_t g_dwAvailableProviders;
 void EnumServiceProviders();
-
-// A test tool: KOLVANE_NET_PORT=N puts the program's game session on UDP port N (hosting and
-// joining alike), so that sessions of several test runs on one machine keep apart; 0 when it is
-// not set or is no port (then the session's default port is used).
-uint16_t SessionPortForTests();

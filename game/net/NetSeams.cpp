@@ -5,29 +5,20 @@
 #include "HostChange.h"
 #include "LockStep.h"
 #include "NetDPlay.h"
+#include "NetGameSettings.h"
 #include "Resync.h"
+#include "SessionBrowser.h"
 #include "Sessions.h"
 #include "match/GameMessage.h"
-#include "match/LevelLoad.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
-#include "setup/LandscapePreview.h"
 
-#include <cstdio>
-#include <string>
 #include <strings.h>
 
 // Asked by the shell, the front end and the toolkit.
 
 #include "3derr.h"
 
-namespace {
-bool NotThereYet(const char* pszStep)
-{
-    EngineTrace("%s is not there yet", pszStep);
-    return false;
-}
-} // namespace
 
 void ShowWaitWindow(const char*) {}
 bool IsNetMenuActive() { return IsBriefingRoomOpen(); }
@@ -37,35 +28,10 @@ bool IsNetMenuActive() { return IsBriefingRoomOpen(); }
 // EnterBriefingRoom: the briefing room (BriefingRoom.cpp).
 bool RunSessionBrowser()
 {
-    // Until the browser is built a guest joins the session at the address he gave (an empty
-    // one: the first found on the local network) and makes his player in it.
-    if (!g_LocalDPlay.GetDirectPlay()) return NotThereYet("The session browser");
-    std::vector<CNetSession> sessions;
-    g_LocalDPlay.EnumSessions(&sessions, DPENUMSESSIONS_AVAILABLE, kGameApplicationGuid, nullptr);
-    if (sessions.empty() || !JoinSession(g_LocalDPlay, sessions.front().m_Desc.guidInstance, kGameApplicationGuid, nullptr)) {
-        EngineTrace("No session to join: %s", sessions.empty() ? "none found" : GetLastDPlayError());
-        return false;
-    }
-    return CreateLocalPlayer();
+    GUID guidSession{};
+    return RunSessionBrowser(&guidSession);
 }
-
-bool RunNetGameSettings(int nPermissionMask)
-{
-    // Until the window is built the host takes the table's settings as they are, on the first
-    // landscape of the game folder when they name none, and so settles every part; a guest
-    // only looks.
-    if (nPermissionMask == -1) return false;
-    CGameSettings& s = g_NetPlayers.m_Settings;
-    if (!s.m_szLandscapeName[0]) {
-        char szFolder[MAX_PATH];
-        GetExeFolder(szFolder);
-        const std::vector<std::string> landscapes = ListLandscapes(szFolder);
-        if (!landscapes.empty()) std::snprintf(s.m_szLandscapeName, sizeof s.m_szLandscapeName, "%s", landscapes.front().c_str());
-    }
-    if (s.m_nPlayerCount < 2) s.m_nPlayerCount = 2;
-    g_dwFixedSettings |= FIXED_ALL;
-    return true;
-}
+bool ShowNetworkSettingsWindow(int nPermissionMask) { return RunNetGameSettings(nPermissionMask); }
 void ReadConnectionAccount(const char*) {}
 void CopyAccountToDefaults() {}
 void ShowLocalIpAddresses() {}

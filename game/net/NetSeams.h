@@ -34,10 +34,10 @@ void CloseLocalConnection();
 bool RunConnectionSettingsScreen();
 bool RunProtocolMenu();
 bool RunSessionBrowser();
-// The network game's settings window on the table's settings: the permission mask says what the
-// player may not change (-1 all: a guest only looks); after OK the table takes the window's
-// settings and the parts chosen. True after OK.
-bool RunNetGameSettings(int nPermissionMask);
+// The network game settings window of the briefing room, with the permission mask of what the
+// player may not choose (-1 a guest, who only looks; 0 a host): true after OK, when the player
+// table has taken the window's settings and chosen mask.
+bool ShowNetworkSettingsWindow(int nPermissionMask);
 // 1 when the player went on, 0 back.
 int RunHostJoinMenu();
 // The connection account: read from the settings of the named account, its flags (bit 0 host,

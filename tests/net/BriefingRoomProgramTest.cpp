@@ -1,6 +1,7 @@
 // The road into a network match as players meet it: game programs run headless on 127.0.0.1,
 // each from its main menu by an input script. One hosts (Multiplayer, Host, TCP/IP), the others
-// join (Multiplayer, Join, TCP/IP, an empty address: the first session found on the network);
+// join (Multiplayer, Join, TCP/IP, an empty address: the session browser looks on the network,
+// and they choose the session there);
 // in the briefing room each takes his player set-up and gets ready, a guest chats, the host
 // starts, and every machine plays the match with the same set-up and the same world.
 #include "FileContents.h"
@@ -67,6 +68,13 @@ const char* const kOK = "click 593 467";
 // The player set-up's insignia bar, one step down: the next insignia.
 const char* const kNextInsignia = "click 609 166";
 const char* const kChatLine = "click 200 414";
+// The network game settings window's buttons, and the play style menu's Full Strategy.
+const char* const kPlayStyle = "click 92 138";
+const char* const kGameOptions = "click 92 184";
+const char* const kArena = "click 92 386";
+const char* const kFullStrategy = "click 320 206";
+// The session browser's first session (it looks at once and every five seconds).
+const char* const kFirstSession = "click 200 137";
 // The ready box of the room's line i.
 std::string ReadyBox(int i) { return "click 27 " + std::to_string(73 + 28 * i + 14); }
 
@@ -80,7 +88,7 @@ ProgramRunOptions RoomRunOptions(const Machine& m, uint16_t nPort, const std::st
     ProgramRunOptions options;
     options.env["KOLVANE_ROOT"] = m.folder.Root().string();
     options.env["KOLVANE_TRACE"] = "1";
-    options.env["KOLVANE_NET_PORT"] = std::to_string(nPort);
+    options.env["KOLVANE_DPLAY_PORTS"] = std::to_string(nPort);
     options.env["KOLVANE_COMMAND_LOG"] = (m.folder.Root() / "commands.txt").string();
     options.virtualStepMs = 0;
     options.timeoutSeconds = 300;
@@ -107,22 +115,26 @@ TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
     ASSERT_FALSE(host.folder.Root().empty());
     ASSERT_FALSE(guest.folder.Root().empty());
 
-    // The host: his session, his player set-up (the first of everything), ready; then OK until
+    // The host: his session; the game's settings first (Full Strategy, the game options as they
+    // come, the first arena); his player set-up (the first of everything), ready; then OK until
     // the room lets him start (OK stays hidden while anyone is not ready).
     CScript h;
     h.At(8000 * k, kMultiPlayer).At(11000 * k, kHost).At(14000 * k, kTcpIp).At(17000 * k, kNameField).Type("hal");
-    h.At(18500 * k, kOK).At(26000 * k, kOK).At(30000 * k, ReadyBox(0));
-    h.At(52000 * k, "screenshot room_host.png");
-    for (int i = 0; i < 6; ++i) h.At((54000 + 3000 * i) * k, kOK);
-    h.At(80000 * k, "close");
-    // The guest joins once the session is there, takes the next insignia (the first is the
-    // host's), gets ready and says hello.
+    h.At(18500 * k, kOK).At(22000 * k, kPlayStyle).At(25000 * k, kFullStrategy).At(28000 * k, kGameOptions);
+    h.At(32000 * k, kOK).At(35000 * k, kArena).At(39000 * k, kOK).At(42000 * k, kOK);
+    h.At(46000 * k, kOK).At(50000 * k, ReadyBox(0));
+    h.At(60000 * k, "screenshot room_host.png");
+    for (int i = 0; i < 6; ++i) h.At((62000 + 3000 * i) * k, kOK);
+    h.At(88000 * k, "close");
+    // The guest looks for sessions once the host's is there, chooses it in the browser, takes
+    // the next insignia (the first is the host's), gets ready and says hello.
     CScript g;
     g.At(8000 * k, kMultiPlayer).At(11000 * k, kJoin).At(14000 * k, kTcpIp).At(17000 * k, kNameField).Type("eve");
-    g.At(24000 * k, kOK).At(34000 * k, kNextInsignia).At(37000 * k, kOK).At(42000 * k, ReadyBox(1));
-    g.At(45000 * k, kChatLine).Type("hello").At(47000 * k, "key VK_RETURN");
-    g.At(50000 * k, "screenshot room_guest.png");
-    g.At(85000 * k, "close");
+    g.At(24000 * k, kOK).At(32000 * k, kFirstSession).At(33000 * k, kOK);
+    g.At(40000 * k, kNextInsignia).At(43000 * k, kOK).At(52000 * k, ReadyBox(1));
+    g.At(54000 * k, kChatLine).Type("hello").At(56000 * k, "key VK_RETURN");
+    g.At(58000 * k, "screenshot room_guest.png");
+    g.At(93000 * k, "close");
 
     std::thread tHost([&] { host.run = RunProgram(RoomRunOptions(host, nPort, h.Text())); });
     std::thread tGuest([&] { guest.run = RunProgram(RoomRunOptions(guest, nPort, g.Text())); });

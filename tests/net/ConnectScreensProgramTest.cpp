@@ -1,13 +1,17 @@
 // The multiplayer road from the main menu as a player meets it, in the game program run
 // headless by an input script: the multiplayer menu, the protocol menu (TCP/IP alone) and the
-// TCP/IP screen of a host and of a guest; what the screen keeps in "MultiPlay".
+// TCP/IP screen of a host and of a guest; what the screen keeps in "MultiPlay"; the session
+// browser of a guest, which lists the sessions this process hosts and joins one.
 #include "FileContents.h"
+#include "LoopbackSession.h"
 #include "ProgramRunner.h"
-#include "SessionLoopback.h"
+
+#include "net/Sessions.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -35,13 +39,14 @@ private:
     fs::path m_root;
 };
 
-ProgramRunOptions MenuRunOptions(const CNetGameFolder& folder, const std::string& script)
+// The game's sessions at ports of the run's own (the first is where a host creates one).
+ProgramRunOptions MenuRunOptions(const CNetGameFolder& folder, const std::string& script,
+                                 const std::string& ports = std::to_string(FreeUdpPort()))
 {
     ProgramRunOptions options;
     options.env["KOLVANE_ROOT"] = folder.Root().string();
     options.env["KOLVANE_TRACE"] = "1";
-    // A session of its own, apart from any other run's on this machine.
-    options.env["KOLVANE_NET_PORT"] = std::to_string(FreeUdpPort());
+    options.env["KOLVANE_DPLAY_PORTS"] = ports;
     options.timeoutSeconds = 180;
     options.script = script;
     return options;
@@ -122,10 +127,11 @@ TEST(ConnectScreensProgram, AHostsOkCreatesTheSessionAndWithoutSaveOnlySaveIsWri
     // The briefing room follows; the host has no camouflage yet, so his player set-up opens at
     // once and has only OK. He takes it, leaves the room (the TCP/IP screen comes back) and goes
     // Back; then a guest unchecks "Save", keeps the name shown and the empty address (a search
-    // of the local network) and goes on; no session is found: the screen comes back.
+    // of the local network) and goes on to the session browser, which finds nothing; its Back
+    // brings the screen back.
     script.Then(kOK, 2 * kNextMs).Then(kBack).Then(kBack, 2 * kNextMs).Then(kMenuBack).Then(kJoin).Then(kTcpIp);
     script.Then("click 100 457").Also(kOK);
-    script.Then(kBack, 2 * kNextMs).Then(kMenuBack).Then(kMenuBack).Then("close");
+    script.Then(kBack, 2 * kNextMs).Then(kBack).Then(kMenuBack).Then(kMenuBack).Then("close");
     const ProgramRun run = RunProgram(MenuRunOptions(folder, script.Text()));
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19001, 19017, 19002, 19012, 19011, 19005, 19012, 19002, 19017,
@@ -136,6 +142,75 @@ TEST(ConnectScreensProgram, AHostsOkCreatesTheSessionAndWithoutSaveOnlySaveIsWri
     EXPECT_NE(ini.find("Session=unnamed"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Save=0"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("HostIP"), std::string::npos) << "nothing but \"Save\" without the box\n" << ini;
+}
+
+// A session of this process, hosted at a port with its player ("Owner").
+struct CTestHost {
+    CNetDPlay connection;
+
+    void Host(uint16_t port, const char* pszName, DWORD dwMaxPlayers)
+    {
+        CNetConnectionSettings settings;
+        settings.m_nKind = NETKIND_TCPIP;
+        settings.m_nPort = port;
+        ASSERT_TRUE(connection.Create());
+        ASSERT_TRUE(connection.InitializeConnection(settings));
+        DPSESSIONDESC2 desc{};
+        desc.dwFlags = kGameSessionFlags;
+        desc.guidApplication = kGameApplicationGuid;
+        desc.dwMaxPlayers = dwMaxPlayers;
+        desc.lpszSessionNameA = const_cast<char*>(pszName);
+        ASSERT_TRUE(connection.Open(&desc, DPOPEN_CREATE));
+        ASSERT_NE(connection.CreatePlayer("Owner", 0, nullptr).m_dpid, DPID(0));
+    }
+    // The names of the players the session was told of, in order.
+    std::vector<std::string> CreatedPlayers()
+    {
+        std::vector<std::string> names;
+        std::vector<uint8_t> buffer(4096);
+        for (;;) {
+            DPID from = 0, to = 0;
+            DWORD cb = DWORD(buffer.size());
+            if (connection.GetDirectPlay()->Receive(&from, &to, DPRECEIVE_ALL, buffer.data(), &cb) != DP_OK) break;
+            if (from != 0 || cb < sizeof(DPMSG_CREATEPLAYERORGROUP)) continue;
+            DPMSG_CREATEPLAYERORGROUP created;
+            std::memcpy(&created, buffer.data(), sizeof created);
+            if (created.dwType == DPSYS_CREATEPLAYERORGROUP && created.dpnName.lpszShortNameA)
+                names.push_back(created.dpnName.lpszShortNameA);
+        }
+        return names;
+    }
+};
+
+TEST(ConnectScreensProgram, AGuestsBrowserListsTwoSessionsAndJoinsTheOpenOne)
+{
+    CNetGameFolder folder;
+    ASSERT_FALSE(folder.Root().empty());
+    const uint16_t portOpen = FreeUdpPort();
+    uint16_t portFull = FreeUdpPort();
+    while (portFull == portOpen) portFull = FreeUdpPort();
+    CTestHost open, full;
+    ASSERT_NO_FATAL_FAILURE(open.Host(portOpen, "Open Field", 8));
+    ASSERT_NO_FATAL_FAILURE(full.Host(portFull, "Full House", 1));
+    // The guest types his name and looks on the local network (no address).
+    CScript script;
+    script.Then(kMultiPlayer).Then(kJoin).Then(kTcpIp).Then("click 420 131").Type("GINA").Also(kOK);
+    // The browser looks at once and every five seconds; after two looks both sessions are listed.
+    script.Then("screenshot browser.png", 11000);
+    script.Then("click 200 137").Then("screenshot chosen.png", 1000).Also(kOK);
+    script.Then("close", 2 * kNextMs);
+    const ProgramRun run =
+        RunProgram(MenuRunOptions(folder, script.Text(), std::to_string(portOpen) + "," + std::to_string(portFull)));
+    ASSERT_FALSE(run.timedOut) << run.err;
+    const std::vector<int> commands = FrontEndCommands(run.err);
+    const std::vector<int> road = {19001, 19017, 19002, 19012, 19011, 19004, 19005};
+    ASSERT_GE(commands.size(), road.size()) << "status " << run.status << ", signal " << run.signal << "\n" << run.out
+                                            << run.err;
+    EXPECT_EQ(std::vector<int>(commands.begin(), commands.begin() + long(road.size())), road) << run.err;
+    ExpectScreen(run, "browser.png", "session_browser");
+    ExpectScreen(run, "chosen.png", "session_browser_chosen");
+    EXPECT_EQ(open.CreatedPlayers(), std::vector<std::string>{"gina"}) << "the guest joined the open session";
+    EXPECT_TRUE(full.CreatedPlayers().empty());
 }
 
 } // namespace

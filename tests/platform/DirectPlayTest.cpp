@@ -537,6 +537,51 @@ TEST_F(DirectPlayTest, EnumerationWithoutAnAddressFindsTheLocalSession)
     EXPECT_TRUE(Enumerate(finder, DPENUMSESSIONS_ALL).sessions.empty());
 }
 
+// Without a port in the address the sessions are looked for at every port of the layer's list,
+// listed in the order of their ports; an asynchronous enumeration forgets a session that has
+// not answered for longer than it keeps one, however often it is called.
+TEST_F(DirectPlayTest, EnumerationAsksEveryListedPortAndForgetsASilentSession)
+{
+    const uint16_t first = FreeUdpPort();
+    uint16_t second = FreeUdpPort();
+    while (second == first) second = FreeUdpPort();
+    const uint16_t ports[2] = {first, second};
+    DirectPlaySetPorts(ports, 2);
+    DirectPlayTimeouts t = DirectPlayGetTimeouts();
+    t.dwEnumKeepMs = 200;
+    DirectPlaySetTimeouts(t);
+    {
+        // The later port's session is hosted first: the list still follows the ports.
+        Endpoint late(second), early(first), finder(0, "");
+        ASSERT_EQ(late.Create("Late", nullptr, 8), DP_OK);
+        ASSERT_EQ(early.Create("Early", nullptr, 8), DP_OK);
+        DPSESSIONDESC2 desc{};
+        desc.dwSize = sizeof(desc);
+        desc.guidApplication = kApp;
+        const DWORD async = DPENUMSESSIONS_ALL | DPENUMSESSIONS_ASYNC | DPENUMSESSIONS_RETURNSTATUS;
+        SessionFound found;
+        ASSERT_TRUE(WaitFor({}, [&] {
+            found = SessionFound();
+            EXPECT_EQ(finder.play->EnumSessions(&desc, 0, CollectSession, &found, async), DP_OK);
+            return found.sessions.size() == 2;
+        }));
+        EXPECT_EQ(found.names, (std::vector<std::string>{"Early", "Late"}));
+        // A session with no port of its own is created at the first port of the list.
+        Endpoint other(0, "127.0.0.1");
+        EXPECT_EQ(other.Create("Taken", nullptr, 8), DPERR_CANTCREATESESSION) << "the first port is Early's";
+
+        early.play->Close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        found = SessionFound();
+        ASSERT_EQ(finder.play->EnumSessions(&desc, 0, CollectSession, &found, async), DP_OK);
+        EXPECT_EQ(found.names, std::vector<std::string>{"Late"});
+    }
+    DirectPlaySetPorts(nullptr, 0);
+    uint16_t port = 0;
+    ASSERT_EQ(DirectPlayGetPorts(&port, 1), 1u);
+    EXPECT_EQ(port, DPLAY_DEFAULT_PORT) << "the list is back to the default";
+}
+
 TEST_F(DirectPlayTest, PlayersAreAnnouncedListedAndRemoved)
 {
     uint16_t port = FreeUdpPort();

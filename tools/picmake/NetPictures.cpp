@@ -1,7 +1,9 @@
 // The pictures of the multiplayer screens: the backdrops of the TCP/IP settings screen of a
 // host and of a guest, each with the labels of its fields and, for the guest, the hint beside
-// the address in the extra cells (its "leaveblank" models show it); the faces of the briefing
-// room's two buttons and the pictures of its team radios.
+// the address in the extra cells (its "leaveblank" models show it); the session browser's and
+// the settings window's, with the window's buttons; the faces of the briefing room's two
+// buttons; the browser's pictures of a session and of a player (16 x 16, black is clear) and
+// the pictures of the room's team radios.
 #include "Pictures.h"
 
 #include "PictureParts.h"
@@ -89,9 +91,49 @@ std::vector<Picture> MakeNetPictures(FT_Face face)
         out.push_back({"TCPIPJ.bmp", c});
     }
     out.push_back({"briefbtn.bmp", RoomButtons(face)});
+    {
+        // The settings window: the lines beside the left column's buttons, and the preview.
+        const std::vector<ScreenRect> lines = {{172, 76, 634, 202}, {168, 212, 634, 308}, {172, 314, 634, 364},
+                                               {166, 370, 634, 460}};
+        out.push_back({"netset.bmp", ScreenBackground(face, Rgb(80, 90, 130), 63, "Game Settings", lines)});
+        // The faces of its buttons, one a 32-texel row, each at its size on the screen.
+        Canvas buttons(256, 256, NAVY_DARK);
+        const char* const labels[6] = {"Game Type", "Play Style", "Game Options", "Advanced", "Tournament", "Arena"};
+        for (int i = 0; i < 6; ++i) {
+            const int top = 32 * i, w = 145, h = 25;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    buttons.Set(x, top + y, Mix(Mix(NAVY_LIGHT, Rgb(70, 100, 150), 0.35f), NAVY_DARK, float(y) / float(h)));
+            buttons.Bevel(0, top, w, top + h, BRASS, BRASS_DARK, 2);
+            DrawShadowedText(buttons, face, labels[i], 15, w / 2, top + h / 2 - 1, PALE);
+        }
+        out.push_back({"netbtn.bmp", buttons});
+    }
+    {
+        const std::vector<ScreenRect> list = {{30, 100, 610, 370}};
+        out.push_back({"session.bmp", ScreenBackground(face, Rgb(60, 100, 120), 62, "Game Sessions", list)});
+    }
     return out;
 }
 
-std::vector<Picture> MakeNetInterfacePictures() { return {{"mmteamicon.bmp", TeamIcons()}}; }
+std::vector<Picture> MakeNetInterfacePictures()
+{
+    std::vector<Picture> out;
+    // A session: a flag on its pole.
+    Canvas game(16, 16, 0);
+    game.Fill(3, 1, 5, 15, BRASS);
+    game.Fill(5, 2, 14, 8, Rgb(200, 60, 50));
+    game.Fill(5, 8, 14, 9, Rgb(120, 30, 30));
+    game.Fill(2, 14, 8, 15, BRASS_DARK);
+    out.push_back({"sesgame.bmp", game});
+    // A player: a head and shoulders.
+    Canvas player(16, 16, 0);
+    player.Disc(8.0f, 5.0f, 3.2f, PALE);
+    player.Polygon({{2.5f, 15.0f}, {4.5f, 10.0f}, {11.5f, 10.0f}, {13.5f, 15.0f}}, PALE);
+    out.push_back({"sesplayer.bmp", player});
+    out.push_back({"mmteamicon.bmp", TeamIcons()});
+    return out;
+}
+
 
 } // namespace picmake

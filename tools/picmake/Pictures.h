@@ -120,7 +120,8 @@ std::vector<Picture> MakeSetupPictures(FT_Face face);
 std::vector<Picture> MakeSetupInterfacePictures();
 // The multiplayer screens' backdrops and the briefing room's buttons (textures).
 std::vector<Picture> MakeNetPictures(FT_Face face);
-// The briefing room's team radios (read like the toolkit's pictures).
+// The briefing room's team radios and the session browser's pictures of a session and a player
+// (read like the toolkit's pictures).
 std::vector<Picture> MakeNetInterfacePictures();
 
 } // namespace picmake

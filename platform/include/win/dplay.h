@@ -377,8 +377,15 @@ struct DirectPlayTimeouts {
     DWORD dwDropMs = 20000;     // a member whose link stays silent this long is dropped
     DWORD dwJoinMs = 10000;     // Open(JOIN) gives up after this long without an answer
     DWORD dwEnumMs = 1500;      // a synchronous EnumSessions with time-out 0 listens this long
+    DWORD dwEnumKeepMs = 2000;  // an asynchronous EnumSessions forgets a session silent this long
 };
 void DirectPlaySetTimeouts(const DirectPlayTimeouts& timeouts);
 DirectPlayTimeouts DirectPlayGetTimeouts();
 // The UDP port a session is created on and enumerated at when the address names none.
 #define DPLAY_DEFAULT_PORT 47624
+// The UDP ports of the sessions of a connection whose address names no port: a session is
+// created on the first, and an enumeration asks at every one. DPLAY_DEFAULT_PORT alone unless
+// the environment's KOLVANE_DPLAY_PORTS lists them ("47700" or "47700,47701"), so that runs on
+// one machine keep apart; a test sets its own (none: back to the environment's or the default).
+void DirectPlaySetPorts(const uint16_t* pPorts, size_t nCount);
+size_t DirectPlayGetPorts(uint16_t* pPorts, size_t nMax);

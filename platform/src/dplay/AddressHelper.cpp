@@ -7,8 +7,12 @@
 #include "SessionObject.h"
 #include "win/dplay.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 const GUID CLSID_DirectPlay = {0x7E804EB7, 0x204B, 0x45B8, {0xBA, 0x09, 0x44, 0xE0, 0x9D, 0xBB, 0x23, 0x6E}};
 const GUID CLSID_DirectPlayLobby = {0x291223DA, 0x6359, 0x4B4A, {0xA7, 0x64, 0x21, 0xC5, 0x6C, 0x76, 0xAB, 0xE6}};
@@ -30,6 +34,28 @@ namespace {
 std::atomic<DWORD> g_dwDropMs{DirectPlayTimeouts().dwDropMs};
 std::atomic<DWORD> g_dwJoinMs{DirectPlayTimeouts().dwJoinMs};
 std::atomic<DWORD> g_dwEnumMs{DirectPlayTimeouts().dwEnumMs};
+std::atomic<DWORD> g_dwEnumKeepMs{DirectPlayTimeouts().dwEnumKeepMs};
+
+constexpr size_t kMaxPorts = 8;
+std::mutex g_portLock;
+std::vector<uint16_t> g_ports; // empty: the environment's or the default
+
+// The ports the environment lists; words that are no port end the list.
+std::vector<uint16_t> PortsOfEnvironment()
+{
+    std::vector<uint16_t> ports;
+    const char* psz = std::getenv("KOLVANE_DPLAY_PORTS");
+    while (psz && *psz && ports.size() < kMaxPorts) {
+        char* pEnd = nullptr;
+        const unsigned long n = std::strtoul(psz, &pEnd, 10);
+        if (pEnd == psz || n == 0 || n > 65535) break;
+        ports.push_back(uint16_t(n));
+        psz = *pEnd == ',' ? pEnd + 1 : pEnd;
+        if (*pEnd != ',') break;
+    }
+    if (ports.empty()) ports.push_back(DPLAY_DEFAULT_PORT);
+    return ports;
+}
 
 class CDirectPlayLobby : public CComObject<IDirectPlayLobby3A> {
 public:
@@ -75,6 +101,28 @@ void DirectPlaySetTimeouts(const DirectPlayTimeouts& timeouts)
     g_dwDropMs = timeouts.dwDropMs ? timeouts.dwDropMs : 1;
     g_dwJoinMs = timeouts.dwJoinMs ? timeouts.dwJoinMs : 1;
     g_dwEnumMs = timeouts.dwEnumMs;
+    g_dwEnumKeepMs = timeouts.dwEnumKeepMs;
+}
+
+void DirectPlaySetPorts(const uint16_t* pPorts, size_t nCount)
+{
+    std::lock_guard<std::mutex> guard(g_portLock);
+    g_ports.clear();
+    for (size_t i = 0; pPorts && i < nCount && g_ports.size() < kMaxPorts; ++i)
+        if (pPorts[i]) g_ports.push_back(pPorts[i]);
+}
+
+size_t DirectPlayGetPorts(uint16_t* pPorts, size_t nMax)
+{
+    std::vector<uint16_t> ports;
+    {
+        std::lock_guard<std::mutex> guard(g_portLock);
+        ports = g_ports;
+    }
+    if (ports.empty()) ports = PortsOfEnvironment();
+    const size_t n = std::min(nMax, ports.size());
+    for (size_t i = 0; pPorts && i < n; ++i) pPorts[i] = ports[i];
+    return n;
 }
 
 DirectPlayTimeouts DirectPlayGetTimeouts()
@@ -83,6 +131,7 @@ DirectPlayTimeouts DirectPlayGetTimeouts()
     t.dwDropMs = g_dwDropMs;
     t.dwJoinMs = g_dwJoinMs;
     t.dwEnumMs = g_dwEnumMs;
+    t.dwEnumKeepMs = g_dwEnumKeepMs;
     return t;
 }
 

@@ -353,20 +353,29 @@ public:
             if (!bAsync || !m_bEnumAsync) m_found.clear();
             m_bEnumAsync = bAsync;
             m_guidEnumApplication = lpsd->guidApplication;
+            uint32_t start = enet_time_get();
             SendEnumRequest();
             uint32_t waitMs = bAsync ? 20 : (dwTimeout ? dwTimeout : DirectPlayGetTimeouts().dwEnumMs);
-            uint32_t start = enet_time_get();
+            bool bAskedAgain = false;
             for (;;) {
                 ReadEnumReplies();
                 uint32_t spent = enet_time_get() - start;
-                if (spent >= waitMs) break;
+                // An asynchronous call listens a little longer for the sessions it knows, asking
+                // once more, so that one that still answers is not taken for gone.
+                bool bWaiting = bAsync && spent < kEnumAnswerMs && !AllFoundAnswered(start);
+                if (spent >= waitMs && !bWaiting) break;
+                if (bAsync && !bAskedAgain && spent >= kEnumAskAgainMs && bWaiting) {
+                    SendEnumRequest();
+                    bAskedAgain = true;
+                }
                 enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-                enet_socket_wait(m_enumSocket, &condition, std::min<uint32_t>(waitMs - spent, 20));
+                enet_socket_wait(m_enumSocket, &condition, 5);
             }
+            if (bAsync) ForgetSilentSessions();
             bool bAll = (dwFlags & DPENUMSESSIONS_ALL) != 0;
             bool bPassworded = (dwFlags & DPENUMSESSIONS_PASSWORDREQUIRED) || (lpsd->lpszPasswordA && *lpsd->lpszPasswordA);
-            for (const auto& [key, s] : m_found) {
-                const EnumReply& r = s.reply;
+            for (const FoundSession* pFound : FoundInOrder()) {
+                const EnumReply& r = pFound->reply;
                 if (r.guidApplication != lpsd->guidApplication) continue;
                 bool bFull = r.dwMaxPlayers && r.dwCurrentPlayers >= r.dwMaxPlayers;
                 bool bClosed = (r.dwFlags & (DPSESSION_JOINDISABLED | DPSESSION_NEWPLAYERSDISABLED)) != 0;
@@ -701,7 +710,54 @@ private:
     struct FoundSession {
         EnumReply reply;
         ENetAddress address{};
+        uint32_t dwHeard = 0; // when it last answered
+        uint64_t nFirstHeard = 0; // the order sessions were first heard in
     };
+
+    // The sessions known, by the place of their port among the ports asked, then in the order
+    // they were first heard: the list keeps its order from one call to the next.
+    std::vector<const FoundSession*> FoundInOrder() const
+    {
+        uint16_t ports[8] = {m_nPort};
+        const size_t nPorts = m_nPort ? 1 : DirectPlayGetPorts(ports, 8);
+        auto place = [&](const FoundSession& s) {
+            for (size_t i = 0; i < nPorts; ++i)
+                if (s.address.port == ports[i]) return i;
+            return nPorts;
+        };
+        std::vector<const FoundSession*> list;
+        for (const auto& [key, s] : m_found) list.push_back(&s);
+        std::sort(list.begin(), list.end(), [&](const FoundSession* a, const FoundSession* b) {
+            const size_t pa = place(*a), pb = place(*b);
+            return pa != pb ? pa < pb : a->nFirstHeard < b->nFirstHeard;
+        });
+        return list;
+    }
+    // How long an asynchronous enumeration waits for the sessions it knows, and when it asks
+    // them again.
+    static constexpr uint32_t kEnumAnswerMs = 250;
+    static constexpr uint32_t kEnumAskAgainMs = 100;
+
+    static uint16_t FirstSessionPort()
+    {
+        uint16_t port = DPLAY_DEFAULT_PORT;
+        DirectPlayGetPorts(&port, 1);
+        return port;
+    }
+
+    bool AllFoundAnswered(uint32_t dwAsked) const
+    {
+        for (const auto& [key, s] : m_found)
+            if (int32_t(s.dwHeard - dwAsked) < 0) return false;
+        return true;
+    }
+
+    void ForgetSilentSessions()
+    {
+        const uint32_t now = enet_time_get(), keep = DirectPlayGetTimeouts().dwEnumKeepMs;
+        for (auto it = m_found.begin(); it != m_found.end();)
+            it = now - it->second.dwHeard > keep ? m_found.erase(it) : std::next(it);
+    }
 
     bool IsMember() const { return m_pHost && m_joinState != JoinState::Connecting && !m_bLost; }
 
@@ -733,7 +789,7 @@ private:
 
     HRESULT CreateSession(LPDPSESSIONDESC2 lpsd)
     {
-        uint16_t port = m_nPort ? m_nPort : DPLAY_DEFAULT_PORT;
+        uint16_t port = m_nPort ? m_nPort : FirstSessionPort();
         m_pHost = MakeHost(port);
         if (!m_pHost) {
             kv::Trace("dplay: cannot create a session on port %u", unsigned(port));
@@ -772,7 +828,7 @@ private:
         } else {
             if (m_strHost.empty()) return DPERR_NOSESSIONS;
             if (enet_address_set_host(&address, m_strHost.c_str()) != 0) return DPERR_NOSESSIONS;
-            address.port = m_nPort ? m_nPort : DPLAY_DEFAULT_PORT;
+            address.port = m_nPort ? m_nPort : FirstSessionPort();
         }
         m_pHost = MakeHost(ENET_PORT_ANY);
         if (!m_pHost) return DPERR_NOCONNECTION;
@@ -1599,18 +1655,21 @@ private:
         request.cookie = m_enumCookie;
         std::vector<uint8_t> bytes = EncodeEnumRequest(request);
         ENetBuffer buffer{bytes.data(), bytes.size()};
-        uint16_t port = m_nPort ? m_nPort : DPLAY_DEFAULT_PORT;
+        uint16_t ports[8] = {m_nPort};
+        const size_t nPorts = m_nPort ? 1 : DirectPlayGetPorts(ports, 8);
         std::vector<ENetAddress> targets;
-        ENetAddress a{};
-        a.port = port;
-        if (m_strHost.empty()) {
-            // The local network, and this machine itself (which broadcasts may not reach).
-            a.host = ENET_HOST_BROADCAST;
-            targets.push_back(a);
-            a.host = htonl(INADDR_LOOPBACK);
-            targets.push_back(a);
-        } else if (enet_address_set_host(&a, m_strHost.c_str()) == 0) {
-            targets.push_back(a);
+        for (size_t i = 0; i < nPorts; ++i) {
+            ENetAddress a{};
+            a.port = ports[i];
+            if (m_strHost.empty()) {
+                // The local network, and this machine itself (which broadcasts may not reach).
+                a.host = ENET_HOST_BROADCAST;
+                targets.push_back(a);
+                a.host = htonl(INADDR_LOOPBACK);
+                targets.push_back(a);
+            } else if (enet_address_set_host(&a, m_strHost.c_str()) == 0) {
+                targets.push_back(a);
+            }
         }
         for (const ENetAddress& t : targets) enet_socket_send(m_enumSocket, &t, &buffer, 1);
     }
@@ -1629,9 +1688,12 @@ private:
                 continue;
             }
             if (reply.cookie != m_enumCookie) continue;
-            FoundSession& s = m_found[KeyOf(reply.guidInstance)];
+            auto [it, bNew] = m_found.try_emplace(KeyOf(reply.guidInstance));
+            FoundSession& s = it->second;
+            if (bNew) s.nFirstHeard = ++m_nFoundCount;
             s.reply = reply;
             s.address = from;
+            s.dwHeard = enet_time_get();
         }
     }
 
@@ -1687,6 +1749,7 @@ private:
     bool m_bEnumAsync = false;
     GUID m_guidEnumApplication{};
     std::map<std::string, FoundSession> m_found;
+    uint64_t m_nFoundCount = 0;
 };
 
 int ENET_CALLBACK InterceptDatagram(ENetHost* pHost, ENetEvent*)
