@@ -5,8 +5,9 @@
 // in the briefing room each takes his player set-up and gets ready, a guest chats, the host
 // starts, and every machine plays the match with the same set-up and the same world.
 #include "FileContents.h"
+#include "NetGameFolder.h"
 #include "ProgramRunner.h"
-#include "SessionLoopback.h"
+#include "SessionMatchRuns.h"
 
 #include "match/GameSetup.h"
 
@@ -19,23 +20,8 @@
 #include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
 
 namespace {
-
-class CNetGameFolder {
-public:
-    CNetGameFolder() : m_root(PrivateGameFolder()) {}
-    ~CNetGameFolder()
-    {
-        std::error_code ec;
-        if (!m_root.empty()) fs::remove_all(m_root, ec);
-    }
-    const fs::path& Root() const { return m_root; }
-
-private:
-    fs::path m_root;
-};
 
 // A script of timed lines on the real clock (the machines wait for each other in real time).
 class CScript {
@@ -96,15 +82,6 @@ ProgramRunOptions RoomRunOptions(const Machine& m, uint16_t nPort, const std::st
     return options;
 }
 
-std::vector<std::string> SliceLines(const std::string& log)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("slice ", 0) == 0) lines.push_back(line);
-    return lines;
-}
-
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
@@ -161,8 +138,8 @@ TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
     EXPECT_EQ(setup.m_nHumans, 2);
 
     // And the same world after every slice both ran.
-    const std::vector<std::string> hostSlices = SliceLines(ReadFileText(host.folder.Root() / "commands.log"));
-    const std::vector<std::string> guestSlices = SliceLines(ReadFileText(guest.folder.Root() / "commands.log"));
+    const std::vector<std::string> hostSlices = SliceLinesOnly(ReadFileText(host.folder.Root() / "commands.log"));
+    const std::vector<std::string> guestSlices = SliceLinesOnly(ReadFileText(guest.folder.Root() / "commands.log"));
     // The host's last slice ran as it left; the guest ran that slice after it, without him.
     ASSERT_GE(hostSlices.size(), 11u);
     const size_t n = std::min(hostSlices.size() - 1, guestSlices.size());

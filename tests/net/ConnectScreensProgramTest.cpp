@@ -3,6 +3,7 @@
 // TCP/IP screen of a host and of a guest; what the screen keeps in "MultiPlay"; the session
 // browser of a guest, which lists the sessions this process hosts and joins one.
 #include "FileContents.h"
+#include "NetGameFolder.h"
 #include "LoopbackSession.h"
 #include "ProgramRunner.h"
 
@@ -22,22 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The private game folder of a run; removed with the object.
-class CNetGameFolder {
-public:
-    CNetGameFolder() : m_root(PrivateGameFolder()) {}
-    ~CNetGameFolder()
-    {
-        std::error_code ec;
-        if (!m_root.empty()) fs::remove_all(m_root, ec);
-    }
-    const fs::path& Root() const { return m_root; }
-    std::string Ini() const { return ReadFileText(m_root / "data" / "KOLVANE.INI"); }
-
-private:
-    fs::path m_root;
-};
 
 // The game's sessions at ports of the run's own (the first is where a host creates one).
 ProgramRunOptions MenuRunOptions(const CNetGameFolder& folder, const std::string& script,
