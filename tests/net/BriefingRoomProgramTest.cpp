@@ -136,6 +136,11 @@ TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
     CGameSetup setup;
     ASSERT_TRUE(setup.Read(reinterpret_cast<const uint8_t*>(hostSetup.data()), hostSetup.size()));
     EXPECT_EQ(setup.m_nHumans, 2);
+    // The guest's player set-up did not offer the colour the host had announced, and the guest
+    // took another insignia: each shows pictures of his own.
+    EXPECT_NE(setup.m_aPlayers[0].m_nCamoId, setup.m_aPlayers[1].m_nCamoId);
+    EXPECT_STRNE(setup.m_aPlayers[0].m_szInsignia, setup.m_aPlayers[1].m_szInsignia);
+    EXPECT_NE(setup.m_aPlayers[0].m_szCamo[0], 0);
 
     // And the same world after every slice both ran.
     const std::vector<std::string> hostSlices = SliceLinesOnly(ReadFileText(host.folder.Root() / "commands.log"));
