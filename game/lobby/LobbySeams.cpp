@@ -37,3 +37,7 @@ bool GetDirectPlayPlayerData(int32_t dpid, int32_t* pnData)
 // Asked by the unit kinds, the landscape and the cameras.
 
 void LobbyKeepAlive() {}
+
+uint32_t GetLobbyGameBlockFlags() { return 0; }
+
+void ReportLobbyGameStart(bool) {}

@@ -34,6 +34,11 @@ const char* GetLobbyUserName();
 int32_t GetLobbyGameId();
 bool GetDirectPlayPlayerData(int32_t dpid, int32_t* pnData);
 
+// The lobby game the player is in: the flags of its settings block (0 outside the lobby), and
+// the host's word to the lobby server whether its game really started.
+uint32_t GetLobbyGameBlockFlags();
+void ReportLobbyGameStart(bool bStarted);
+
 // Asked by the match session and its slices.
 
 // Asked by the game commands and the economy.

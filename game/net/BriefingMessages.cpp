@@ -452,15 +452,16 @@ bool CheckBriefingMessage(const uint8_t* p, size_t cb, DPID dpidFrom, std::strin
     return true;
 }
 
-void HandleSessionMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidFrom)
+bool HandleSessionMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidFrom)
 {
-    if (g_bMatchRunning || !pMessage || cbReceived < 4 || !IsBriefingMessageType(ReadI32(pMessage))) return;
+    if (g_bMatchRunning || !pMessage || cbReceived < 4 || !IsBriefingMessageType(ReadI32(pMessage))) return false;
     std::string why;
     if (!CheckBriefingMessage(pMessage, cbReceived, dpidFrom, &why) || !MayBeSaid(pMessage, cbReceived, dpidFrom, &why)) {
         Drop(pMessage, cbReceived, dpidFrom, why);
-        return;
+        return false;
     }
     Apply(pMessage, cbReceived, dpidFrom);
+    return true;
 }
 
 CNetPlayerInfo AddNetPlayer(int32_t dpid, const char* pszName, int32_t nIndex)
@@ -489,15 +490,58 @@ void RebuildPlayerTable(int32_t dpidLocal, const char* pszLocalName, const std::
 void SendPlayerTableTo(DPID to)
 {
     for (const CNetPlayerInfo& row : g_NetPlayers.m_Rows) {
-        std::vector<uint8_t> setup = NewMessage(CMD_ROOM_PLAYER_SETUP, FixedBriefingSize(CMD_ROOM_PLAYER_SETUP));
-        PutI32(setup, 12, row.m_dpid);
-        WriteSetupPlayer(row.m_Setup, setup.data() + 16);
+        const std::vector<uint8_t> setup = PlayerSetupMessage(row.m_dpid, row.m_Setup);
         SendBriefingMessage(setup.data(), setup.size(), to);
-        std::vector<uint8_t> team = NewMessage(CMD_ROOM_TEAM, FixedBriefingSize(CMD_ROOM_TEAM));
-        PutI32(team, 12, row.m_dpid);
-        WriteSetupTeam(row.m_Team, team.data() + 16);
+        const std::vector<uint8_t> team = TeamMessage(row.m_dpid, row.m_Team);
         SendBriefingMessage(team.data(), team.size(), to);
     }
+}
+
+std::vector<uint8_t> PlayerSetupMessage(int32_t dpid, const CSetupPlayer& setup)
+{
+    std::vector<uint8_t> m = NewMessage(CMD_ROOM_PLAYER_SETUP, FixedBriefingSize(CMD_ROOM_PLAYER_SETUP));
+    PutI32(m, 12, dpid);
+    WriteSetupPlayer(setup, m.data() + 16);
+    return m;
+}
+
+std::vector<uint8_t> TeamMessage(int32_t dpid, const CSetupTeam& team)
+{
+    std::vector<uint8_t> m = NewMessage(CMD_ROOM_TEAM, FixedBriefingSize(CMD_ROOM_TEAM));
+    PutI32(m, 12, dpid);
+    WriteSetupTeam(team, m.data() + 16);
+    return m;
+}
+
+std::vector<uint8_t> SettingsMessage(const CGameSettings& settings)
+{
+    std::vector<uint8_t> m = NewMessage(CMD_ROOM_SETTINGS, FixedBriefingSize(CMD_ROOM_SETTINGS));
+    settings.Write(m.data() + 12);
+    return m;
+}
+
+std::vector<uint8_t> DpidMessage(int32_t nType, int32_t dpid)
+{
+    std::vector<uint8_t> m = NewMessage(nType, 16);
+    PutI32(m, 12, dpid);
+    return m;
+}
+
+std::vector<uint8_t> FlagsMessage(int32_t dpid, uint32_t dwMask, uint32_t dwValue)
+{
+    std::vector<uint8_t> m = NewMessage(CMD_ROOM_FLAGS, FixedBriefingSize(CMD_ROOM_FLAGS));
+    PutI32(m, 12, dpid);
+    PutI32(m, 16, int32_t(dwMask));
+    PutI32(m, 20, int32_t(dwValue));
+    return m;
+}
+
+std::vector<uint8_t> JoinTeamMessage(int32_t dpidMember, int32_t dpidOwner)
+{
+    std::vector<uint8_t> m = NewMessage(CMD_ROOM_JOIN_TEAM, FixedBriefingSize(CMD_ROOM_JOIN_TEAM));
+    PutI32(m, 12, dpidMember);
+    PutI32(m, 16, dpidOwner);
+    return m;
 }
 
 void HandleGameSystemMessage(const uint8_t* pMessage, size_t cbReceived)
@@ -519,8 +563,7 @@ void HandleGameSystemMessage(const uint8_t* pMessage, size_t cbReceived)
         if (IsLocalHost()) {
             SendPlayerTableTo(m.dpId);
             SendDpidMessage(CMD_ROOM_HOST, g_NetPlayers.m_dpidLocal, m.dpId);
-            std::vector<uint8_t> settings = NewMessage(CMD_ROOM_SETTINGS, FixedBriefingSize(CMD_ROOM_SETTINGS));
-            g_NetPlayers.m_Settings.Write(settings.data() + 12);
+            const std::vector<uint8_t> settings = SettingsMessage(g_NetPlayers.m_Settings);
             SendBriefingMessage(settings.data(), settings.size(), m.dpId);
         }
         g_NetPlayers.SortRows();
@@ -606,7 +649,8 @@ void PollSessionMessages()
         if (from != DPID_SYSMSG) {
             // The handlers may send: each works on a copy of its message.
             std::vector<uint8_t> message(g_pReceiveBuffer.begin(), g_pReceiveBuffer.begin() + dwSize);
-            HandleSessionMessage(message.data(), message.size(), from);
+            // The screens hear only of what the table took: a dropped message changes nothing.
+            if (!HandleSessionMessage(message.data(), message.size(), from)) continue;
             NotifyScreensOfMessage(message.data(), from, to);
             bStarted = IsStart(message.data(), message.size());
         } else {
@@ -625,7 +669,7 @@ void PollSessionMessages()
         std::vector<uint8_t> message(reinterpret_cast<const uint8_t*>(pLocal),
                                      reinterpret_cast<const uint8_t*>(pLocal) + cbLocal);
         const DPID dpidLocal = DPID(g_NetPlayers.m_dpidLocal);
-        HandleSessionMessage(message.data(), message.size(), dpidLocal);
+        if (!HandleSessionMessage(message.data(), message.size(), dpidLocal)) continue;
         NotifyScreensOfMessage(message.data(), dpidLocal, dpidLocal);
         bStarted = IsStart(message.data(), message.size());
     }

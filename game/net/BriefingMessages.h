@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum : int32_t {
     CMD_ROOM_RELAY = 1001,
@@ -61,13 +62,24 @@ bool CheckBriefingMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidF
 
 // Applies one briefing message that the link of dpidFrom delivered (or that this machine sent
 // itself, dpidFrom the local DPID). Other types are ignored, and so is everything during a match.
-void HandleSessionMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidFrom);
+// True when the message was taken (the menu screens hear of it then); false when it was dropped
+// or ignored.
+bool HandleSessionMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidFrom);
 // The game connection's system messages in the front end: a newcomer gets a row (and from the
 // game host the whole table, the host and the settings), a player who leaves loses his, and a
 // machine that becomes the session's host says so to everybody.
 void HandleGameSystemMessage(const uint8_t* pMessage, size_t cbReceived);
 // A 1010 and a 1011 for every row, in order, to that player.
 void SendPlayerTableTo(DPID to);
+// The messages the briefing room sends, their sender left for the send to stamp: a player's
+// set-up (1010), his team (1011), the settings (1009), a message of one DPID (1015, 1016),
+// flag bits of a row (1013), a player joining a team (1014).
+std::vector<uint8_t> PlayerSetupMessage(int32_t dpid, const CSetupPlayer& setup);
+std::vector<uint8_t> TeamMessage(int32_t dpid, const CSetupTeam& team);
+std::vector<uint8_t> SettingsMessage(const CGameSettings& settings);
+std::vector<uint8_t> DpidMessage(int32_t nType, int32_t dpid);
+std::vector<uint8_t> FlagsMessage(int32_t dpid, uint32_t dwMask, uint32_t dwValue);
+std::vector<uint8_t> JoinTeamMessage(int32_t dpidMember, int32_t dpidOwner);
 // A default row for a player of the session (his team holds only him), appended; a copy.
 CNetPlayerInfo AddNetPlayer(int32_t dpid, const char* pszName, int32_t nIndex);
 // The local player made in the game session: the table is rebuilt from the session's players

@@ -6,6 +6,7 @@
 #include "shell/Shell.h"
 
 #include "BitmapFont.h"
+#include "win/dplay.h"
 
 #include <cstring>
 #include <strings.h>
@@ -39,6 +40,24 @@ bool IsConsoleLine(const char* pszTyped)
     if (!pszTyped) return false;
     while (*pszTyped == ' ') ++pszTyped;
     return strncasecmp(pszTyped, "debug", 5) == 0;
+}
+
+bool ReadChatSystemMessage(const void* pMessage, size_t cb, int32_t* pdpidFrom, const char** ppszText)
+{
+    if (!pMessage || cb < sizeof(DPMSG_CHAT)) return false;
+    DPMSG_CHAT m;
+    std::memcpy(&m, pMessage, sizeof m);
+    const auto* pBegin = static_cast<const uint8_t*>(pMessage);
+    const auto* pChat = reinterpret_cast<const uint8_t*>(m.lpChat);
+    if (!pChat || pChat < pBegin || pChat + sizeof(DPCHAT) > pBegin + cb) return false;
+    DPCHAT chat;
+    std::memcpy(&chat, pChat, sizeof chat);
+    const auto* pText = reinterpret_cast<const uint8_t*>(chat.lpszMessageA);
+    if (!pText || pText < pBegin || pText >= pBegin + cb || !std::memchr(pText, 0, size_t(pBegin + cb - pText)))
+        return false;
+    if (pdpidFrom) *pdpidFrom = int32_t(m.idFromPlayer);
+    if (ppszText) *ppszText = chat.lpszMessageA;
+    return true;
 }
 
 // ---- CChatListBox ------------------------------------------------------------------------------

@@ -16,6 +16,10 @@
 constexpr size_t kMaxChatLineBytes = 254;
 constexpr int kMaxLinePieces = 99;
 
+// The sender and text of a session's chat system message of cb bytes: false when the message is
+// shorter than its record or its text does not lie, terminated, within it.
+bool ReadChatSystemMessage(const void* pMessage, size_t cb, int32_t* pdpidFrom, const char** ppszText);
+
 // A typed line that begins (after blanks) with "debug": the developer console's.
 bool IsConsoleLine(const char* pszTyped);
 
@@ -30,6 +34,8 @@ public:
     virtual void AddLine(int32_t dpidSpeaker, const char* pszText);
     // A received chat message: its sender's line.
     void AddChatMessage(int32_t dpidSender, const char* pszText);
+    // A chat of the session arrived: its line is added as another machine's.
+    void OnChatMessage(int32_t dpidSender, const char* pszText) { AddChatMessage(dpidSender, pszText); }
     // The speaker's colour (0xBBGGRR), kept lightened halfway to white.
     void SetSpeakerColour(int32_t dpid, COLORREF colour);
     COLORREF GetSpeakerColour(int32_t dpid) const;

@@ -1,5 +1,6 @@
 // The in-game transport: sends, the local queue, the pump and the checked reader.
 #include "net/GameTransport.h"
+#include "net/ChatControls.h"
 
 #include "interface/ChatBar.h"
 #include "match/GameMessage.h"
@@ -356,20 +357,10 @@ void DoSystemMessage(const uint8_t* pMessage, size_t cbReceived)
         g_BugTrace.Printf(kTraceCategory, "%d - DoSystemMessage() session lost", g_nAISlice);
         break;
     case DPSYS_CHAT: {
-        if (cbReceived < sizeof(DPMSG_CHAT) || !g_pChatBar) return;
-        DPMSG_CHAT m;
-        std::memcpy(&m, pMessage, sizeof(m));
-        const auto* pBegin = reinterpret_cast<const uint8_t*>(pMessage);
-        const auto* pChat = reinterpret_cast<const uint8_t*>(m.lpChat);
-        if (!pChat || pChat < pBegin || pChat + sizeof(DPCHAT) > pBegin + cbReceived) return;
-        DPCHAT chat;
-        std::memcpy(&chat, pChat, sizeof(chat));
-        const char* pszText = chat.lpszMessageA;
-        const auto* pText = reinterpret_cast<const uint8_t*>(pszText);
-        if (!pText || pText < pBegin || pText >= pBegin + cbReceived ||
-            !std::memchr(pText, 0, size_t(pBegin + cbReceived - pText)))
-            return;
-        g_pChatBar->OnChatMessage(int32_t(m.idFromPlayer), pszText);
+        int32_t dpidFrom = 0;
+        const char* pszText = nullptr;
+        if (!g_pChatBar || !ReadChatSystemMessage(pMessage, cbReceived, &dpidFrom, &pszText)) return;
+        g_pChatBar->OnChatMessage(dpidFrom, pszText);
         break;
     }
     default:

@@ -1,11 +1,12 @@
 #include "NetSeams.h"
 
+#include "BriefingRoom.h"
 #include "GameTransport.h"
 #include "HostChange.h"
 #include "LockStep.h"
 #include "NetDPlay.h"
-#include "Resync.h"
 #include "NetGameSettings.h"
+#include "Resync.h"
 #include "SessionBrowser.h"
 #include "Sessions.h"
 #include "match/GameMessage.h"
@@ -18,20 +19,13 @@
 
 #include "3derr.h"
 
-namespace {
-bool NotThereYet(const char* pszStep)
-{
-    EngineTrace("%s is not there yet", pszStep);
-    return false;
-}
-} // namespace
 
 void ShowWaitWindow(const char*) {}
-bool IsNetMenuActive() { return false; }
+bool IsNetMenuActive() { return IsBriefingRoomOpen(); }
 // ClearQueuedNetworkMessages and PumpNetworkMessages: the in-game transport (GameTransport.cpp).
 // The connection steps and the connection flags: the connection request (ConnectRequest.cpp);
 // the multiplayer menu, the protocol menu and the settings screens (ConnectScreens.cpp).
-bool EnterBriefingRoom() { return NotThereYet("The briefing room"); }
+// EnterBriefingRoom: the briefing room (BriefingRoom.cpp).
 bool RunSessionBrowser()
 {
     GUID guidSession{};

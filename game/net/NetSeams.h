@@ -13,7 +13,8 @@
 
 // Asked by the shell, the front end and the toolkit.
 
-// The please-wait window and the flag of the session's own button menus (none runs yet).
+// The please-wait window, and whether the briefing room runs (then a dialog's Enter does not
+// press its default button).
 void ShowWaitWindow(const char* pszText);
 bool IsNetMenuActive();
 // The queue of game messages delivered on this machine, and one receive on the game connection.
@@ -21,6 +22,7 @@ void ClearQueuedNetworkMessages();
 void PumpNetworkMessages();
 // The connection steps of the front end; until the sessions are built every step answers
 // "not done", and the front end's own failure paths lead back to the main menu.
+// The briefing room (net/BriefingRoom.h): true when the match starts.
 bool EnterBriefingRoom();
 void CloseMasterConnection();
 bool IsMasterConnectionOpen();

@@ -1,5 +1,6 @@
 #include "shell/CommandStreamLog.h"
 
+#include "match/GameSetup.h"
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/ObservedChecksums.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,6 +25,9 @@ private:
 
     std::FILE* m_pCommands;
     std::FILE* m_pSlices;
+
+public:
+    std::string m_strSetupPath;
 };
 
 int CCommandStreamDriver::RunSimulation()
@@ -33,10 +38,26 @@ int CCommandStreamDriver::RunSimulation()
     // inside the slice: they join the queue for the next one).
     const int32_t nSlice = g_nAISlice;
     const bool bLocal = !g_bNetworkGame;
+    if (!m_strSetupPath.empty()) {
+        // The match's set-up as the start gave it to this machine, before its first slice.
+        std::vector<uint8_t> setup(kGameSetupSize, 0);
+        g_GameSetup.Write(setup.data());
+        if (std::FILE* pSetup = std::fopen(m_strSetupPath.c_str(), "wb")) {
+            std::fwrite(setup.data(), 1, setup.size(), pSetup);
+            std::fclose(pSetup);
+        }
+        m_strSetupPath.clear();
+    }
     std::vector<std::vector<uint8_t>> bundle = bLocal ? QueuedCommands() : std::vector<std::vector<uint8_t>>();
     bundle.resize(bundle.size() - std::min(bundle.size(), WaitingCommandCount()));
     const int nResult = CLoopDriver::RunSimulation();
-    if (!bLocal || g_nAISlice == nSlice) return nResult;
+    if (g_nAISlice == nSlice) return nResult;
+    if (!bLocal) {
+        // A network game's commands reach every machine in the host's bundles: its world alone.
+        std::fputs(ObservedSliceBlock().c_str(), m_pSlices);
+        std::fflush(m_pSlices);
+        return nResult;
+    }
     for (const std::vector<uint8_t>& message : bundle) WriteCommand(nSlice, message);
     std::fflush(m_pCommands);
     std::fputs(ObservedSliceBlock().c_str(), m_pSlices);
@@ -70,6 +91,7 @@ bool InstallCommandStreamLog(const std::string& strPath, std::string* pstrError)
     }
     // The program's whole run: the driver and its files stay until the process ends.
     static CCommandStreamDriver s_Driver(pCommands, pSlices);
+    s_Driver.m_strSetupPath = std::filesystem::path(strPath).replace_extension(".setup").string();
     SetLoopDriver(&s_Driver);
     return true;
 }

@@ -2,7 +2,10 @@
 // written as the match runner's script lines ("SLICE 0 raw TYPE HH ..." with the slice each ran
 // in), and the slice log of the world after every slice (the runner's format: its slice line,
 // then "  INDEX HHHHHHHH" per live object). A match played with the mouse and keys then becomes
-// a runner scenario whose log must be the program's own.
+// a runner scenario whose log must be the program's own. Before its first slice the match's
+// set-up, as the start gave it, is written beside them (strPath with the extension ".setup",
+// the set-up's bytes); a network game's machines write their slice logs too, so that their
+// worlds can be compared.
 #pragma once
 
 #include <string>

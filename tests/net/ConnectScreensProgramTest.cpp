@@ -3,6 +3,7 @@
 // TCP/IP screen of a host and of a guest; what the screen keeps in "MultiPlay"; the session
 // browser of a guest, which lists the sessions this process hosts and joins one.
 #include "FileContents.h"
+#include "NetGameFolder.h"
 #include "LoopbackSession.h"
 #include "ProgramRunner.h"
 
@@ -22,22 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The private game folder of a run; removed with the object.
-class CNetGameFolder {
-public:
-    CNetGameFolder() : m_root(PrivateGameFolder()) {}
-    ~CNetGameFolder()
-    {
-        std::error_code ec;
-        if (!m_root.empty()) fs::remove_all(m_root, ec);
-    }
-    const fs::path& Root() const { return m_root; }
-    std::string Ini() const { return ReadFileText(m_root / "data" / "KOLVANE.INI"); }
-
-private:
-    fs::path m_root;
-};
 
 // The game's sessions at ports of the run's own (the first is where a host creates one).
 ProgramRunOptions MenuRunOptions(const CNetGameFolder& folder, const std::string& script,
@@ -124,10 +109,13 @@ TEST(ConnectScreensProgram, AHostsOkCreatesTheSessionAndWithoutSaveOnlySaveIsWri
     // name; "Save" is checked. The briefing room follows the host's session and player.
     CScript script;
     script.Then(kMultiPlayer).Then(kHost).Then(kTcpIp).Then("click 420 131").Type("HAL").Also(kOK);
-    // The briefing room is not there yet: the screen comes back; Back, then a guest unchecks
-    // "Save", keeps the name shown and the empty address (a search of the local network) and
-    // goes on to the session browser, which finds nothing; its Back brings the screen back.
-    script.Then(kBack, 2 * kNextMs).Then(kMenuBack).Then(kJoin).Then(kTcpIp).Then("click 100 457").Also(kOK);
+    // The briefing room follows; the host has no camouflage yet, so his player set-up opens at
+    // once and has only OK. He takes it, leaves the room (the TCP/IP screen comes back) and goes
+    // Back; then a guest unchecks "Save", keeps the name shown and the empty address (a search
+    // of the local network) and goes on to the session browser, which finds nothing; its Back
+    // brings the screen back.
+    script.Then(kOK, 2 * kNextMs).Then(kBack).Then(kBack, 2 * kNextMs).Then(kMenuBack).Then(kJoin).Then(kTcpIp);
+    script.Then("click 100 457").Also(kOK);
     script.Then(kBack, 2 * kNextMs).Then(kBack).Then(kMenuBack).Then(kMenuBack).Then("close");
     const ProgramRun run = RunProgram(MenuRunOptions(folder, script.Text()));
     ASSERT_FALSE(run.timedOut) << run.err;

@@ -16,15 +16,6 @@
 
 namespace {
 
-std::vector<std::string> SliceLinesOnly(const std::string& out)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("slice ", 0) == 0) lines.push_back(line);
-    return lines;
-}
-
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 std::string Tail(const std::string& text) { return text.substr(text.size() > 4000 ? text.size() - 4000 : 0); }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,4 +45,14 @@ inline std::vector<ProgramRun> PlaySessionMatch(const std::string& match, const 
     }
     for (std::thread& t : threads) t.join();
     return runs;
+}
+
+// The slice lines of a run's output or a slice log, in their order.
+inline std::vector<std::string> SliceLinesOnly(const std::string& out)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("slice ", 0) == 0) lines.push_back(line);
+    return lines;
 }

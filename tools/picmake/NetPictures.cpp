@@ -1,11 +1,14 @@
-// The backdrops of the multiplayer screens: the TCP/IP settings screen of a host and of a
-// guest, each with the labels of its fields and, for the guest, the hint beside the address
-// in the extra cells (its "leaveblank" models show it); the session browser's; and the
-// browser's pictures of a session and of a player (16 x 16, black is clear).
+// The pictures of the multiplayer screens: the backdrops of the TCP/IP settings screen of a
+// host and of a guest, each with the labels of its fields and, for the guest, the hint beside
+// the address in the extra cells (its "leaveblank" models show it); the session browser's and
+// the settings window's, with the window's buttons; the faces of the briefing room's two
+// buttons; the browser's pictures of a session and of a player (16 x 16, black is clear) and
+// the pictures of the room's team radios.
 #include "Pictures.h"
 
 #include "PictureParts.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace picmake {
@@ -18,6 +21,51 @@ void DrawFieldLabels(Canvas& c, FT_Face face, const char* const* apszLabels, int
     for (int k = 0; k < nRows; ++k)
         DrawStretchedText(c, face, apszLabels[k], 16, int(215.0f * BACKDROP_X), int(float(131 + 60 * k) * BACKDROP_Y),
                           BACKDROP_X, BACKDROP_Y, PALE);
+}
+
+// The briefing room's buttons: "Game Settings" at texels 0..79 x 0..19, "Player Options" at
+// 128..207 x 0..19 of a 256 x 32 texture.
+Canvas RoomButtons(FT_Face face)
+{
+    Canvas c(256, 32, NAVY_DARK);
+    const struct {
+        const char* label;
+        int left;
+    } faces[2] = {{"Game Settings", 0}, {"Player Options", 128}};
+    for (const auto& f : faces) {
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 80; ++x) c.Set(f.left + x, y, Mix(NAVY_LIGHT, NAVY_DARK, float(y) / 20.0f));
+        c.Bevel(f.left, 0, f.left + 80, 20, BRASS, BRASS_DARK, 2);
+        int pixels = 14;
+        while (pixels > 8 && TextWidth(face, f.label, pixels) > 74) --pixels;
+        DrawShadowedText(c, face, f.label, pixels, f.left + 40, 9, PALE);
+    }
+    return c;
+}
+
+// The team radios: five cells of 14 x 13 (free, chosen, pressed, pressed chosen, fixed chosen),
+// a pennant on a staff, filled where the player is in the team.
+Canvas TeamIcons()
+{
+    constexpr int cw = 14, ch = 13;
+    Canvas c(cw * 5, ch, KEY_GREEN);
+    for (int cell = 0; cell < 5; ++cell) {
+        const bool bChosen = cell == 1 || cell == 3 || cell == 4;
+        const bool bPressed = cell == 2 || cell == 3;
+        const uint32_t staff = cell == 4 ? Rgb(140, 140, 146) : BRASS;
+        const uint32_t flag = cell == 4 ? Rgb(110, 110, 116) : (bPressed ? BRASS_DARK : PALE);
+        const int x0 = cell * cw;
+        c.Fill(x0 + 2, 1, x0 + 4, ch - 1, staff);
+        for (int y = 0; y < 7; ++y) {
+            const int w = 9 - std::abs(y - 3) * 2;
+            if (bChosen) c.Fill(x0 + 4, 1 + y, x0 + 4 + w, 2 + y, flag);
+            else {
+                c.Set(x0 + 4 + w - 1, 1 + y, flag);
+                if (y == 0 || y == 6) c.Fill(x0 + 4, 1 + y, x0 + 4 + w, 2 + y, flag);
+            }
+        }
+    }
+    return c;
 }
 
 } // namespace
@@ -42,6 +90,7 @@ std::vector<Picture> MakeNetPictures(FT_Face face)
         DrawShadowedText(c, face, "Leave blank to search the network", 13, 128, ScreenAtlas::EXTRA_TOP + 15, PALE);
         out.push_back({"TCPIPJ.bmp", c});
     }
+    out.push_back({"briefbtn.bmp", RoomButtons(face)});
     {
         // The settings window: the lines beside the left column's buttons, and the preview.
         const std::vector<ScreenRect> lines = {{172, 76, 634, 202}, {168, 212, 634, 308}, {172, 314, 634, 364},
@@ -82,7 +131,9 @@ std::vector<Picture> MakeNetInterfacePictures()
     player.Disc(8.0f, 5.0f, 3.2f, PALE);
     player.Polygon({{2.5f, 15.0f}, {4.5f, 10.0f}, {11.5f, 10.0f}, {13.5f, 15.0f}}, PALE);
     out.push_back({"sesplayer.bmp", player});
+    out.push_back({"mmteamicon.bmp", TeamIcons()});
     return out;
 }
+
 
 } // namespace picmake

@@ -118,8 +118,10 @@ struct SetupButtonAtlas {
 // insignia's "cannot be used" mark and the import button (read like the toolkit's pictures).
 std::vector<Picture> MakeSetupPictures(FT_Face face);
 std::vector<Picture> MakeSetupInterfacePictures();
-// The multiplayer screens' backdrops (textures).
+// The multiplayer screens' backdrops and the briefing room's buttons (textures).
 std::vector<Picture> MakeNetPictures(FT_Face face);
+// The briefing room's team radios and the session browser's pictures of a session and a player
+// (read like the toolkit's pictures).
 std::vector<Picture> MakeNetInterfacePictures();
 
 } // namespace picmake

@@ -1,0 +1,159 @@
+// The road into a network match as players meet it: game programs run headless on 127.0.0.1,
+// each from its main menu by an input script. One hosts (Multiplayer, Host, TCP/IP), the others
+// join (Multiplayer, Join, TCP/IP, an empty address: the session browser looks on the network,
+// and they choose the session there);
+// in the briefing room each takes his player set-up and gets ready, a guest chats, the host
+// starts, and every machine plays the match with the same set-up and the same world.
+#include "FileContents.h"
+#include "NetGameFolder.h"
+#include "ProgramRunner.h"
+#include "SessionMatchRuns.h"
+
+#include "match/GameSetup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+
+namespace {
+
+// A script of timed lines on the real clock (the machines wait for each other in real time).
+class CScript {
+public:
+    CScript& At(int nMs, const std::string& line)
+    {
+        m_nMs = nMs;
+        m_strText += std::to_string(nMs) + " " + line + "\n";
+        return *this;
+    }
+    CScript& Type(const std::string& text)
+    {
+        for (char ch : text) At(m_nMs + 200, std::string("key ") + ch);
+        return *this;
+    }
+    const std::string& Text() const { return m_strText; }
+
+private:
+    int m_nMs = 0;
+    std::string m_strText;
+};
+
+// The places of the menus and screens.
+const char* const kMultiPlayer = "click 320 206";
+const char* const kJoin = "click 320 138";
+const char* const kHost = "click 320 206";
+const char* const kTcpIp = "click 320 70";
+const char* const kNameField = "click 420 131";
+const char* const kOK = "click 593 467";
+// The player set-up's insignia bar, one step down: the next insignia.
+const char* const kNextInsignia = "click 609 166";
+const char* const kChatLine = "click 200 414";
+// The network game settings window's buttons, and the play style menu's Full Strategy.
+const char* const kPlayStyle = "click 92 138";
+const char* const kGameOptions = "click 92 184";
+const char* const kArena = "click 92 386";
+const char* const kFullStrategy = "click 320 206";
+// The session browser's first session (it looks at once and every five seconds).
+const char* const kFirstSession = "click 200 137";
+// The ready box of the room's line i.
+std::string ReadyBox(int i) { return "click 27 " + std::to_string(73 + 28 * i + 14); }
+
+struct Machine {
+    CNetGameFolder folder;
+    ProgramRun run;
+};
+
+ProgramRunOptions RoomRunOptions(const Machine& m, uint16_t nPort, const std::string& script)
+{
+    ProgramRunOptions options;
+    options.env["KOLVANE_ROOT"] = m.folder.Root().string();
+    options.env["KOLVANE_TRACE"] = "1";
+    options.env["KOLVANE_DPLAY_PORTS"] = std::to_string(nPort);
+    options.env["KOLVANE_COMMAND_LOG"] = (m.folder.Root() / "commands.txt").string();
+    options.virtualStepMs = 0;
+    options.timeoutSeconds = 300;
+    options.script = script;
+    return options;
+}
+
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
+{
+    const int k = SlowBuildFactor();
+    const uint16_t nPort = FreeUdpPort();
+    Machine host, guest;
+    ASSERT_FALSE(host.folder.Root().empty());
+    ASSERT_FALSE(guest.folder.Root().empty());
+
+    // The host: his session; the game's settings first (Full Strategy, the game options as they
+    // come, the first arena); his player set-up (the first of everything), ready; then OK until
+    // the room lets him start (OK stays hidden while anyone is not ready).
+    CScript h;
+    h.At(8000 * k, kMultiPlayer).At(11000 * k, kHost).At(14000 * k, kTcpIp).At(17000 * k, kNameField).Type("hal");
+    h.At(18500 * k, kOK).At(22000 * k, kPlayStyle).At(25000 * k, kFullStrategy).At(28000 * k, kGameOptions);
+    h.At(32000 * k, kOK).At(35000 * k, kArena).At(39000 * k, kOK).At(42000 * k, kOK);
+    h.At(46000 * k, kOK).At(50000 * k, ReadyBox(0));
+    h.At(60000 * k, "screenshot room_host.png");
+    for (int i = 0; i < 6; ++i) h.At((62000 + 3000 * i) * k, kOK);
+    h.At(88000 * k, "close");
+    // The guest looks for sessions once the host's is there, chooses it in the browser, takes
+    // the next insignia (the first is the host's), gets ready and says hello.
+    CScript g;
+    g.At(8000 * k, kMultiPlayer).At(11000 * k, kJoin).At(14000 * k, kTcpIp).At(17000 * k, kNameField).Type("eve");
+    g.At(24000 * k, kOK).At(32000 * k, kFirstSession).At(33000 * k, kOK);
+    g.At(40000 * k, kNextInsignia).At(43000 * k, kOK).At(52000 * k, ReadyBox(1));
+    g.At(54000 * k, kChatLine).Type("hello").At(56000 * k, "key VK_RETURN");
+    g.At(58000 * k, "screenshot room_guest.png");
+    g.At(93000 * k, "close");
+
+    std::thread tHost([&] { host.run = RunProgram(RoomRunOptions(host, nPort, h.Text())); });
+    std::thread tGuest([&] { guest.run = RunProgram(RoomRunOptions(guest, nPort, g.Text())); });
+    tHost.join();
+    tGuest.join();
+    ASSERT_FALSE(host.run.timedOut) << host.run.err;
+    ASSERT_FALSE(guest.run.timedOut) << guest.run.err;
+
+    // The host's road: the room (19005) after his session; the guest's: the search, the room.
+    const std::vector<int> hostCommands = FrontEndCommands(host.run.err);
+    const std::vector<int> guestCommands = FrontEndCommands(guest.run.err);
+    EXPECT_EQ(std::vector<int>(hostCommands.begin(), hostCommands.begin() + std::min<size_t>(6, hostCommands.size())),
+              (std::vector<int>{19001, 19017, 19002, 19012, 19011, 19005}));
+    EXPECT_EQ(std::vector<int>(guestCommands.begin(), guestCommands.begin() + std::min<size_t>(7, guestCommands.size())),
+              (std::vector<int>{19001, 19017, 19002, 19012, 19011, 19004, 19005}));
+
+    // Both started the match the host's start message describes: one set-up, byte for byte.
+    const std::string hostSetup = ReadFileText(host.folder.Root() / "commands.setup");
+    const std::string guestSetup = ReadFileText(guest.folder.Root() / "commands.setup");
+    ASSERT_EQ(hostSetup.size(), kGameSetupSize) << host.run.err.substr(host.run.err.size() > 6000 ? host.run.err.size() - 6000 : 0);
+    EXPECT_EQ(guestSetup, hostSetup);
+    CGameSetup setup;
+    ASSERT_TRUE(setup.Read(reinterpret_cast<const uint8_t*>(hostSetup.data()), hostSetup.size()));
+    EXPECT_EQ(setup.m_nHumans, 2);
+    // The guest's player set-up did not offer the colour the host had announced, and the guest
+    // took another insignia: each shows pictures of his own.
+    EXPECT_NE(setup.m_aPlayers[0].m_nCamoId, setup.m_aPlayers[1].m_nCamoId);
+    EXPECT_STRNE(setup.m_aPlayers[0].m_szInsignia, setup.m_aPlayers[1].m_szInsignia);
+    EXPECT_NE(setup.m_aPlayers[0].m_szCamo[0], 0);
+
+    // And the same world after every slice both ran.
+    const std::vector<std::string> hostSlices = SliceLinesOnly(ReadFileText(host.folder.Root() / "commands.log"));
+    const std::vector<std::string> guestSlices = SliceLinesOnly(ReadFileText(guest.folder.Root() / "commands.log"));
+    // The host's last slice ran as it left; the guest ran that slice after it, without him.
+    ASSERT_GE(hostSlices.size(), 11u);
+    const size_t n = std::min(hostSlices.size() - 1, guestSlices.size());
+    size_t nFirstDifference = 0;
+    while (nFirstDifference < n && hostSlices[nFirstDifference] == guestSlices[nFirstDifference]) ++nFirstDifference;
+    EXPECT_EQ(nFirstDifference, n) << "host: " << hostSlices[std::min(nFirstDifference, n - 1)]
+                                   << "\nguest: " << guestSlices[std::min(nFirstDifference, n - 1)] << "\nof "
+                                   << hostSlices.size() << " and " << guestSlices.size() << " slices";
+    EXPECT_FALSE(Has(host.run.err, "SYNC ERROR"));
+}
+
+} // namespace

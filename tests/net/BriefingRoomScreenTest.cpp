@@ -1,0 +1,218 @@
+// The briefing room in this process on the starter data: what it shows of a table (pictures of
+// the host's and a guest's view and of one player's line), how it answers the messages that
+// have been applied to the table, and that hostile messages change neither the table nor it.
+#include "../setup/SetupScreenTest.h"
+
+#include "gui/DDControls.h"
+#include "match/GameMessage.h"
+#include "net/BriefingMessages.h"
+#include "net/BriefingRoom.h"
+#include "net/ChatControls.h"
+#include "net/GameTransport.h"
+#include "net/PlayerTable.h"
+#include "shell/Shell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+CNetPlayerInfo Player(int32_t dpid, const char* pszName, int nColour, const char* pszInsignia,
+                      std::initializer_list<uint32_t> pings)
+{
+    CNetPlayerInfo row;
+    row.m_dpid = dpid;
+    row.m_nSortKey = dpid;
+    std::snprintf(row.m_szName, sizeof row.m_szName, "%s", pszName);
+    std::snprintf(row.m_Team.m_szName, sizeof row.m_Team.m_szName, "%s", pszName);
+    row.m_Team.m_anMembers[0] = dpid;
+    row.m_Setup.m_nModels = nColour % 4 + 1;
+    row.m_Setup.m_nTeam = 3 + nColour;
+    row.m_Setup.m_nCamoId = nColour;
+    std::snprintf(row.m_Setup.m_szCamo, sizeof row.m_Setup.m_szCamo, "camo%d.bmp", nColour);
+    std::snprintf(row.m_Setup.m_szInsignia, sizeof row.m_Setup.m_szInsignia, "%s", pszInsignia);
+    row.m_dwFlags = NETROW_ANNOUNCED_CAMO | NETROW_READY;
+    for (uint32_t d : pings) row.AddPing(d);
+    return row;
+}
+
+// The text table of the starter data's menu library.
+void ReadStarterTexts()
+{
+    CDataLibrary library;
+    ASSERT_TRUE(library.Open((GameFolder() / "mm.QBL").c_str()));
+    std::FILE* pFile = library.Seek("gtext.txt");
+    ASSERT_NE(pFile, nullptr);
+    const int32_t nLimit = int32_t(library.GetCurrentSize());
+    int32_t nCount = 0;
+    char szLine[kGameTextLineLength + 1];
+    for (int n = 0; n < kGameTextCount && ReadTextLine(pFile, szLine, &nCount, nLimit); ++n) SetGameText(n, szLine);
+    library.FreeMember();
+}
+
+class BriefingRoomScreenTest : public SetupScreenTest {
+protected:
+    void SetUp() override
+    {
+        SetupScreenTest::SetUp();
+        g_NetPlayers.Clear();
+        // The headings, countries and settings in the starter data's words.
+        ReadStarterTexts();
+        g_NetPlayers.m_Rows = {Player(1, "hal", 1, "star.bmp", {40, 60}), Player(2, "eve", 3, "ring.bmp", {100, 200, 300})};
+        g_NetPlayers.m_Settings.m_nPlayerCount = 2;
+        g_dwFixedSettings = FIXED_ALL;
+        g_bNeedsPlayerSetup = 0;
+        g_bBriefingActive = 1;
+        g_LocalMessageQueue.clear();
+        m_nSavedNetworkPlay = g_bNetworkPlay;
+    }
+    void TearDown() override
+    {
+        g_NetPlayers.Clear();
+        g_dwFixedSettings = 0;
+        g_LocalMessageQueue.clear();
+        g_bNetworkPlay = m_nSavedNetworkPlay;
+        SetupScreenTest::TearDown();
+    }
+    // This machine is the player of that DPID; the host is DPID 1.
+    static void BePlayer(int32_t dpid)
+    {
+        g_NetPlayers.m_dpidLocal = dpid;
+        g_NetPlayers.m_dpidHost = 1;
+    }
+    // A message of another machine, as the session's poll hands it on: the handler applies it,
+    // then the room hears of it (of a message the handler dropped it hears nothing).
+    static void Receive(CBriefingRoom& room, Bytes m, int32_t dpidFrom)
+    {
+        std::memcpy(m.data() + 8, &dpidFrom, 4);
+        if (HandleSessionMessage(m.data(), m.size(), DPID(dpidFrom)))
+            room.OnApplicationMessage(nullptr, m.data(), uint32_t(dpidFrom), 0);
+    }
+    int32_t m_nSavedNetworkPlay = 0;
+};
+
+CDDWindow* Control(CBriefingRoom& room, int nId) { return room.GetDlgItem(nId); }
+bool IsShown(CDDWindow* p) { return p && p->IsVisible() && !(p->GetStyle() & WS_DISABLED); }
+
+TEST_F(BriefingRoomScreenTest, TheHostsAndTheGuestsViewOfTwoReadyPlayers)
+{
+    for (int32_t dpid : {1, 2}) {
+        BePlayer(dpid);
+        CHookedScreen<CBriefingRoom> room([dpid](CHookedScreen<CBriefingRoom>& r, int nFrame) {
+            if (nFrame == 1) r.ChatList()->AddChatMessage(2, "eve> ready when you are");
+            if (nFrame == 4) {
+                guitest::ExpectPicture(g_lpBackBuffer, {0, 0, 640, 480},
+                                       dpid == 1 ? "briefing_room_host" : "briefing_room_guest");
+                if (dpid == 2) guitest::ExpectPicture(g_lpBackBuffer, {0, 101, 468, 129}, "briefing_room_line");
+            }
+            return nFrame < 4 ? 0 : 2;
+        });
+        EXPECT_EQ(room.DoModal(), 2);
+        EXPECT_EQ(IsShown(Control(room, 1)), dpid == 1) << "only the host starts, and only when everybody is ready";
+        EXPECT_EQ(room.Row(1)->ReadyBox()->GetTextInt(), 200) << "the average of 100, 200 and 300";
+        g_LocalMessageQueue.clear();
+    }
+}
+
+TEST_F(BriefingRoomScreenTest, TheHostAloneOrWithAPlayerNotReadyCannotStart)
+{
+    BePlayer(1);
+    CBriefingRoom room;
+    EXPECT_TRUE(IsShown(Control(room, 1)));
+    // The guest's "not ready" comes back through the host's relay.
+    Receive(room, FlagsMessage(2, NETROW_READY, 0), 2);
+    EXPECT_FALSE(IsShown(Control(room, 1)));
+    g_NetPlayers.RemovePlayer(2);
+    room.RefreshAll();
+    EXPECT_FALSE(IsShown(Control(room, 1))) << "the host alone";
+}
+
+TEST_F(BriefingRoomScreenTest, AGuestInAnotherPlayersTeamCannotChangeItsOptions)
+{
+    BePlayer(2);
+    CBriefingRoom room;
+    EXPECT_TRUE(IsShown(Control(room, IDC_ROOM_SHARED_ARMY))) << "he leads his own team";
+    Receive(room, JoinTeamMessage(2, 1), 1);
+    EXPECT_FALSE(IsShown(Control(room, IDC_ROOM_SHARED_ARMY))) << "the host leads the team now";
+    EXPECT_FALSE(IsShown(Control(room, IDC_ROOM_TEAM_NAME)));
+    char szName[64] = {};
+    Control(room, IDC_ROOM_TEAM_NAME)->GetText(szName, sizeof szName);
+    EXPECT_STREQ(szName, "hal") << "the leader's team name";
+}
+
+TEST_F(BriefingRoomScreenTest, SettingsResetThePingsAndTheStartEndsEveryRoom)
+{
+    BePlayer(2);
+    CHookedScreen<CBriefingRoom> room([](CHookedScreen<CBriefingRoom>& r, int nFrame) {
+        if (nFrame == 1) {
+            Bytes settings = SettingsMessage(g_NetPlayers.m_Settings);
+            Receive(r, settings, 1);
+            EXPECT_EQ(g_NetPlayers.m_Rows[1].m_Pings, (std::deque<uint32_t>{100})) << "its best round trip alone";
+            EXPECT_EQ(g_NetPlayers.m_Rows[0].m_Pings, (std::deque<uint32_t>{40}));
+        }
+        if (nFrame == 3) {
+            EXPECT_EQ(r.Row(1)->ReadyBox()->GetTextInt(), 100);
+            Receive(r, DpidMessage(CMD_ROOM_START, 1), 1);
+        }
+        return nFrame > 6 ? 3 : 0;
+    });
+    EXPECT_EQ(room.DoModal(), 1) << "the host's start ends the guest's room with 1";
+}
+
+TEST_F(BriefingRoomScreenTest, AGuestTheHostRemovesLeavesTheRoom)
+{
+    BePlayer(2);
+    CBriefingRoom room;
+    Receive(room, DpidMessage(CMD_ROOM_HOST, 2), 1);
+    EXPECT_EQ(room.GetResult(), 2);
+    EXPECT_EQ(g_NetPlayers.m_dpidHost, 0) << "he forgets the host";
+}
+
+TEST_F(BriefingRoomScreenTest, PicturesClearedByTheHostSendThePlayerBackToHisSetUp)
+{
+    BePlayer(2);
+    CBriefingRoom room;
+    PostedCommands();
+    Receive(room, DpidMessage(CMD_ROOM_CLEAR_ART, 2), 1);
+    EXPECT_EQ(g_bNeedsPlayerSetup, 1);
+    room.CheckPendingScreens();
+    EXPECT_EQ(PostedCommands(), (std::vector<int>{19022})) << "the player set-up opens";
+    EXPECT_EQ(g_bBriefingActive, 0);
+}
+
+TEST_F(BriefingRoomScreenTest, HostileMessagesWhileTheRoomIsOpenChangeNothing)
+{
+    BePlayer(1);
+    CBriefingRoom room;
+    const CNetPlayerTable before = g_NetPlayers;
+    auto same = [&before] {
+        if (g_NetPlayers.m_Rows.size() != before.m_Rows.size()) return false;
+        for (size_t i = 0; i < before.m_Rows.size(); ++i) {
+            const CNetPlayerInfo &a = g_NetPlayers.m_Rows[i], &b = before.m_Rows[i];
+            if (std::memcmp(&a.m_Setup, &b.m_Setup, sizeof a.m_Setup) != 0 || a.m_dwFlags != b.m_dwFlags ||
+                a.m_dpid != b.m_dpid)
+                return false;
+        }
+        return true;
+    };
+    // The guest announces a set-up for the host, and one whose insignia is a path.
+    CSetupPlayer setup = g_NetPlayers.m_Rows[1].m_Setup;
+    Receive(room, PlayerSetupMessage(1, setup), 2);
+    std::strcpy(setup.m_szInsignia, "..\\x.ini");
+    Receive(room, PlayerSetupMessage(2, setup), 2);
+    // And clears the host's pictures, names himself the host and starts, which only the host may.
+    Receive(room, DpidMessage(CMD_ROOM_CLEAR_ART, 1), 2);
+    Receive(room, DpidMessage(CMD_ROOM_HOST, 2), 2);
+    Receive(room, DpidMessage(CMD_ROOM_START, 2), 2);
+    EXPECT_EQ(g_NetPlayers.m_dpidHost, 1);
+    EXPECT_TRUE(same());
+    EXPECT_EQ(g_bNeedsPlayerSetup, 0);
+    EXPECT_TRUE(IsShown(Control(room, 1))) << "the start stays allowed";
+    EXPECT_EQ(room.GetResult(), 0);
+}
+
+} // namespace
