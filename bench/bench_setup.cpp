@@ -1,15 +1,18 @@
-// The set-up screens on the build's starter data, headless, on one render thread: a
-// 640x480x16 frame of the player set-up (its background, the spinning globe with its ring,
-// the buttons, the graphs and the turning camouflage preview; the issue asks for 60 frames a
-// second or more on one core), and a switch of the landscape selection to the next
-// landscape (its file read, its library opened, its preview model made and the libraries
-// put back; judged against 50 ms).
+// The front-end screens on the build's starter data, headless, on one render thread: a
+// 640x480x16 frame of the main menu as it idles (its breathing background, the emblems, the
+// buttons and the wandering pointer; the pixels of its last frame by state go to the error
+// output, general_share is the share the rasteriser's general path drew), a frame of the
+// player set-up (its background, the spinning globe with its ring, the buttons, the graphs
+// and the turning camouflage preview; the issue asks for 60 frames a second or more on one
+// core), and a switch of the landscape selection to the next landscape (its file read, its
+// library opened, its preview model made and the libraries put back; judged against 50 ms).
 #include "BenchPicture.h"
 
 #include "DataLibrary.h"
 #include "EngineConfig.h"
 #include "Render.h"
 #include "directx.h"
+#include "gui/ButtonMenu.h"
 #include "gui/DDWindow.h"
 #include "gui/Menu3D.h"
 #include "gui/MenuScreen.h"
@@ -27,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cfenv>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -97,6 +101,60 @@ struct SetupBench {
     bool bOk = false;
     fs::path m_user;
 };
+
+// The main menu in its modal loop: once it runs, the benchmark's frames are drawn one after
+// the other, each 33 ms of menu time after the last (a window draws every other blank), then
+// the screen ends.
+class CTimedMainMenu : public CMainMenuScreen {
+public:
+    CTimedMainMenu(benchmark::State* pState) : m_pState(pState) {}
+    void OnIdle() override
+    {
+        CMainMenuScreen::OnIdle();
+        if (GetPhase() != MENUPHASE_RUNNING || m_bTimed) return;
+        m_bTimed = true;
+        for (auto _ : *m_pState) {
+            g_dwMenuTime += 33;
+            CMainMenuScreen::OnIdle();
+            WaitForPicture();
+        }
+        // One frame more, with its pixels counted by the state they were drawn with.
+        PlatformCountRasterStates(true);
+        g_dwMenuTime += 33;
+        CMainMenuScreen::OnIdle();
+        WaitForPicture();
+        PlatformCountRasterStates(false);
+        m_strStates = PlatformRasterStateReport(&m_dGeneralShare);
+        EndDialog(IDOK);
+    }
+    std::string m_strStates;
+    double m_dGeneralShare = 0.0;
+
+private:
+    benchmark::State* m_pState;
+    bool m_bTimed = false;
+};
+
+void BM_MainMenuFrame(benchmark::State& state)
+{
+    SetupBench bench;
+    if (!bench.bOk) {
+        state.SkipWithError("no display or no starter data");
+        return;
+    }
+    static const char* const apszPlaces[6] = {"1", "2", "3", "4", "5", "6"};
+    double dGeneral = 0.0;
+    {
+        CTimedMainMenu screen(&state);
+        screen.Create("mb01.bmp", apszPlaces);
+        screen.DoModal();
+        dGeneral = screen.m_dGeneralShare;
+        std::fprintf(stderr, "%s", screen.m_strStates.c_str());
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["general_share"] = dGeneral;
+}
+BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The player set-up in its modal loop: once it runs, the benchmark's frames are drawn one
 // after the other, each 16 ms of menu time after the last, then the screen ends.
