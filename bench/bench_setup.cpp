@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -102,36 +103,44 @@ struct SetupBench {
     fs::path m_user;
 };
 
-// The main menu in its modal loop: once it runs, the benchmark's frames are drawn one after
-// the other, each 33 ms of menu time after the last (a window draws every other blank), then
-// the screen ends.
-class CTimedMainMenu : public CMainMenuScreen {
+// A screen in its modal loop: once it runs, the benchmark's frames are drawn one after the
+// other, each dwStepMs of menu time after the last; with bCountStates one frame more has its
+// pixels counted by the state they were drawn with. Then the screen ends.
+template <class TScreen>
+class CTimedScreen : public TScreen {
 public:
-    CTimedMainMenu(benchmark::State* pState) : m_pState(pState) {}
+    template <class... TArgs>
+    CTimedScreen(benchmark::State* pState, DWORD dwStepMs, bool bCountStates, TArgs&&... args)
+        : TScreen(std::forward<TArgs>(args)...), m_pState(pState), m_dwStepMs(dwStepMs), m_bCountStates(bCountStates)
+    {
+    }
     void OnIdle() override
     {
-        CMainMenuScreen::OnIdle();
-        if (GetPhase() != MENUPHASE_RUNNING || m_bTimed) return;
+        TScreen::OnIdle();
+        if (this->GetPhase() != MENUPHASE_RUNNING || m_bTimed) return;
         m_bTimed = true;
         for (auto _ : *m_pState) {
-            g_dwMenuTime += 33;
-            CMainMenuScreen::OnIdle();
+            g_dwMenuTime += m_dwStepMs;
+            TScreen::OnIdle();
             WaitForPicture();
         }
-        // One frame more, with its pixels counted by the state they were drawn with.
-        PlatformCountRasterStates(true);
-        g_dwMenuTime += 33;
-        CMainMenuScreen::OnIdle();
-        WaitForPicture();
-        PlatformCountRasterStates(false);
-        m_strStates = PlatformRasterStateReport(&m_dGeneralShare);
-        EndDialog(IDOK);
+        if (m_bCountStates) {
+            PlatformCountRasterStates(true);
+            g_dwMenuTime += m_dwStepMs;
+            TScreen::OnIdle();
+            WaitForPicture();
+            PlatformCountRasterStates(false);
+            m_strStates = PlatformRasterStateReport(&m_dGeneralShare);
+        }
+        this->EndDialog(IDOK);
     }
     std::string m_strStates;
     double m_dGeneralShare = 0.0;
 
 private:
     benchmark::State* m_pState;
+    DWORD m_dwStepMs;
+    bool m_bCountStates;
     bool m_bTimed = false;
 };
 
@@ -145,7 +154,8 @@ void BM_MainMenuFrame(benchmark::State& state)
     static const char* const apszPlaces[6] = {"1", "2", "3", "4", "5", "6"};
     double dGeneral = 0.0;
     {
-        CTimedMainMenu screen(&state);
+        // Each frame 33 ms after the last, as a window draws at every other blank.
+        CTimedScreen<CMainMenuScreen> screen(&state, 33, true);
         screen.Create("mb01.bmp", apszPlaces);
         screen.DoModal();
         dGeneral = screen.m_dGeneralShare;
@@ -156,29 +166,6 @@ void BM_MainMenuFrame(benchmark::State& state)
 }
 BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The player set-up in its modal loop: once it runs, the benchmark's frames are drawn one
-// after the other, each 16 ms of menu time after the last, then the screen ends.
-class CTimedPlayerSetup : public CPlayerSetupScreen {
-public:
-    CTimedPlayerSetup(benchmark::State* pState) : CPlayerSetupScreen(&g_GameSetup, 0), m_pState(pState) {}
-    void OnIdle() override
-    {
-        CPlayerSetupScreen::OnIdle();
-        if (GetPhase() != MENUPHASE_RUNNING || m_bTimed) return;
-        m_bTimed = true;
-        for (auto _ : *m_pState) {
-            g_dwMenuTime += 16;
-            CPlayerSetupScreen::OnIdle();
-            WaitForPicture();
-        }
-        EndDialog(IDOK);
-    }
-
-private:
-    benchmark::State* m_pState;
-    bool m_bTimed = false;
-};
-
 void BM_PlayerSetupFrame(benchmark::State& state)
 {
     SetupBench bench;
@@ -187,7 +174,7 @@ void BM_PlayerSetupFrame(benchmark::State& state)
         return;
     }
     {
-        CTimedPlayerSetup screen(&state);
+        CTimedScreen<CPlayerSetupScreen> screen(&state, 16, false, &g_GameSetup, 0);
         screen.DoModal();
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
