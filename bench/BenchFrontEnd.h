@@ -83,7 +83,9 @@ struct FrontEndBench {
 };
 
 // A screen in its modal loop: once it runs, the benchmark's frames are drawn one after the
-// other, each 16 ms of menu time after the last, then the screen ends with nResult.
+// other, each m_dwStepMs (16 unless set) of menu time after the last; with m_bCountStates one
+// frame more has its pixels counted by the state they were drawn with. Then the screen ends
+// with nResult.
 template <class Screen>
 class CTimedScreen : public Screen {
 public:
@@ -97,12 +99,24 @@ public:
         if (this->GetPhase() != MENUPHASE_RUNNING || m_bTimed) return;
         m_bTimed = true;
         for (auto _ : *m_pState) {
-            g_dwMenuTime += 16;
+            g_dwMenuTime += m_dwStepMs;
             Screen::OnIdle();
             WaitForPicture();
         }
+        if (m_bCountStates) {
+            PlatformCountRasterStates(true);
+            g_dwMenuTime += m_dwStepMs;
+            Screen::OnIdle();
+            WaitForPicture();
+            PlatformCountRasterStates(false);
+            m_strStates = PlatformRasterStateReport(&m_dGeneralShare);
+        }
         this->EndDialog(m_nResult);
     }
+    DWORD m_dwStepMs = 16;
+    bool m_bCountStates = false;
+    std::string m_strStates;
+    double m_dGeneralShare = 0.0;
 
 private:
     benchmark::State* m_pState;

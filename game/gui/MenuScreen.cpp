@@ -429,17 +429,21 @@ bool CMenuScreen::RunningFrameDue()
     if (!PlatformPacesFrames())
         return true;
     for (;;) {
-        const DWORD dwRested = timeGetTime() - m_dwFrameEnd;
-        if (dwRested >= kRunningRestMs)
-            return true;
-        // Input ends the rest, so that the loop answers it at once; once a frame, so that a
-        // message the loop leaves in the queue cannot keep the menu from drawing.
+        // Input waiting ends the rest, so that the loop answers it before the frame is drawn;
+        // once a frame, so that a message the loop leaves in the queue cannot keep the menu
+        // from drawing.
         MSG msg;
         if (!m_bRestBroken && PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             m_bRestBroken = true;
             return false;
         }
-        Sleep(std::min<DWORD>(kRunningRestMs - dwRested, 2));
+        const DWORD dwRested = timeGetTime() - m_dwFrameEnd;
+        if (dwRested >= kRunningRestMs)
+            return true;
+        // The rest in one sleep: input that comes meanwhile is answered at its end, before
+        // the frame it shows in (waking every few milliseconds to look cost more than a tenth
+        // of the menu's time).
+        Sleep(kRunningRestMs - dwRested);
     }
 }
 

@@ -533,6 +533,90 @@ TEST(RasterFastPath, MatchesTheGeneralCodeOnLongSpansSteepDepthsAndBufferEnds)
     }
 }
 
+// Point-sampled 5-6-5 texels that decal, or modulate a colour that is white at every pixel,
+// are copied as they are (the menus' unlit backdrops): against the general code, with the
+// colours that are white only just, or not everywhere, beside them; on a small texture and on
+// one whose texel indices need 32 bits, with perspective and without (the backdrop's w is
+// the same at every vertex).
+TEST(RasterFastPath, CopiedTexelsMatchTheGeneralCode)
+{
+    std::vector<uint16_t> small(16 * 8), large(256 * 512);
+    for (size_t i = 0; i < small.size(); ++i) small[i] = uint16_t((i * 2654435761u) >> 16);
+    for (size_t i = 0; i < large.size(); ++i) large[i] = uint16_t((i * 2246822519u) >> 15);
+    small[5] = 0;
+    large[300] = 0;
+    TextureView smallTex, largeTex;
+    smallTex.pixels = {reinterpret_cast<uint8_t*>(small.data()), 32, 16, 8, PixelFormat::R5G6B5};
+    largeTex.pixels = {reinterpret_cast<uint8_t*>(large.data()), 512, 256, 512, PixelFormat::R5G6B5};
+    smallTex.bColorKey = largeTex.bColorKey = true;
+    // The vertices' colours: white, brighter than white, white but for one vertex, a flat
+    // near-white, grey; flat shading takes the first vertex's colour alone.
+    enum Colour { White, OverWhite, OneGrey, NearWhite, Grey };
+    struct Case { uint8_t blend; Colour colour; bool flat, key, depth, large, perspective; };
+    const Case cases[] = {
+        {TexModulate, White, false, false, true, true, false},   // the backdrop
+        {TexModulate, White, false, true, true, false, true},
+        {TexModulate, White, false, false, false, true, true},
+        {TexModulate, OverWhite, false, true, true, true, false},
+        {TexModulate, OneGrey, false, false, true, true, false},
+        {TexModulate, OneGrey, true, false, true, false, false},  // flat: the first vertex is white
+        {TexModulate, NearWhite, false, false, true, true, true},
+        {TexModulate, Grey, false, true, true, true, true},
+        {TexModulateAlpha, White, false, false, true, false, true},
+        {TexDecal, Grey, false, true, true, true, false},
+        {TexDecalAlpha, OneGrey, false, false, false, false, true},
+        {TexCopy, Grey, false, false, true, true, true},
+        {TexAdd, White, false, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "blend " << int(c.blend) << " colour " << int(c.colour) << " flat " << c.flat
+                                          << " key " << c.key << " depth " << c.depth << " large " << c.large
+                                          << " perspective " << c.perspective);
+        constexpr int32_t kW = 120, kH = 72;
+        std::vector<uint16_t> out[2], depth[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            out[pass].assign(size_t(kW) * kH, 0x1234);
+            depth[pass].assign(size_t(kW) * kH, 0xC000);
+            PixelBuffer target{reinterpret_cast<uint8_t*>(out[pass].data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
+            PixelBuffer zb{reinterpret_cast<uint8_t*>(depth[pass].data()), kW * 2, kW, kH, PixelFormat::Depth16};
+            Rasterizer r;
+            r.SetTarget(target, c.depth ? &zb : nullptr);
+            RasterState s;
+            s.bForceGeneric = pass == 1;
+            s.bColorKey = c.key;
+            s.bFlat = c.flat;
+            s.nZBias = 2;
+            s.texBlend = c.blend;
+            s.pTexture[0] = c.large ? &largeTex : &smallTex;
+            r.SetState(s);
+            TestSequence seq{31};
+            for (int i = 0; i < 30; ++i) {
+                ScreenVertex v[3];
+                const float rhw = seq.Next(0.2f, 2.0f), z = seq.Next(0, 1);
+                for (int k = 0; k < 3; ++k) {
+                    ScreenVertex& p = v[k];
+                    // Large triangles (a backdrop's halves) and small ones; every other one
+                    // faces the viewer (one depth all over).
+                    const float size = i < 10 ? 160.0f : 12.0f;
+                    p = V(seq.Next(-10, kW + 10) + seq.Next(-size, size) * 0.5f, seq.Next(-10, kH + 10),
+                          i % 2 ? z : seq.Next(0, 1));
+                    const float value = c.colour == OverWhite ? 300.0f
+                                        : c.colour == NearWhite ? 250.0f
+                                        : c.colour == Grey || (c.colour == OneGrey && k == 1) ? seq.Next(0, 254)
+                                                                                                : 255.0f;
+                    p.r = p.g = p.b = value;
+                    p.rhw = c.perspective ? seq.Next(0.2f, 2.0f) : rhw;
+                    p.u0 = seq.Next(-2, 3);
+                    p.v0 = seq.Next(-2, 3);
+                }
+                r.DrawTriangle(v[0], v[1], v[2]);
+            }
+        }
+        EXPECT_TRUE(out[0] == out[1]);
+        EXPECT_TRUE(depth[0] == depth[1]);
+    }
+}
+
 // The water's state (a 4-4-4-4 texture, its alpha over what lies beneath, fogged, depth tested
 // and not written) is drawn by the specialised code, and the counts by state say so.
 TEST(RasterFastPath, TheWatersStateIsDrawnBySpecialisedCode)

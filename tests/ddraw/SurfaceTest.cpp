@@ -555,4 +555,32 @@ TEST(Presentation, ConversionTo32Bits)
     EXPECT_EQ(out, 0u) << "a palette picture without a palette is black";
 }
 
+// 5-6-5 rows are converted eight pixels at a time and the rest one by one: every 16-bit value,
+// in rows whose widths end inside a group, at its end and past it, with a pitch wider than the
+// row, each pixel as the one-pixel conversion gives it.
+TEST(Presentation, ConversionOf565RowsOfEveryWidth)
+{
+    auto one = [](uint16_t v) {
+        const BYTE pixel[2] = {BYTE(v), BYTE(v >> 8)};
+        uint32_t out = 0;
+        KvConvertTo32(pixel, 2, KvPixelFormat565(), nullptr, 1, 1, &out, 1);
+        return out;
+    };
+    for (const DWORD width : {1u, 7u, 8u, 9u, 16u, 23u, 640u}) {
+        const DWORD height = (65536 + width - 1) / width;
+        const LONG pitch = LONG(width * 2 + 6);
+        std::vector<BYTE> rows(size_t(pitch) * height, 0);
+        for (DWORD i = 0; i < 65536; ++i) {
+            const size_t at = size_t(i / width) * size_t(pitch) + size_t(i % width) * 2;
+            rows[at] = BYTE(i);
+            rows[at + 1] = BYTE(i >> 8);
+        }
+        std::vector<uint32_t> out(size_t(width + 3) * height, 0xDEADBEEF);
+        KvConvertTo32(rows.data(), pitch, KvPixelFormat565(), nullptr, width, height, out.data(), LONG(width + 3));
+        for (DWORD i = 0; i < 65536; ++i)
+            ASSERT_EQ(out[size_t(i / width) * (width + 3) + i % width], one(uint16_t(i))) << "width " << width << " value " << i;
+        EXPECT_EQ(out[width], 0xDEADBEEFu) << "past the row";
+    }
+}
+
 } // namespace

@@ -319,6 +319,10 @@ struct PixelContext {
     bool bTex0 = false, bTex1 = false;
     bool bFastKey = false;     // fast spans: the first texture's colour key applies
     bool bTexIndex16 = false;  // fast spans: every texel index of the first texture fits 16 bits
+    bool bTexIndexPairs = false; // and its columns, rows and row pitch each fit 15 bits
+    // With bTexIndexPairs: the masks of a texel's column (low half of a 32-bit lane) and row
+    // (high half), and the weights 1 and the row pitch that turn the two into its index.
+    __m128i texColumnMask{}, texRowMask{}, texIndexWeights{};
     bool bTex4444 = false;     // fast spans: the first texture is 4-4-4-4 (point sampled), else 5-6-5
     uint32_t fogR, fogG, fogB;
     uint64_t* pCounter;
@@ -671,8 +675,11 @@ struct GroupSpan {
 // in lanes 4-7. Every lane computes exactly what ShadePixel computes for its
 // pixel; lanes that fail the depth test, are keyed out or lie beyond the span
 // keep the pixel and depth they had. The pixels written are counted in the
-// 32-bit lanes of count.
-template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend, bool kPair = false>
+// 32-bit lanes of count. kCopy: each pixel is its point-sampled 5-6-5 texel
+// as it is (unblended, unfogged, and decal or modulated by white: decoding the
+// texel and encoding it again gives back its bits), so the colour work is left
+// out.
+template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend, bool kCopy, bool kPair = false>
 __attribute__((always_inline)) static inline void FastGroup(__m128i& count, const PixelContext& ctx, const FastTriangle& t,
                                                             const GroupSpan& a, const GroupSpan& b)
 {
@@ -729,7 +736,10 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
     __m128i zvec = _mm_setzero_si128(), zold = _mm_setzero_si128();
     if constexpr (kDepth) {
         const int64_t zStep = t.zStep;
-        if (zStep > -(int64_t(1) << 27) && zStep < (int64_t(1) << 27))
+        if (kCopy && zStep == 0) // a span of one depth (a backdrop facing the viewer)
+            zvec = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(DepthOf(a.z, t.zBias))),
+                                      _mm_set1_epi16(int16_t(DepthOf(kPair ? b.z : a.z, t.zBias))));
+        else if (zStep > -(int64_t(1) << 27) && zStep < (int64_t(1) << 27))
             zvec = simd::Depths16(a.z, t.offZ[0], kPair ? b.z : a.z, off1(t.offZ), t.zBias);
         else if constexpr (kPair)
             zvec = _mm_unpacklo_epi64(
@@ -741,14 +751,19 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
         mask = _mm_and_si128(mask, simd::LessEqualU16(zvec, zold));
         if (_mm_movemask_epi8(mask) == 0) return;
     }
+    static_assert(!kCopy || (kTex && !kLinear && !kFog && kBlend == 0), "a copied texel is point sampled and opaque");
     const __m128i dold = load(pDst, b.pDst, ctx.pTargetEnd);
     auto channels = [&](uint32_t GroupSpan::*acc, const __m128i* off) __attribute__((always_inline)) {
         return simd::Channels(a.*acc, off[0], kPair ? b.*acc : a.*acc, off1(off));
     };
-    __m128i cr = channels(&GroupSpan::ar, t.offR);
-    __m128i cg = channels(&GroupSpan::ag, t.offG);
-    __m128i cb = channels(&GroupSpan::ab, t.offB);
+    __m128i cr = _mm_setzero_si128(), cg = cr, cb = cr;
+    if constexpr (!kCopy) {
+        cr = channels(&GroupSpan::ar, t.offR);
+        cg = channels(&GroupSpan::ag, t.offG);
+        cb = channels(&GroupSpan::ab, t.offB);
+    }
     __m128i ca = kBlend == 1 ? channels(&GroupSpan::aa, t.offA) : _mm_setzero_si128();
+    __m128i rawv = _mm_setzero_si128(); // the point-sampled texels
     if constexpr (kTex) {
         const Sampler& smp = ctx.tex[0];
         const uint16_t* tex = reinterpret_cast<const uint16_t*>(smp.pBits);
@@ -760,7 +775,6 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
         __m128i tr, tg, tb, ta = _mm_set1_epi16(255);
         if (!kLinear || bKey) {
             // All eight lanes (wrapping keeps them inside the texture).
-            __m128i rawv;
             if (ctx.bTexIndex16) {
                 // The texel indices in 16-bit lanes: u and v by lane in 32-bit
                 // lanes, their whole parts packed (exactly: they are the high
@@ -784,6 +798,30 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
                 rawv = _mm_setr_epi16(int16_t(tex[idx[0]]), int16_t(tex[idx[1]]), int16_t(tex[idx[2]]),
                                       int16_t(tex[idx[3]]), int16_t(tex[idx[4]]), int16_t(tex[idx[5]]),
                                       int16_t(tex[idx[6]]), int16_t(tex[idx[7]]));
+            } else if (ctx.bTexIndexPairs) {
+                // The same in 32-bit lanes: each lane holds its texel's column in its
+                // low half and its row in its high half, and one multiply-add of the
+                // halves by 1 and the pitch gives the index.
+                auto steps4 = [](uint32_t c, uint32_t d) __attribute__((always_inline)) {
+                    return _mm_add_epi32(_mm_set1_epi32(int32_t(c)),
+                                         _mm_setr_epi32(0, int32_t(d), int32_t(d * 2), int32_t(d * 3)));
+                };
+                auto index4 = [&](__m128i uu, __m128i vv) __attribute__((always_inline)) {
+                    const __m128i cell = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(uu, 16), ctx.texColumnMask),
+                                                      _mm_and_si128(vv, ctx.texRowMask));
+                    return _mm_madd_epi16(cell, ctx.texIndexWeights);
+                };
+                const __m128i u0 = steps4(u32, du32), v0 = steps4(v32, dv32);
+                const __m128i u1 = kPair ? steps4(uint32_t(b.u), uint32_t(b.du))
+                                         : _mm_add_epi32(u0, _mm_set1_epi32(int32_t(du32 * 4)));
+                const __m128i v1 = kPair ? steps4(uint32_t(b.v), uint32_t(b.dv))
+                                         : _mm_add_epi32(v0, _mm_set1_epi32(int32_t(dv32 * 4)));
+                alignas(16) int32_t idx[8];
+                _mm_store_si128(reinterpret_cast<__m128i*>(idx), index4(u0, v0));
+                _mm_store_si128(reinterpret_cast<__m128i*>(idx + 4), index4(u1, v1));
+                rawv = _mm_setr_epi16(int16_t(tex[idx[0]]), int16_t(tex[idx[1]]), int16_t(tex[idx[2]]),
+                                      int16_t(tex[idx[3]]), int16_t(tex[idx[4]]), int16_t(tex[idx[5]]),
+                                      int16_t(tex[idx[6]]), int16_t(tex[idx[7]]));
             } else {
                 const int64_t texPitch = smp.nPitch / 2;
                 const uint32_t mU = uint32_t(smp.nWidth - 1), mV = uint32_t(smp.nHeight - 1);
@@ -802,7 +840,7 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
                 __m128i keyed = _mm_and_si128(simd::LessEqualU16(keyLo, rawv), simd::LessEqualU16(rawv, keyHi));
                 mask = _mm_andnot_si128(keyed, mask);
             }
-            if (!kLinear) {
+            if (!kLinear && !kCopy) {
                 if (ctx.bTex4444) simd::Decode4444(rawv, &tr, &tg, &tb, &ta);
                 else simd::Decode565(rawv, &tr, &tg, &tb);
             }
@@ -841,7 +879,9 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
             tg = _mm_load_si128(reinterpret_cast<const __m128i*>(lg));
             tb = _mm_load_si128(reinterpret_cast<const __m128i*>(lb));
         }
-        if constexpr (kModulate) {
+        if constexpr (kCopy) {
+            // the texels are the pixels
+        } else if constexpr (kModulate) {
             cr = simd::Mul255(cr, tr);
             cg = simd::Mul255(cg, tg);
             cb = simd::Mul255(cb, tb);
@@ -891,9 +931,10 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
         cb = simd::Min255(_mm_add_epi16(simd::Mul255(cb, sf), simd::Mul255(db, df)));
     }
     if (_mm_movemask_epi8(mask) == 0) return;
-    __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
-                                           _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
-                              _mm_srli_epi16(cb, 3));
+    const __m128i px = kCopy ? rawv
+                             : _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
+                                                         _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
+                                            _mm_srli_epi16(cb, 3));
     store(pDst, b.pDst, _mm_or_si128(_mm_and_si128(mask, px), _mm_andnot_si128(mask, dold)), ctx.pTargetEnd);
     if (kDepth && st.bZWrite)
         store(pZ, b.pZ, _mm_or_si128(_mm_and_si128(mask, zvec), _mm_andnot_si128(mask, zold)), ctx.pDepthEnd);
@@ -920,7 +961,7 @@ __attribute__((always_inline)) static inline void PrefetchRow(const PixelContext
 // first pixel centre, and the exact (perspective) texture coordinates at the
 // start of each group of eight pixels and at the span's end, with the steps
 // between them.
-template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
+template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend, bool kCopy = false>
 __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx, const FastTriangle& t)
 {
     static constexpr double kRecip[9] = {0.0, 1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7, 1.0 / 8};
@@ -972,14 +1013,16 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
             val = _mm_min_pd(_mm_max_pd(_mm_mul_pd(val, cScale), cLo), cHi); // max: NaN gives the low end
             return _mm_cvttpd_epi32(val);
         };
-        const __m128i p0 = pair(0), p1 = pair(1);
-        r.ar = uint32_t(_mm_cvtsi128_si32(p0));
-        r.ag = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p0, 4)));
-        r.ab = uint32_t(_mm_cvtsi128_si32(p1));
-        const uint32_t ax = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p1, 4)));
-        r.aa = kBlend == 1 ? ax : 0;
-        r.af = 0;
-        if constexpr (kFog) r.af = kBlend == 1 ? uint32_t(_mm_cvtsi128_si32(pair(2))) : ax;
+        r.ar = r.ag = r.ab = r.aa = r.af = 0;
+        if constexpr (!kCopy) { // copied texels take no colour values
+            const __m128i p0 = pair(0), p1 = pair(1);
+            r.ar = uint32_t(_mm_cvtsi128_si32(p0));
+            r.ag = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p0, 4)));
+            r.ab = uint32_t(_mm_cvtsi128_si32(p1));
+            const uint32_t ax = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p1, 4)));
+            r.aa = kBlend == 1 ? ax : 0;
+            if constexpr (kFog) r.af = kBlend == 1 ? uint32_t(_mm_cvtsi128_si32(pair(2))) : ax;
+        }
         const double za = t.gz.a0 + py * t.gz.dy + pxFirst * t.gz.dx;
         r.zAcc = SatToInt64(za * t.zScale + t.zHalf, -kZLimit, kZLimit);
         r.vpx = vpx;
@@ -1051,7 +1094,7 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
             const GroupSpan g{pDst + k, kDepth ? pZ + k : nullptr, n - k < 8 ? n - k : 8, r.ar + t.stepR * kk,
                               r.ag + t.stepG * kk, r.ab + t.stepB * kk, r.aa + t.stepA * kk, r.af + t.stepF * kk,
                               zk, cu, cv, du, dv};
-            FastGroup<kTex, kLinear, kFog, kDepth, kModulate, kBlend>(count, ctx, t, g, g);
+            FastGroup<kTex, kLinear, kFog, kDepth, kModulate, kBlend, kCopy>(count, ctx, t, g, g);
             cu = nu;
             cv = nv;
         }
@@ -1095,7 +1138,7 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
         const Row& r = rows[head & 3];
         const Row& r1 = rows[(head + 1) & 3];
         if (tail - head >= 2 && r.n <= 4 && r1.n <= 4) {
-            FastGroup<kTex, kLinear, kFog, kDepth, kModulate, kBlend, true>(count, ctx, t, narrow(r), narrow(r1));
+            FastGroup<kTex, kLinear, kFog, kDepth, kModulate, kBlend, kCopy, true>(count, ctx, t, narrow(r), narrow(r1));
             head += 2;
         } else {
             draw(r);
@@ -1107,10 +1150,10 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
     *ctx.pCounter += uint64_t(parts[0]) + parts[1] + parts[2] + parts[3];
 }
 
-template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
+template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend, bool kCopy = false>
 static void FastRows(PixelContext& ctx, const FastTriangle& t)
 {
-    FastRowsBody<kTex, kLinear, kFog, kDepth, kModulate, kBlend>(ctx, t);
+    FastRowsBody<kTex, kLinear, kFog, kDepth, kModulate, kBlend, kCopy>(ctx, t);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -1118,10 +1161,10 @@ static void FastRows(PixelContext& ctx, const FastTriangle& t)
 // operations (integer lanes, and double arithmetic without fused multiply-add),
 // so the same pixels, in fewer instructions.
 #define KV_HAVE_AVX2_ROWS 1
-template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
+template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend, bool kCopy = false>
 __attribute__((target("avx2"))) static void FastRowsAvx2(PixelContext& ctx, const FastTriangle& t)
 {
-    FastRowsBody<kTex, kLinear, kFog, kDepth, kModulate, kBlend>(ctx, t);
+    FastRowsBody<kTex, kLinear, kFog, kDepth, kModulate, kBlend, kCopy>(ctx, t);
 }
 #endif
 
@@ -1158,6 +1201,9 @@ template <int kBlend> const FastRowsFn* FastRowsOfBlend(bool bAvx2)
     return plain.data();
 }
 const FastRowsFn* FastRowsOpaque(bool bAvx2); // blend kind 0
+// The rows that copy point-sampled 5-6-5 texels (see FastGroup's kCopy), with
+// depth or without.
+FastRowsFn FastRowsCopy(bool bAvx2, bool bDepth);
 const FastRowsFn* FastRowsAlpha(bool bAvx2);  // 1
 const FastRowsFn* FastRowsAdd(bool bAvx2);    // 2
 

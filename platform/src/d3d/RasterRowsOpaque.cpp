@@ -5,4 +5,16 @@ namespace kvd3d::pixels {
 
 const FastRowsFn* FastRowsOpaque(bool bAvx2) { return FastRowsOfBlend<0>(bAvx2); }
 
+FastRowsFn FastRowsCopy(bool bAvx2, bool bDepth)
+{
+#ifdef KV_HAVE_AVX2_ROWS
+    if (bAvx2)
+        return bDepth ? &FastRowsAvx2<true, false, false, true, true, 0, true>
+                      : &FastRowsAvx2<true, false, false, false, true, 0, true>;
+#else
+    (void)bAvx2;
+#endif
+    return bDepth ? &FastRows<true, false, false, true, true, 0, true> : &FastRows<true, false, false, false, true, 0, true>;
+}
+
 } // namespace kvd3d::pixels

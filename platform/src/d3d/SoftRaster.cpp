@@ -216,6 +216,11 @@ struct alignas(64) Rasterizer::StateCache {
     bool bAvx2 = false;      // the fast set-up runs in its AVX2 build
     bool bOnePixel = false;  // triangles that cover one pixel take OnePixel
     FastRowsFn fast = nullptr;
+    // The rows that copy the texels (see FastGroup's kCopy) where the state allows them:
+    // for every triangle (bCopyAlways: the texels replace the colour), or for those whose
+    // colour is white all over (the texels are modulated).
+    FastRowsFn copy = nullptr;
+    bool bCopyAlways = false;
     FastTriangle ft;         // for the fast rows: what the state decides is set here, the rest by each triangle
 };
 
@@ -324,11 +329,25 @@ __attribute__((noinline)) void Rasterizer::RebuildCache()
         const Sampler& s0 = c.ctx.tex[0];
         c.ctx.bFastKey = s0.bKey && s0.pView->dwKeyLow <= 0xFFFF;
         c.ctx.bTexIndex16 = int64_t(s0.nPitch / 2) * (s0.nHeight - 1) + s0.nWidth <= 65536;
+        c.ctx.bTexIndexPairs = s0.nWidth <= 32768 && s0.nHeight <= 32768 && s0.nPitch / 2 <= 32767;
+        const int16_t nRowPitch = int16_t(c.ctx.bTexIndexPairs ? s0.nPitch / 2 : 0);
+        c.ctx.texColumnMask = _mm_set1_epi32(s0.nWidth - 1);
+        c.ctx.texRowMask = _mm_set1_epi32(int32_t(uint32_t(s0.nHeight - 1) << 16));
+        c.ctx.texIndexWeights = _mm_setr_epi16(1, nRowPitch, 1, nRowPitch, 1, nRowPitch, 1, nRowPitch);
         c.ctx.bTex4444 = s0.format == PixelFormat::A4R4G4B4;
     }
     c.fast = c.bFast ? PickFastRows(bTex, bTex && c.ctx.tex[0].bLinear, st.bFog, c.ctx.pDepth != nullptr,
                                     st.texBlend == TexModulate, FastBlendKind(st), st.bPlainSimd)
                      : nullptr;
+    c.copy = nullptr;
+    c.bCopyAlways = false;
+    if (c.fast && bTex && !c.ctx.tex[0].bLinear && !st.bFog && c.nFastBlend == 0 && !c.ctx.bTex4444 &&
+        st.texBlend != TexAdd) {
+        c.copy = FastRowsCopy(c.bAvx2, c.ctx.pDepth != nullptr);
+        // A 5-6-5 texel is opaque, so decal with its alpha is the texel too.
+        c.bCopyAlways = st.texBlend == TexDecal || st.texBlend == TexDecalMask || st.texBlend == TexCopy ||
+                        st.texBlend == TexDecalAlpha;
+    }
     c.ft.clipLeft = c.clip.left;
     c.ft.clipRight = c.clip.right;
     c.ft.zScale = c.ctx.depth.scale;
@@ -513,6 +532,21 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     const uint32_t stepX = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(sBX, 4)));
     ft.stepA = bAlpha ? stepX : 0;
     ft.stepF = !bFog ? 0 : (bAlpha ? uint32_t(_mm_cvtsi128_si32(steps2(ffDx))) : stepX);
+    // The rows that copy texels, where the state lets them and the colour (of the planes
+    // the rows step) is white at every pixel: flat, and 255 or more before the clamp.
+    FastRowsFn rows = cache.fast;
+    if (Textured && cache.copy) {
+        bool bCopy = cache.bCopyAlways;
+        if (!bCopy) {
+            const __m128d zero = _mm_setzero_pd(), white = _mm_set1_pd(255.0);
+            const __m128d rg = _mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(rgDx, zero), _mm_cmpeq_pd(rgDy, zero)),
+                                          _mm_cmpge_pd(rgA0, white));
+            const __m128d bb = _mm_and_pd(_mm_and_pd(_mm_cmpeq_sd(bxDx, zero), _mm_cmpeq_sd(bxDy, zero)),
+                                          _mm_cmpge_sd(bxA0, white));
+            bCopy = _mm_movemask_pd(rg) == 3 && (_mm_movemask_pd(bb) & 1) != 0;
+        }
+        if (bCopy) rows = cache.copy;
+    }
 
     // Depth with 1/w, and the texture coordinates (over w, in texels).
     const bool bTex = Textured && ctx.bTex0;
@@ -549,7 +583,7 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     // One pixel is drawn in lane 0 alone, whose offsets are always 0: the
     // other lanes' offsets (kept from an earlier triangle) are masked out.
     if (sn.nOnePixel >= 0) {
-        cache.fast(ctx, ft);
+        rows(ctx, ft);
         return;
     }
     // The steps by lane, 0 .. 7 steps, from a step in every lane.
@@ -565,7 +599,7 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     offsets(_mm_set1_epi32(int32_t(ft.stepA)), ft.offA);
     offsets(_mm_set1_epi32(int32_t(ft.stepF)), ft.offF);
     offsets(_mm_set1_epi32(int32_t(uint32_t(zStep))), ft.offZ);
-    cache.fast(ctx, ft);
+    rows(ctx, ft);
 }
 
 template <bool Textured>

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <emmintrin.h>
+
 // Interface identifiers of our own making: they are only compared inside the process.
 #define KV_DD_IID(n) {0x4B56DD00u + (n), 0x4B56, 0x0001, {0x8D, 0x4B, 0x56, 0x4C, 0x41, 0x59, 0x45, 0x52}}
 const IID IID_IDirectDraw = KV_DD_IID(1);
@@ -675,7 +677,20 @@ void KvConvertTo32(const BYTE* src, LONG srcPitch, const DDPIXELFORMAT& format, 
         for (DWORD y = 0; y < height; ++y) {
             const uint16_t* in = reinterpret_cast<const uint16_t*>(src + ptrdiff_t(y) * srcPitch);
             uint32_t* out = dst + ptrdiff_t(y) * dstPitchInPixels;
-            for (DWORD x = 0; x < width; ++x) {
+            DWORD x = 0;
+            // Eight pixels at a time: each channel's bits moved to the top of its byte.
+            const __m128i red = _mm_set1_epi16(int16_t(0xF800)), green = _mm_set1_epi16(0x07E0),
+                          blue = _mm_set1_epi16(0x001F);
+            for (; x + 8 <= width; x += 8) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+                // Low halves: green and blue in place; high halves: red.
+                const __m128i gb = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, green), 5),
+                                                _mm_slli_epi16(_mm_and_si128(v, blue), 3));
+                const __m128i r = _mm_srli_epi16(_mm_and_si128(v, red), 8);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi16(gb, r));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi16(gb, r));
+            }
+            for (; x < width; ++x) {
                 uint32_t v = in[x];
                 out[x] = ((v & 0xF800u) << 8) | ((v & 0x07E0u) << 5) | ((v & 0x001Fu) << 3);
             }
