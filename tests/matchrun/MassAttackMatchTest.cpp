@@ -41,14 +41,23 @@ TEST(MassAttackMatch, AnArmyBesideABaseItHasSeenGoesForIt)
     EXPECT_EQ(ReportNumber(rows, "end", 1, "mass_attacks"), 0);
 }
 
-// 45 game minutes of four computer players on pocket (about 15 s of a plain build, its two
-// runs included): their tasks hold their units at home until half their group stands, so an
-// army gathers to the 26 ready units, and the mass attack sets off. (Before the starter
-// groups grew, single units went for every target they knew and died one by one: no army
-// passed 17.)
+// 45 game minutes of four computer players on pocket, played once (about 30 s of a plain
+// build; the corpus scenario above shows the attack alike in both runs): their tasks hold
+// their units at home until half their group stands, so an army gathers to the 26 ready
+// units, and the mass attack sets off. (Before the starter groups grew, single units went
+// for every target they knew and died one by one: no army passed 17.)
 TEST(MassAttackMatch, FourComputerPlayersOnPocketGatherAnArmyAndLaunchTheMassAttack)
 {
-    const ReportRows rows = PlayFourComputerPlayersTwice("pocket", 45 * 60000);
+    const ScratchFolder folder("massattack-pocket");
+    const fs::path match = folder / "pocket.match";
+    std::ofstream(match) << "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nTime.Total=90\n[Seat0]\nKind=spectator\n"
+                         << "[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n[Seat3]\nKind=computer\n"
+                         << "[Seat4]\nKind=computer\n";
+    const ProgramRun run = RunMatchRunner({"--time=" + std::to_string(45 * 60000),
+                                           "--report=" + (folder / "report.txt").string(), match.string()});
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    std::ifstream csv(folder / "report.csv");
+    const ReportRows rows = ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
     int nMost = 0, nAttacks = 0;
     for (int p = 0; p < 4; ++p) {
         nMost = std::max(nMost, ReportNumber(rows, "end", p, "ready_most"));
