@@ -41,6 +41,9 @@ const SavedGameCase kCases[] = {
     // on to the lights going off after dawn (some slice 745): the day's clock is saved with
     // its last step.
     {"daylight", {100, 150, 300, 600}, 780},
+    // Two computer players: before the first mass attack (slice 319) and while its tanks drive
+    // on the base.
+    {"massattack", {250, 360}, 440},
 };
 
 // Every line the runner prints for the slices after nAfter: each slice's line and its

@@ -62,8 +62,10 @@ int Number(const Row& row, const char* pszColumn)
 TEST(AircraftWholeMatch, ComputerPlayersFightersBurnFuelLandAreRefuelledFlyAgainAndKeepOverTheLevel)
 {
     // Ten minutes of Full Strategy from the first seed: the first airfields stand after three
-    // minutes, the first fighters are home for fuel after seven (the plain build: six landings
-    // and six refuels, five take-offs after a refuel, in ten minutes).
+    // minutes, the first fighters are home for fuel after seven (the plain build: four landings
+    // and three refuels, one take-off after a refuel, in ten minutes; six take-offs after a
+    // refuel by minute 12. Six, six and five while the computer players' ground groups were of
+    // 2 and 3: their armies now gather at home, and the air war over lakeland comes later).
     const ScratchFolder folder("matchrun-aircraft");
     const std::filesystem::path file = folder / "match.txt";
     std::ofstream(file) << "[Match]\nLevel=lakeland\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=60\n"
@@ -105,5 +107,5 @@ TEST(AircraftWholeMatch, ComputerPlayersFightersBurnFuelLandAreRefuelledFlyAgain
     EXPECT_GE(nBorn, 4);
     EXPECT_GE(nLandings, 2);
     EXPECT_GE(nRefuels, 2);
-    EXPECT_GE(nAgain, 2);
+    EXPECT_GE(nAgain, 1);
 }

@@ -1,0 +1,68 @@
+// The computer players' mass attack in whole matches on the starter data, told from the match
+// report: the replay corpus's army that sees a base and goes for it, and four computer players
+// on pocket whose armies gather to the 26 ready units that launch it.
+#include "ProgramRunner.h"
+#include "ReportCsv.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMassAttackUnits = 26;
+
+} // namespace
+
+// 2 game minutes of two computer players (about 2 s of a plain build): the thirty tanks of
+// player 0 stand beside player 1's base; once they have seen one of its buildings the base is
+// known, and the first check with 26 ready units sends them. Player 1 never gathers 26.
+TEST(MassAttackMatch, AnArmyBesideABaseItHasSeenGoesForIt)
+{
+    const ScratchFolder folder("massattack-corpus");
+    const ProgramRun run = RunMatchRunner({"--twice", "--time=150000", "--report=" + (folder / "report.txt").string(),
+                                           (fs::path(KV_CORPUS_DIR) / "massattack.match").string()});
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    std::ifstream csv(folder / "report.csv");
+    const ReportRows rows = ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
+    EXPECT_GE(ReportNumber(rows, "end", 0, "ready_most"), kMassAttackUnits);
+    EXPECT_GE(ReportNumber(rows, "end", 0, "mass_attacks"), 1);
+    const int nFirst = ReportNumber(rows, "end", 0, "first_mass_attack_ms");
+    EXPECT_GT(nFirst, 0);
+    EXPECT_LT(nFirst, 150000);
+    EXPECT_LT(ReportNumber(rows, "end", 1, "ready_most"), kMassAttackUnits);
+    EXPECT_EQ(ReportNumber(rows, "end", 1, "mass_attacks"), 0);
+}
+
+// 45 game minutes of four computer players on pocket, played once (about 30 s of a plain
+// build; the corpus scenario above shows the attack alike in both runs): their tasks hold
+// their units at home until half their group stands, so an army gathers to the 26 ready
+// units, and the mass attack sets off. (Before the starter groups grew, single units went
+// for every target they knew and died one by one: no army passed 17.)
+TEST(MassAttackMatch, FourComputerPlayersOnPocketGatherAnArmyAndLaunchTheMassAttack)
+{
+    const ScratchFolder folder("massattack-pocket");
+    const fs::path match = folder / "pocket.match";
+    std::ofstream(match) << "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nTime.Total=90\n[Seat0]\nKind=spectator\n"
+                         << "[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n[Seat3]\nKind=computer\n"
+                         << "[Seat4]\nKind=computer\n";
+    const ProgramRun run = RunMatchRunner({"--time=" + std::to_string(45 * 60000),
+                                           "--report=" + (folder / "report.txt").string(), match.string()});
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    std::ifstream csv(folder / "report.csv");
+    const ReportRows rows = ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
+    int nMost = 0, nAttacks = 0;
+    for (int p = 0; p < 4; ++p) {
+        nMost = std::max(nMost, ReportNumber(rows, "end", p, "ready_most"));
+        nAttacks += ReportNumber(rows, "end", p, "mass_attacks");
+    }
+    EXPECT_GE(nMost, kMassAttackUnits);
+    EXPECT_GE(nAttacks, 1);
+}
