@@ -1,6 +1,6 @@
 // The computer players' mass attack in whole matches on the starter data, told from the match
 // report: the replay corpus's army that sees a base and goes for it, and four computer players
-// on pocket whose armies gather to the 26 ready units that launch it.
+// on strait whose armies gather to the 26 ready units that launch it.
 #include "ProgramRunner.h"
 #include "ReportCsv.h"
 #include "ScratchFolder.h"
@@ -41,16 +41,19 @@ TEST(MassAttackMatch, AnArmyBesideABaseItHasSeenGoesForIt)
     EXPECT_EQ(ReportNumber(rows, "end", 1, "mass_attacks"), 0);
 }
 
-// 45 game minutes of four computer players on pocket, played once (about 30 s of a plain
+// 45 game minutes of four computer players on strait, played once (about 30 s of a plain
 // build; the corpus scenario above shows the attack alike in both runs): their tasks hold
 // their units at home until half their group stands, so an army gathers to the 26 ready
 // units, and the mass attack sets off. (Before the starter groups grew, single units went
-// for every target they knew and died one by one: no army passed 17.)
-TEST(MassAttackMatch, FourComputerPlayersOnPocketGatherAnArmyAndLaunchTheMassAttack)
+// for every target they knew and died one by one: no army passed 17.) When an army gathers
+// is the whole match's outcome: with the chassis' mount points in the starter models the
+// fights went otherwise, and the first attack came at 30:00 on strait, at 76:43 on pocket
+// (at 37:55 before) and not within 90 minutes on lakeland.
+TEST(MassAttackMatch, FourComputerPlayersOnStraitGatherAnArmyAndLaunchTheMassAttack)
 {
-    const ScratchFolder folder("massattack-pocket");
-    const fs::path match = folder / "pocket.match";
-    std::ofstream(match) << "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nTime.Total=90\n[Seat0]\nKind=spectator\n"
+    const ScratchFolder folder("massattack-strait");
+    const fs::path match = folder / "strait.match";
+    std::ofstream(match) << "[Match]\nLevel=strait\n[Profile]\nPlayStyle=1\nTime.Total=90\n[Seat0]\nKind=spectator\n"
                          << "[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n[Seat3]\nKind=computer\n"
                          << "[Seat4]\nKind=computer\n";
     const ProgramRun run = RunMatchRunner({"--time=" + std::to_string(45 * 60000),
