@@ -5,6 +5,7 @@
 // in the briefing room each takes his player set-up and gets ready, a guest chats, the host
 // starts, and every machine plays the match with the same set-up and the same world.
 #include "FileContents.h"
+#include "MenuPlaces.h"
 #include "NetGameFolder.h"
 #include "ProgramRunner.h"
 #include "SessionMatchRuns.h"
@@ -24,15 +25,15 @@
 namespace {
 
 // A script of timed lines on the real clock (the machines wait for each other in real time).
-class CScript {
+class CClockScript {
 public:
-    CScript& At(int nMs, const std::string& line)
+    CClockScript& At(int nMs, const std::string& line)
     {
         m_nMs = nMs;
         m_strText += std::to_string(nMs) + " " + line + "\n";
         return *this;
     }
-    CScript& Type(const std::string& text)
+    CClockScript& Type(const std::string& text)
     {
         for (char ch : text) At(m_nMs + 200, std::string("key ") + ch);
         return *this;
@@ -44,13 +45,8 @@ private:
     std::string m_strText;
 };
 
-// The places of the menus and screens.
-const char* const kMultiPlayer = "click 320 206";
-const char* const kJoin = "click 320 138";
-const char* const kHost = "click 320 206";
-const char* const kTcpIp = "click 320 70";
+// The places of the screens (the menus' are in MenuPlaces.h).
 const char* const kNameField = "click 420 131";
-const char* const kOK = "click 593 467";
 // The player set-up's insignia bar, one step down: the next insignia.
 const char* const kNextInsignia = "click 609 166";
 const char* const kChatLine = "click 200 414";
@@ -95,7 +91,7 @@ TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
     // The host: his session; the game's settings first (Full Strategy, the game options as they
     // come, the first arena); his player set-up (the first of everything), ready; then OK until
     // the room lets him start (OK stays hidden while anyone is not ready).
-    CScript h;
+    CClockScript h;
     h.At(8000 * k, kMultiPlayer).At(11000 * k, kHost).At(14000 * k, kTcpIp).At(17000 * k, kNameField).Type("hal");
     h.At(18500 * k, kOK).At(22000 * k, kPlayStyle).At(25000 * k, kFullStrategy).At(28000 * k, kGameOptions);
     h.At(32000 * k, kOK).At(35000 * k, kArena).At(39000 * k, kOK).At(42000 * k, kOK);
@@ -105,7 +101,7 @@ TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
     h.At(88000 * k, "close");
     // The guest looks for sessions once the host's is there, chooses it in the browser, takes
     // the next insignia (the first is the host's), gets ready and says hello.
-    CScript g;
+    CClockScript g;
     g.At(8000 * k, kMultiPlayer).At(11000 * k, kJoin).At(14000 * k, kTcpIp).At(17000 * k, kNameField).Type("eve");
     g.At(24000 * k, kOK).At(32000 * k, kFirstSession).At(33000 * k, kOK);
     g.At(40000 * k, kNextInsignia).At(43000 * k, kOK).At(52000 * k, ReadyBox(1));

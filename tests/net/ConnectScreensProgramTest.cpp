@@ -3,6 +3,7 @@
 // TCP/IP screen of a host and of a guest; what the screen keeps in "MultiPlay"; the session
 // browser of a guest, which lists the sessions this process hosts and joins one.
 #include "FileContents.h"
+#include "MenuPlaces.h"
 #include "NetGameFolder.h"
 #include "LoopbackSession.h"
 #include "ProgramRunner.h"
@@ -50,17 +51,17 @@ constexpr int kMenuUpMs = 5000;
 constexpr int kNextMs = 3000;
 
 // A script of steps, each a screen's time after the one before.
-class CScript {
+class CStepScript {
 public:
-    CScript& Then(const std::string& line, int nAfterMs = kNextMs)
+    CStepScript& Then(const std::string& line, int nAfterMs = kNextMs)
     {
         m_nMs += nAfterMs;
         m_strText += std::to_string(m_nMs) + " " + line + "\n";
         return *this;
     }
     // A step in the same screen, a moment after the last.
-    CScript& Also(const std::string& line) { return Then(line, 300); }
-    CScript& Type(const std::string& text)
+    CStepScript& Also(const std::string& line) { return Then(line, 300); }
+    CStepScript& Type(const std::string& text)
     {
         for (char ch : text) Then(std::string("key ") + ch, 200);
         return *this;
@@ -72,20 +73,15 @@ private:
     std::string m_strText;
 };
 
-// The places of the button menus (centres) and the screens' OK and Back.
-const char* const kMultiPlayer = "click 320 206";
-const char* const kJoin = "click 320 138";
-const char* const kHost = "click 320 206";
-const char* const kTcpIp = "click 320 70";
+// The Back of the button menus and of the screens (the rest is in MenuPlaces.h).
 const char* const kMenuBack = "click 320 342";
-const char* const kOK = "click 593 467";
 const char* const kBack = "click 487 446";
 
 TEST(ConnectScreensProgram, TheMenusAndTheTcpIpScreensOfAHostAndAGuest)
 {
     CNetGameFolder folder;
     ASSERT_FALSE(folder.Root().empty());
-    CScript script;
+    CStepScript script;
     script.Then(kMultiPlayer).Then("screenshot multi.png", kNextMs - 500).Also(kHost);
     script.Then("screenshot protocol.png", kNextMs - 500).Also(kTcpIp).Then("screenshot tcpip_host.png", kNextMs - 500);
     script.Also(kBack).Then(kMenuBack).Then(kJoin).Then(kTcpIp).Then("screenshot tcpip_guest.png", kNextMs - 500);
@@ -107,7 +103,7 @@ TEST(ConnectScreensProgram, AHostsOkCreatesTheSessionAndWithoutSaveOnlySaveIsWri
     ASSERT_FALSE(folder.Root().empty());
     // The host types his name (the keys type small letters) and keeps the session's default
     // name; "Save" is checked. The briefing room follows the host's session and player.
-    CScript script;
+    CStepScript script;
     script.Then(kMultiPlayer).Then(kHost).Then(kTcpIp).Then("click 420 131").Type("HAL").Also(kOK);
     // The briefing room follows; the host has no camouflage yet, so his player set-up opens at
     // once and has only OK. He takes it, leaves the room (the TCP/IP screen comes back) and goes
@@ -167,7 +163,7 @@ TEST(ConnectScreensProgram, AGuestsBrowserListsTwoSessionsAndJoinsTheOpenOne)
     ASSERT_NO_FATAL_FAILURE(open.Host(portOpen, "Open Field", 8));
     ASSERT_NO_FATAL_FAILURE(full.Host(portFull, "Full House", 1));
     // The guest types his name and looks on the local network (no address).
-    CScript script;
+    CStepScript script;
     script.Then(kMultiPlayer).Then(kJoin).Then(kTcpIp).Then("click 420 131").Type("GINA").Also(kOK);
     // The browser looks at once and every five seconds; after two looks both sessions are listed.
     script.Then("screenshot browser.png", 11000);

@@ -35,6 +35,8 @@ namespace planeditortest {
 namespace {
 
 using namespace uitest;
+// The toolkit world's tank, not the movement tests' of the same name beside it in a batched build.
+using uitest::kTank;
 
 constexpr float kPixel = 3000.0f / 256.0f;
 
