@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kCorpus = fs::path(KV_PROGRAM_TEST_DIR) / ".." / "match" / "corpus";
+const fs::path kPlanCorpus = fs::path(KV_PROGRAM_TEST_DIR) / ".." / "match" / "corpus";
 constexpr int kPlansSaveSlice = 10;
 
 // The command types of a command log, in their order.
@@ -70,7 +70,7 @@ std::string PlansScript()
 
 TEST(PlanProgram, TheStarterPlanRunsFromThePlanEditorAsTheCorpusScenarioRecordsIt)
 {
-    const std::string match = ReadFileText(kCorpus / "plans.match");
+    const std::string match = ReadFileText(kPlanCorpus / "plans.match");
     ASSERT_NE(match.find("[Script]\n"), std::string::npos);
     std::string base, corpusSent;
     SplitCorpusScript(match, kPlansSaveSlice, &base, &corpusSent);
@@ -89,7 +89,7 @@ TEST(PlanProgram, TheStarterPlanRunsFromThePlanEditorAsTheCorpusScenarioRecordsI
     const std::string next = run.commands.substr(nNext, run.commands.find('\n', nNext) - nNext);
     EXPECT_NE(next.find(" raw 38 "), std::string::npos) << next;
     EXPECT_NE(next.find(" 57 65 64 67 65 00"), std::string::npos) << next;
-    ExpectScenarioHoldsTheProgramsRun(kCorpus / "plans", run);
+    ExpectScenarioHoldsTheProgramsRun(kPlanCorpus / "plans", run);
 }
 
 
@@ -99,7 +99,7 @@ TEST(PlanProgram, TheStarterPlanRunsFromThePlanEditorAsTheCorpusScenarioRecordsI
 // (11) for the four tanks (1 to 4) and the two vehicles the match gave the player besides.
 TEST(PlanProgram, TheFormationTabPutsTheSelectedTanksIntoAStarterFormation)
 {
-    const std::string match = ReadFileText(kCorpus / "plans.match");
+    const std::string match = ReadFileText(kPlanCorpus / "plans.match");
     std::string base, corpusSent;
     SplitCorpusScript(match, kPlansSaveSlice, &base, &corpusSent);
     // Four tanks in a row: the saved match's six less the last two.
