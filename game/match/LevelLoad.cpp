@@ -573,6 +573,9 @@ void ReleaseLevel()
     EngineTrace("MasterInterface.Done.");
     ResetAllGlobals();
     FreeLevelScene();
+    // The debris sets were cut from this level's models and are found by them: they go before
+    // the models, or a model of the next level made at a freed one's address would find its set.
+    FreeDebrisTemplates();
     FreeUnitModels();
     // The players' colour materials go while the device that made them is still there.
     for (CPlayer& p : g_aPlayers) p.ReleaseColourMaterial();
