@@ -54,6 +54,9 @@ ProgramRun RunProgram(const ProgramRunOptions& options);
 ProgramRunOptions GameMenuRunOptions(const std::filesystem::path& root, int nTimeoutSeconds);
 // One line of an input script: the virtual time in milliseconds and the action.
 std::string ScriptLine(int nMs, const std::string& line);
+// The script's steps after a match that ended, from nFromMs on: Back on the question whether
+// to keep the replay, then each result screen's OK, 5 s apart.
+std::string MatchEndScript(int nFromMs);
 
 // The match runner with its words (the match file last) on the virtual clock, one 300 ms slice a
 // step, given ten minutes; bTrace: the program's trace in err.

@@ -30,9 +30,7 @@ TEST(BootCampRoadProgram, TheFirstBattleLostQualifiesIntoDivisionFive)
                      ScriptLine(15000, "click 320 138") + ScriptLine(20000, "click 593 467") +
                      ScriptLine(24500, "screenshot nextbattle.png") + ScriptLine(25000, "click 593 467") +
                      ScriptLine(60000, "click 18 462") + ScriptLine(61000, "click 320 258");
-    // At the end: Back on the question whether to keep the replay, then each result screen's OK.
-    for (int i = 0; i < 12; ++i)
-        options.script += ScriptLine(80000 + 5000 * i, "click 359 355") + ScriptLine(82500 + 5000 * i, "click 593 466");
+    options.script += MatchEndScript(80000);
     options.script += ScriptLine(170000, "close");
     const ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut) << run.err;

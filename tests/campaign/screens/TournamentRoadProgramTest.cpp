@@ -80,9 +80,7 @@ TEST(TournamentRoadProgram, ALostFirstMatchOfALeagueOfPairsAndTheSecondRound)
                      ScriptLine(40000, "screenshot allies.png") + ScriptLine(40500, "click 593 467") +
                      ScriptLine(45000, "screenshot round.png") + ScriptLine(45500, "click 593 467") +
                      ScriptLine(100000, "click 18 462") + ScriptLine(101000, "click 320 258");
-    // At the end: Back on the question whether to keep the replay, then each result screen's OK.
-    for (int i = 0; i < 12; ++i)
-        options.script += ScriptLine(120000 + 5000 * i, "click 359 355") + ScriptLine(122500 + 5000 * i, "click 593 466");
+    options.script += MatchEndScript(120000);
     options.script += ScriptLine(210000, "close");
     const ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut) << run.err;
