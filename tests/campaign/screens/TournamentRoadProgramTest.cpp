@@ -248,6 +248,9 @@ TEST(SinglePlayerRoadProgram, TheLauncherTakesThePlayerThroughTheBootCampAndATou
         << starts[2];
     kvtest::ExpectReferencePicture(fs::path(KV_GUI_TEST_DIR) / "ref", "launcher_road_iraq",
                                    Cut(pictures, "nextbattle.png", 327, 359, 612, 429));
+    // The battle's ground came from the country's own library: the match keeps its battle plans
+    // in a folder named after the library it loads.
+    EXPECT_TRUE(fs::is_directory(root / "data" / "Iraq"));
     QualifyRecord qualify;
     ASSERT_TRUE(ReadWholeRecord(root / "data" / "Player.qlf", &qualify)) << err;
     EXPECT_EQ(qualify.nQualified, 1);
