@@ -103,8 +103,11 @@ void ExpectTheFirstLeagueMatchPlayed(const fs::path& root, const fs::path& confi
 
 // What the tournament's screens (TournamentScreensScript) showed: the Round screen's title names
 // the second round (and the player's division), the draw opens on it and "up" shows the first;
-// the tournament file is as the match left it. The pictures are the references named
-// "<prefix>_round_title", "<prefix>_draw_round2" and "<prefix>_draw_round1".
+// the ladder's first team, the team information's record and game of the player (the loss) and
+// the world ladder's first country show the first round's results; the tournament file is as
+// the match left it. The pictures are the references named "<prefix>_round_title",
+// "<prefix>_draw_round2", "<prefix>_draw_round1", "<prefix>_ladder", "<prefix>_teaminfo" and
+// "<prefix>_world".
 void ExpectTheSecondRoundShown(const ProgramRun& run, const fs::path& root, const TournamentState& state,
                                const std::string& prefix)
 {
@@ -112,6 +115,9 @@ void ExpectTheSecondRoundShown(const ProgramRun& run, const fs::path& root, cons
     kvtest::ExpectReferencePicture(ref, prefix + "_round_title", Cut(run, "round.png", 10, 90, 500, 110));
     kvtest::ExpectReferencePicture(ref, prefix + "_draw_round2", Cut(run, "draw.png", 400, 30, 580, 75));
     kvtest::ExpectReferencePicture(ref, prefix + "_draw_round1", Cut(run, "draw1.png", 400, 30, 580, 75));
+    kvtest::ExpectReferencePicture(ref, prefix + "_ladder", Cut(run, "ladder.png", 0, 112, 640, 156));
+    kvtest::ExpectReferencePicture(ref, prefix + "_teaminfo", Cut(run, "teaminfo.png", 60, 90, 480, 275));
+    kvtest::ExpectReferencePicture(ref, prefix + "_world", Cut(run, "world.png", 30, 112, 620, 140));
     TournamentState after;
     ASSERT_TRUE(ReadWholeRecord(root / "data" / "tourns.dat", &after));
     EXPECT_EQ(std::memcmp(&after, &state, sizeof state), 0) << "the screens only look at the tournament";
