@@ -84,7 +84,13 @@ void ExpectTheFirstLeagueMatchPlayed(const fs::path& root, const fs::path& confi
     EXPECT_EQ(setup.m_nHumans, 1);
     EXPECT_EQ(setup.m_nComputers, 3);
     EXPECT_EQ(setup.m_aPlayers[0].m_nReserved, 31) << "the briefing of a first tournament";
-    EXPECT_TRUE(fs::exists(root / (std::string(setup.m_Settings.m_szLandscapeName) + ".LND"))) << setup.m_Settings.m_szLandscapeName;
+    const std::string landscape = setup.m_Settings.m_szLandscapeName;
+    EXPECT_TRUE(fs::exists(root / (landscape + ".LND"))) << landscape;
+    // Its ground came from the country's own library (the match keeps its battle plans in a
+    // folder named after the library it loads).
+    std::string library = landscape;
+    library.erase(std::remove(library.begin(), library.end(), ' '), library.end());
+    EXPECT_TRUE(fs::is_directory(root / "data" / library)) << library;
     // The briefing is heard as it was recorded, at the full voice level, 19 s or more after the
     // Round screen's OK started the match (the effects at their lowest leave it alone).
     CDataLibrary tourn;
