@@ -147,6 +147,22 @@ std::string PictureMatch(int nHour)
            "\n[Seat0]\nKind=scripted\nCountry=3\nUnits=9 300 -300  43 250 -220\n[Seat1]\nKind=computer\nCountry=5\n";
 }
 
+// The part of a runner's screenshot from (x, y), w x h, against the reference of that name.
+void ExpectScreenshotPart(const fs::path& shot, int x0, int y0, int w, int h, const char* pszName)
+{
+    kvtest::Picture whole;
+    std::string strError;
+    ASSERT_TRUE(kvtest::ReadPngFile(shot, &whole, &strError)) << strError;
+    ASSERT_GE(whole.width, x0 + w);
+    ASSERT_GE(whole.height, y0 + h);
+    kvtest::Picture part;
+    part.width = w;
+    part.height = h;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) part.pixels.push_back(whole.pixels[size_t(y * whole.width + x)]);
+    kvtest::ExpectReferencePicture(std::string(KV_EFFECTS_TEST_DIR) + "/ref", pszName, part);
+}
+
 } // namespace
 
 TEST(DaylightMatch, TheSceneAtNoonDuskAndMidnight)
@@ -168,17 +184,26 @@ TEST(DaylightMatch, TheSceneAtNoonDuskAndMidnight)
         const ProgramRun run = RunMatchRunner({"--game=" + folder.Root().string(), "--time=3300", "--screenshots=10",
                                                "--screenshot-folder=" + shots.string(), match.string()});
         ASSERT_EQ(run.status, 0) << run.err;
-        kvtest::Picture whole;
-        std::string strError;
-        ASSERT_TRUE(kvtest::ReadPngFile(shots / "slice00010.png", &whole, &strError)) << strError;
         // The ground, trees and the hill under the messages, left of the map window.
-        kvtest::Picture part;
-        part.width = 320;
-        part.height = 120;
-        for (int y = 200; y < 320; ++y)
-            for (int x = 0; x < 320; ++x) part.pixels.push_back(whole.pixels[size_t(y * whole.width + x)]);
-        kvtest::ExpectReferencePicture(std::string(KV_EFFECTS_TEST_DIR) + "/ref", shot.pszName, part);
+        ExpectScreenshotPart(shots / "slice00010.png", 0, 200, 320, 120, shot.pszName);
     }
+}
+
+// Rocket launchers and tanks of both sides fight in front of lakeland's first base, under the
+// runner's camera over seat 0's start: the first tank falls in slice 153 and, at 60 frames a
+// second, breaks up; two slices later its pieces are in the air over the field.
+TEST(BattlePicture, ATankThatFallsBreaksUpInTheMatchScene)
+{
+    const ScratchFolder folder("kv-debrisscene");
+    const fs::path match = folder / "fight.match";
+    WriteText(match, "[Match]\nLevel=lakeland\n[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=2\n"
+                     "[Seat0]\nKind=scripted\nCountry=3\nUnits=9 960 400  7 970 360  6 950 440\n"
+                     "[Seat1]\nKind=scripted\nCountry=5\nUnits=9 830 330  6 840 290  5 820 370\n");
+    const ProgramRun run = RunMatchRunner({"--time=46800", "--frame-rate=60", "--screenshots=155",
+                                           "--screenshot-folder=" + folder.Path().string(), match.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The field with the fighting units, right of the unit panel's texts, left of the map.
+    ExpectScreenshotPart(folder / "slice00155.png", 185, 200, 280, 120, "debris_battle");
 }
 
 // The smoke, fire and bursts of the damage match are this machine's own: with every effect
