@@ -290,9 +290,9 @@ void UpdateLevelEffectsSlice()
 void UnloadLevelEffects()
 {
     const EffectCounts live = CountLiveEffects();
-    if (live.nBatches || live.nMarkers || live.nLights || live.nDebris)
-        EngineTrace("Effects released: %d sprites in %d batches, %d markers, %d light flashes, %d debris", live.nSprites,
-                    live.nBatches, live.nMarkers, live.nLights, live.nDebris);
+    if (live.Any())
+        EngineTrace("Effects released: %d sprites in %d batches, %d markers, %d light flashes, %d debris, %d trails",
+                    live.nSprites, live.nBatches, live.nMarkers, live.nLights, live.nDebris, live.nTrails);
     RemoveAllDebris();
     g_pSmokeTexture = nullptr;
     g_TrailManager.ClearAtMatchEnd();
@@ -311,6 +311,12 @@ void UnloadLevelEffects()
     // The pictures go with the level's device objects.
     for (IDirect3DTexture2*& pTexture : g_apPingTextures)
         pTexture = nullptr;
+    // The markers stand on the landscape's tiles and go with the scene.
+    if (live.Any()) {
+        const EffectCounts left = CountLiveEffects();
+        EngineTrace("Effects left: %d sprites in %d batches, %d light flashes, %d debris, %d trails", left.nSprites,
+                    left.nBatches, left.nLights, left.nDebris, left.nTrails);
+    }
 }
 
 EffectCounts CountLiveEffects()
@@ -327,6 +333,7 @@ EffectCounts CountLiveEffects()
         ++counts.nMarkers;
     counts.nLights = int(g_EffectLights.size());
     counts.nDebris = CountDebris();
+    counts.nTrails = g_TrailManager.CountTrails();
     return counts;
 }
 

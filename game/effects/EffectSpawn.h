@@ -76,13 +76,15 @@ void UnloadLevelEffects();
 class CProjectile;
 void AttachFlareLightAndGlare(CProjectile* pFlare);
 
-// Counts of what lives now (sprites of all batches, markers, light flashes, debris), for the
-// match's end trace and tests.
+// Counts of what lives now (sprites of all batches, markers, light flashes, debris, the trails
+// the four pools hold), for the match's end trace and tests.
 struct EffectCounts {
     int nSprites = 0;
     int nMarkers = 0;
     int nLights = 0;
     int nBatches = 0;
     int nDebris = 0;
+    int nTrails = 0;
+    bool Any() const { return nSprites || nMarkers || nLights || nBatches || nDebris || nTrails; }
 };
 EffectCounts CountLiveEffects();

@@ -252,6 +252,13 @@ void CTrailManager::ClearAtMatchEnd()
     GetRotatingPool()->m_Detached.clear();
 }
 
+int CTrailManager::CountTrails()
+{
+    const auto held = [](const auto* pPool) { return int(pPool->m_Attached.size() + pPool->m_Detached.size()); };
+    return held(GetNonRotatingPool()) + held(GetRotatingPool()) + held(GetNonRotatingGroupPool()) +
+           held(GetRotatingGroupPool());
+}
+
 namespace {
 
 template <class Pool>

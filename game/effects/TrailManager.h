@@ -95,6 +95,8 @@ public:
     // What a match's end adds: the rotating pool's fading trails go too (the next match's
     // clock may start lower, and their points would wait for it).
     void ClearAtMatchEnd();
+    // The trails and groups the four pools hold, attached and detached.
+    int CountTrails();
 
     CNonRotatingTrailPool* GetNonRotatingPool();
     CRotatingTrailPool* GetRotatingPool();

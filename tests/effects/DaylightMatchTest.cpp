@@ -1,12 +1,14 @@
 // The day of the corpus's "daylight" match in whole matches of the runner: its time runs the
 // same on every machine, whatever this machine's light does, and its dusk switches the units'
-// lights.
+// lights. The corpus's "damage" match: what this machine shows of the battle (its effects
+// options, its frame rate, its device) leaves the world alone.
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -145,6 +147,22 @@ std::string PictureMatch(int nHour)
            "\n[Seat0]\nKind=scripted\nCountry=3\nUnits=9 300 -300  43 250 -220\n[Seat1]\nKind=computer\nCountry=5\n";
 }
 
+// The part of a runner's screenshot from (x, y), w x h, against the reference of that name.
+void ExpectScreenshotPart(const fs::path& shot, int x0, int y0, int w, int h, const char* pszName)
+{
+    kvtest::Picture whole;
+    std::string strError;
+    ASSERT_TRUE(kvtest::ReadPngFile(shot, &whole, &strError)) << strError;
+    ASSERT_GE(whole.width, x0 + w);
+    ASSERT_GE(whole.height, y0 + h);
+    kvtest::Picture part;
+    part.width = w;
+    part.height = h;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) part.pixels.push_back(whole.pixels[size_t(y * whole.width + x)]);
+    kvtest::ExpectReferencePicture(std::string(KV_EFFECTS_TEST_DIR) + "/ref", pszName, part);
+}
+
 } // namespace
 
 TEST(DaylightMatch, TheSceneAtNoonDuskAndMidnight)
@@ -166,16 +184,73 @@ TEST(DaylightMatch, TheSceneAtNoonDuskAndMidnight)
         const ProgramRun run = RunMatchRunner({"--game=" + folder.Root().string(), "--time=3300", "--screenshots=10",
                                                "--screenshot-folder=" + shots.string(), match.string()});
         ASSERT_EQ(run.status, 0) << run.err;
-        kvtest::Picture whole;
-        std::string strError;
-        ASSERT_TRUE(kvtest::ReadPngFile(shots / "slice00010.png", &whole, &strError)) << strError;
         // The ground, trees and the hill under the messages, left of the map window.
-        kvtest::Picture part;
-        part.width = 320;
-        part.height = 120;
-        for (int y = 200; y < 320; ++y)
-            for (int x = 0; x < 320; ++x) part.pixels.push_back(whole.pixels[size_t(y * whole.width + x)]);
-        kvtest::ExpectReferencePicture(std::string(KV_EFFECTS_TEST_DIR) + "/ref", shot.pszName, part);
+        ExpectScreenshotPart(shots / "slice00010.png", 0, 200, 320, 120, shot.pszName);
+    }
+}
+
+// Rocket launchers and tanks of both sides fight in front of lakeland's first base, under the
+// runner's camera over seat 0's start: the first tank falls in slice 153 and, at 60 frames a
+// second, breaks up; two slices later its pieces are in the air over the field.
+TEST(BattlePicture, ATankThatFallsBreaksUpInTheMatchScene)
+{
+    const ScratchFolder folder("kv-debrisscene");
+    const fs::path match = folder / "fight.match";
+    WriteText(match, "[Match]\nLevel=lakeland\n[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=2\n"
+                     "[Seat0]\nKind=scripted\nCountry=3\nUnits=9 960 400  7 970 360  6 950 440\n"
+                     "[Seat1]\nKind=scripted\nCountry=5\nUnits=9 830 330  6 840 290  5 820 370\n");
+    const ProgramRun run = RunMatchRunner({"--time=46800", "--frame-rate=60", "--screenshots=155",
+                                           "--screenshot-folder=" + folder.Path().string(), match.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The field with the fighting units, right of the unit panel's texts, left of the map.
+    ExpectScreenshotPart(folder / "slice00155.png", 185, 200, 280, 120, "debris_battle");
+}
+
+// The smoke, fire and bursts of the damage match are this machine's own: with every effect
+// switched off, at a high or a low frame rate (below 8 frames a second bursts lose their light
+// and debris its pieces), with frames drawn, or on "Device" 0, the log is the corpus's.
+TEST(DamageMatch, OptionsFrameRateAndDeviceGiveOneLog)
+{
+    const fs::path match = fs::path(KV_CORPUS_DIR) / "damage.match";
+    const std::string expected = ReadText(fs::path(KV_CORPUS_DIR) / "damage.log");
+    ASSERT_FALSE(expected.empty());
+    const ScratchFolder logs("kv-damagelog");
+    const struct {
+        const char* pszName;
+        const char* pszConfig;             // "KEY=VALUE" of 3ZUDE.CFG in place of the build's, or empty
+        std::vector<std::string> options;  // the runner's
+    } kRuns[] = {
+        {"effects off", "Effects=0", {}},
+        {"60 frames a second, every fifth slice drawn", "", {"--frame-rate=60", "--screenshots=5"}},
+        {"4 frames a second", "", {"--frame-rate=4"}},
+        {"device 0", "Device=0", {"--frame-rate=60"}},
+    };
+    for (const auto& run : kRuns) {
+        SCOPED_TRACE(run.pszName);
+        OwnGameFolder folder;
+        ASSERT_FALSE(folder.Root().empty());
+        const std::string strConfig = run.pszConfig;
+        if (!strConfig.empty()) {
+            std::string cfg = ReadText(folder.Root() / "3ZUDE.CFG");
+            const std::string strKey = strConfig.substr(0, strConfig.find('=') + 1);
+            const size_t at = cfg.find("\n" + strKey);
+            ASSERT_NE(at, std::string::npos) << strKey;
+            const size_t end = cfg.find('\n', at + 1);
+            cfg.replace(at + 1, end - at - 1, strConfig);
+            WriteText(folder.Root() / "3ZUDE.CFG", cfg);
+        }
+        const fs::path log = logs / "damage.log";
+        std::vector<std::string> args = {"--game=" + folder.Root().string(), "--time=150000", "--log=" + log.string()};
+        args.insert(args.end(), run.options.begin(), run.options.end());
+        if (std::find(run.options.begin(), run.options.end(), "--screenshots=5") != run.options.end())
+            args.push_back("--screenshot-folder=" + logs.Path().string());
+        args.push_back(match.string());
+        const ProgramRun done = RunMatchRunner(args);
+        ASSERT_EQ(done.status, 0) << done.err;
+        const std::string got = ReadText(log);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(FirstDifferentSlice(SliceLines(expected), SliceLines(got)), -1);
+        EXPECT_TRUE(got == expected);
     }
 }
 

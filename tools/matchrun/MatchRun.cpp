@@ -49,6 +49,7 @@
 #include "shell/TraceFile.h"
 
 #include "ShellServices.h"
+#include "StatsOverlay.h"
 #include "directx.h"
 #include "win/backend.h"
 #include "win/platform.h"
@@ -590,6 +591,8 @@ int CRunDriver::RunSimulation()
     Run& r = *s_pRun;
     TakePendingShot(false);
     SendScriptCommands();
+    // The effects read the frame rate in the slice; a drawn frame's measure gives way to the held one.
+    if (r.pOptions->nFrameRate >= 0) g_StatsOverlay.m_fFrameRate = float(r.pOptions->nFrameRate);
     const int nResult = CLoopDriver::RunSimulation();
     // A replay's end comes in the slice after its last: that slice runs no objects, and the
     // recording never had it.
@@ -1240,7 +1243,8 @@ bool IsRunnerOption(const std::string& word)
     static const char* const kNames[] = {"--time", "--seed", "--checksums", "--screenshots", "--screenshot-folder",
                                          "--division", "--twice", "--game", "--keep", "--log", "--against",
                                          "--record", "--play", "--save-at", "--load", "--surrender",
-                                         "--plans", "--report", "--net-host", "--net-join", "--seat", "--diverge", "--vanish"};
+                                         "--plans", "--report", "--net-host", "--net-join", "--seat", "--diverge", "--vanish",
+                                         "--frame-rate"};
     const std::string name = word.substr(0, word.find('='));
     return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* psz) { return name == psz; });
 }
@@ -1341,6 +1345,9 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
         } else if (name == "--vanish") {
             if (!number(value, 0, INT32_MAX - 1, &n)) return false;
             pOptions->nVanishSlice = int32_t(n);
+        } else if (name == "--frame-rate") {
+            if (!number(value, 0, 1000, &n)) return false;
+            pOptions->nFrameRate = int(n);
         } else if (name == "--seat") {
             if (!number(value, 0, 7, &n)) return false;
             pOptions->nSeat = int(n);

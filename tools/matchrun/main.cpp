@@ -3,7 +3,8 @@
 //            [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]
 //            [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE]
 //            [--surrender=yes|no] [--plans] [--report[=FILE]]
-//            [--net-host=PORT | --net-join=HOST:PORT --seat=N] [--diverge=SLICE:OBJECT] [--vanish=SLICE] MATCHFILE
+//            [--net-host=PORT | --net-join=HOST:PORT --seat=N] [--diverge=SLICE:OBJECT] [--vanish=SLICE]
+//            [--frame-rate=N] MATCHFILE
 #include "MatchRun.h"
 
 #include "win/platform.h"
@@ -28,7 +29,8 @@ const char* const kUsage =
     "                [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]\n"
     "                [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE]\n"
     "                [--surrender=yes|no] [--plans] [--report[=FILE]]\n"
-    "                [--net-host=PORT | --net-join=HOST:PORT --seat=N] [--diverge=SLICE:OBJECT] [--vanish=SLICE] MATCHFILE\n"
+    "                [--net-host=PORT | --net-join=HOST:PORT --seat=N] [--diverge=SLICE:OBJECT] [--vanish=SLICE]\n"
+    "                [--frame-rate=N] MATCHFILE\n"
     "       (with --play the match file may be left out)\n"
     "       --report=FILE writes the match report (every game minute and at the end, per player) into FILE\n"
     "       and a CSV of it beside FILE with the extension .csv; --report alone prints the text after the\n"
@@ -37,7 +39,8 @@ const char* const kUsage =
     "       human seat is a process of its own with --net-join=HOST:PORT --seat=N\n"
     "       --diverge=SLICE:OBJECT (a test tool) halves the object's hit points on this machine alone after\n"
     "       the slice, a difference the resynchronisation of a network match repairs; --vanish=SLICE (a test\n"
-    "       tool) ends a machine of a network match after the slice without a word to the others\n";
+    "       tool) ends a machine of a network match after the slice without a word to the others\n"
+    "       --frame-rate=N (a test tool, 0 to 1000) holds the frame rate the effects see at N frames a second\n";
 
 } // namespace
 

@@ -1,0 +1,89 @@
+// A battle at night in the game program, restored headless from "Load Game" of a match the
+// runner saved: rocket launchers and tanks of both sides fire on each other beside lakeland's
+// lakes (a waving area), hits burst with their flashes and damaged tanks smoke. When the match
+// is over and the player leaves, the level's effects are released and the trace counts what
+// they freed and what is left: nothing (the move markers stand on the tiles and go with the
+// scene).
+#include "ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Two minutes on lakeland at 22:00 of a ten-minute day; the two sides stand in each other's
+// range and fight without an order.
+const char* const kNightBattle = "[Match]\nLevel=lakeland\n"
+                                 "[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=1\n"
+                                 "Sun.dwDayLength=10\nSun.dwStartTime=22\n"
+                                 "[Seat0]\nKind=scripted\nCountry=3\nUnits=9 700 -380  9 700 -340  6 690 -300  7 680 -320\n"
+                                 "[Seat1]\nKind=scripted\nCountry=5\nUnits=9 860 -380  9 860 -340  6 870 -300  5 870 -260\n";
+constexpr int kNightBattleSaveSlice = 10;
+
+struct TracedEffects {
+    bool bFound = false;
+    int nSprites = 0, nBatches = 0, nMarkers = 0, nLights = 0, nDebris = 0, nTrails = 0;
+};
+
+// The counts of the last "Effects released" line of the trace.
+TracedEffects ReadReleasedEffects(const std::string& trace)
+{
+    TracedEffects counts;
+    const size_t at = trace.rfind("Effects released: ");
+    if (at == std::string::npos) return counts;
+    counts.bFound = std::sscanf(trace.c_str() + at,
+                                "Effects released: %d sprites in %d batches, %d markers, %d light flashes, %d debris, "
+                                "%d trails",
+                                &counts.nSprites, &counts.nBatches, &counts.nMarkers, &counts.nLights, &counts.nDebris,
+                                &counts.nTrails) == 6;
+    return counts;
+}
+
+// The counts of the "Effects left" line that follows it (the markers go with the scene).
+TracedEffects ReadLeftEffects(const std::string& trace)
+{
+    TracedEffects counts;
+    const size_t at = trace.rfind("Effects left: ");
+    if (at == std::string::npos) return counts;
+    counts.bFound = std::sscanf(trace.c_str() + at,
+                                "Effects left: %d sprites in %d batches, %d light flashes, %d debris, %d trails",
+                                &counts.nSprites, &counts.nBatches, &counts.nLights, &counts.nDebris,
+                                &counts.nTrails) == 5;
+    return counts;
+}
+
+} // namespace
+
+TEST(EffectsProgram, ANightBattleFromLoadGameLeavesNoEffectBehind)
+{
+    // "Load Game", the saved game, "Load", the camera to the battle (its place on the minimap);
+    // the minute plays out (slice 251), the results come and the window is closed.
+    const CommandLogRun played = PlaySavedMatchWithCommandLog("night", kNightBattle, kNightBattleSaveSlice,
+                                                              "5000 click 320 70\n"
+                                                              "8500 click 320 158\n"
+                                                              "9000 click 270 330\n"
+                                                              "10000 click 600 424\n"
+                                                              "82000 close\n",
+                                                              {}, 240);
+    const ProgramRun& run = played.run;
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.err.find("BeginSavedGame(night-" + std::to_string(kNightBattleSaveSlice) + ", 1)"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Waving landscape: "), std::string::npos) << "lakeland's lakes wave";
+
+    const TracedEffects released = ReadReleasedEffects(run.err);
+    ASSERT_TRUE(released.bFound) << run.err;
+    EXPECT_GT(released.nBatches, 0);
+    EXPECT_GT(released.nSprites, 0) << "bursts, smoke and flames";
+    EXPECT_GT(released.nLights, 0) << "the bursts' flashes";
+    const TracedEffects left = ReadLeftEffects(run.err);
+    ASSERT_TRUE(left.bFound) << run.err;
+    EXPECT_EQ(left.nSprites, 0);
+    EXPECT_EQ(left.nBatches, 0);
+    EXPECT_EQ(left.nLights, 0);
+    EXPECT_EQ(left.nDebris, 0);
+    EXPECT_EQ(left.nTrails, 0);
+}
