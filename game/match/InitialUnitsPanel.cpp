@@ -106,9 +106,13 @@ C3DObject* AddPreviewPart(C3DObject* pParent, C3DModel* pModel, CPlayerColour* p
     return pPart;
 }
 
-C3DModel* WeaponModel(const UnitSpec& spec, int i)
+// The model of a designed kind's i-th weapon: the weapons of a kind built from parts are
+// those of its part record.
+C3DModel* DesignWeaponModel(const DesignRecord& design, int i)
 {
-    return i >= 0 && i < 5 && spec.apWeapons[i] ? spec.apWeapons[i]->pModel : nullptr;
+    const int nWeapons = std::clamp(int(design.nWeaponCount), 0, kMaxSpecWeapons);
+    const WeaponRecord* pWeapon = i >= 0 && i < nWeapons ? design.apWeapons[i] : nullptr;
+    return pWeapon ? pWeapon->pModel : nullptr;
 }
 
 } // namespace
@@ -124,16 +128,15 @@ CSpinningModel* BuildInitialKindModel(int nPlayer, const UnitSpec& spec)
     pNode->Init(pModel, pColour, kPreviewNodeKind);
     if (pDesign) {
         if (dwType == 0x203 || dwType == 0x80201) {
-            if (C3DObject* pCrane = AddPreviewPart(pNode, WeaponModel(spec, 0), pColour, "t1"))
-                AddPreviewPart(pCrane, WeaponModel(spec, 1), pColour, "m1");
+            // The crane at the chassis's "t1", its arm at the crane's own "m1".
+            if (C3DObject* pCrane = AddPreviewPart(pNode, DesignWeaponModel(*pDesign, 0), pColour, "t1"))
+                AddPreviewPart(pCrane, DesignWeaponModel(*pDesign, 1), pColour, "m1");
         } else if (dwType == 0x205 || dwType == 0x206 || dwType == 0x80202) {
-            AddPreviewPart(pNode, WeaponModel(spec, 0), pColour, "t1");
+            AddPreviewPart(pNode, DesignWeaponModel(*pDesign, 0), pColour, "t1");
         } else {
             const int nWeapons = std::clamp(int(pDesign->nWeaponCount), 0, kMaxSpecWeapons);
-            for (int i = 0; i < nWeapons; ++i) {
-                const WeaponRecord* pWeapon = pDesign->apWeapons[i];
-                AddPreviewPart(pNode, pWeapon ? pWeapon->pModel : nullptr, pColour, pDesign->aszAttachNames[i]);
-            }
+            for (int i = 0; i < nWeapons; ++i)
+                AddPreviewPart(pNode, DesignWeaponModel(*pDesign, i), pColour, pDesign->aszAttachNames[i]);
         }
     } else if (spec.nCategory == 6 && dwType != 0x8801 && pColour) {
         AddPreviewPart(pNode, g_apDoorClosed[nPlayer], pColour, "d");

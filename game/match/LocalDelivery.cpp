@@ -17,6 +17,26 @@ namespace {
 // Commands that did not fit the pending bundle, in the order they came.
 std::deque<std::vector<uint8_t>> g_WaitingCommands;
 
+// The bundle the last local slice ran, and that slice.
+std::vector<std::vector<uint8_t>> g_SliceBundle;
+int32_t g_nSliceBundleSlice = -1;
+
+// The whole messages of the pending bundle, in their order.
+std::vector<std::vector<uint8_t>> PendingMessages()
+{
+    std::vector<std::vector<uint8_t>> commands;
+    const CommandBundle& b = g_PendingCommands;
+    const size_t cbUsed = size_t(b.header.nSize) - kBundleHeaderSize;
+    for (size_t at = 0; at + kGameMessageHeaderSize <= cbUsed;) {
+        // Messages lie packed in the bundle: the size word is read by bytes.
+        const size_t cb = size_t(ReadMessageI32(b.abMessages + at, 4));
+        if (cb < kGameMessageHeaderSize || at + cb > cbUsed) break;
+        commands.emplace_back(b.abMessages + at, b.abMessages + at + cb);
+        at += cb;
+    }
+    return commands;
+}
+
 size_t PendingCapacity() { return g_bNetworkGame ? kNetworkBundleCapacity : kBundleCapacity; }
 
 bool FitsPending(size_t cbMessage)
@@ -121,22 +141,27 @@ void ResetLocalDelivery()
 {
     g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
     g_WaitingCommands.clear();
+    g_SliceBundle.clear();
+    g_nSliceBundleSlice = -1;
 }
 
 std::vector<std::vector<uint8_t>> QueuedCommands()
 {
-    std::vector<std::vector<uint8_t>> commands;
-    const CommandBundle& b = g_PendingCommands;
-    const size_t cbUsed = size_t(b.header.nSize) - kBundleHeaderSize;
-    for (size_t at = 0; at + kGameMessageHeaderSize <= cbUsed;) {
-        // Messages lie packed in the bundle: the size word is read by bytes.
-        const size_t cb = size_t(ReadMessageI32(b.abMessages + at, 4));
-        if (cb < kGameMessageHeaderSize || at + cb > cbUsed) break;
-        commands.emplace_back(b.abMessages + at, b.abMessages + at + cb);
-        at += cb;
-    }
+    std::vector<std::vector<uint8_t>> commands = PendingMessages();
     commands.insert(commands.end(), g_WaitingCommands.begin(), g_WaitingCommands.end());
     return commands;
+}
+
+void NoteSliceBundle()
+{
+    g_SliceBundle = PendingMessages();
+    g_nSliceBundleSlice = g_nAISlice;
+}
+
+std::vector<std::vector<uint8_t>> SliceBundleCommands(int32_t nSlice)
+{
+    if (nSlice != g_nSliceBundleSlice) return {};
+    return g_SliceBundle;
 }
 
 void SendSetGroup(uint16_t nObjectIndex, uint8_t nGroup)

@@ -29,3 +29,9 @@ void ResetLocalDelivery();
 // order (ResetLocalDelivery, then AppendToPendingCommands for each) gives the same bundle and
 // queue.
 std::vector<std::vector<uint8_t>> QueuedCommands();
+// The commands the local slice ran as its bundle: the pending bundle as it stood when the slice
+// began to run it, with what the slice itself sent before (the favourite designs joining). A
+// local slice notes them (NoteSliceBundle) as it runs the bundle; empty for any other slice
+// than the last that did, and in a network game.
+void NoteSliceBundle();
+std::vector<std::vector<uint8_t>> SliceBundleCommands(int32_t nSlice);

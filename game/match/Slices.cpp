@@ -182,6 +182,7 @@ void RunSliceCommands()
         }
         return;
     }
+    NoteSliceBundle();
     RunCommandBundle(&g_PendingCommands);
     g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
     RefillPendingCommands();

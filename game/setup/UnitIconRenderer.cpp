@@ -19,6 +19,7 @@
 
 #include "3DObject.h"
 #include "Camera.h"
+#include "ModelAnim.h"
 #include "directx.h"
 #include "Render.h"
 #include "RenderStates.h"
@@ -79,11 +80,24 @@ int OverlayOf(int nTypeCode)
     }
 }
 
+// Puts the key-framed parts of a tree at their last key.
+void ShowKeysAtTheirEnd(C3DObject* pNode)
+{
+    CModelAnimController* pAnim = pNode->pModelAnim;
+    if (pAnim && (pAnim->m_dwKinds & (ANIMKIND_FRAMES | ANIMKIND_KEYS)) == ANIMKIND_KEYS) pAnim->SetFrame(pAnim->m_nLast);
+    for (C3DObject* c = pNode->pFirstChild; c; c = c->pNext) ShowKeysAtTheirEnd(c);
+}
+
 // The model tree of a kind: the preview's own tree of chassis, weapons and doors, held still.
 C3DObject* BuildKindTree(int nPlayer, const UnitSpec& spec)
 {
     CSpinningModel* pTree = BuildInitialKindModel(nPlayer, spec);
-    if (pTree) pTree->Stop();
+    if (!pTree) return nullptr;
+    pTree->Stop();
+    // A building, and the depot a base design stands on, grow out of the ground on their keys:
+    // the picture shows them grown (a base design's weapon on the roof, not above walls still
+    // in the ground). The keys of other kinds start from the pose they drive in.
+    if (spec.nCategory == 5 || spec.nCategory == 6) ShowKeysAtTheirEnd(pTree);
     return pTree;
 }
 

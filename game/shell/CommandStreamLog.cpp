@@ -6,7 +6,6 @@
 #include "match/ObservedChecksums.h"
 #include "shell/LoopDriver.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -34,8 +33,9 @@ int CCommandStreamDriver::RunSimulation()
 {
     // A game without network runs at most one slice a pass, and in it the commands of the
     // pending bundle; those that did not fit wait in line behind it. The bundle is what the
-    // slice runs, whatever the slice itself sends (a running battle plan sends its orders from
-    // inside the slice: they join the queue for the next one).
+    // slice runs: with what the slice sent before it ran them (a favourite design joins so),
+    // without what it sends afterwards (a running battle plan sends its orders from inside the
+    // slice: they join the queue for the next one).
     const int32_t nSlice = g_nAISlice;
     const bool bLocal = !g_bNetworkGame;
     if (!m_strSetupPath.empty()) {
@@ -48,8 +48,6 @@ int CCommandStreamDriver::RunSimulation()
         }
         m_strSetupPath.clear();
     }
-    std::vector<std::vector<uint8_t>> bundle = bLocal ? QueuedCommands() : std::vector<std::vector<uint8_t>>();
-    bundle.resize(bundle.size() - std::min(bundle.size(), WaitingCommandCount()));
     const int nResult = CLoopDriver::RunSimulation();
     if (g_nAISlice == nSlice) return nResult;
     if (!bLocal) {
@@ -58,7 +56,7 @@ int CCommandStreamDriver::RunSimulation()
         std::fflush(m_pSlices);
         return nResult;
     }
-    for (const std::vector<uint8_t>& message : bundle) WriteCommand(nSlice, message);
+    for (const std::vector<uint8_t>& message : SliceBundleCommands(nSlice)) WriteCommand(nSlice, message);
     std::fflush(m_pCommands);
     std::fputs(ObservedSliceBlock().c_str(), m_pSlices);
     std::fflush(m_pSlices);

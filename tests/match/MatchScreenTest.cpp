@@ -512,8 +512,11 @@ TEST_F(MatchScreenTest, ThePreviewModelCarriesTheKindsPartsAtTheirPoints)
                 std::snprintf(design.aszAttachNames[1], sizeof design.aszAttachNames[1], "t1");
                 std::snprintf(design.aszAttachNames[2], sizeof design.aszAttachNames[2], "zz");
             } else {
-                spec.apWeapons[0] = &craneWeapon;
-                spec.apWeapons[1] = &armWeapon;
+                // The first weapons of the kind's part record, as command 16 fills it (the
+                // unit record's own slots stay empty).
+                design.nWeaponCount = c.nType == 0x206 ? 1 : 2;
+                design.apWeapons[0] = &craneWeapon;
+                design.apWeapons[1] = &armWeapon;
             }
         }
         std::unique_ptr<CSpinningModel> node(BuildInitialKindModel(1, spec));

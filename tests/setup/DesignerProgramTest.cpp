@@ -135,12 +135,14 @@ void ExpectTheSavedDesignsPlayOn(int nSlice)
 
 // The next match, in the program: from the game-for menu Maneuvrs, Full Strategy, its first
 // profile, the player set-up as it stands and pocket (one right arrow); closed once the match
-// has run some slices.
+// has run some slices. The command log beside the folder's data holds what its slices ran.
 ProgramRun PlayTheNextMatch(const CSetupGameFolder& folder)
 {
-    return RunProgram(SetupRunOptions(folder, "5000 click 320 206\n10000 click 320 206\n17000 click 593 467\n"
-                                              "26000 click 593 467\n30000 click 179 255\n33000 click 593 467\n"
-                                              "55000 close\n"));
+    ProgramRunOptions options = SetupRunOptions(folder, "5000 click 320 206\n10000 click 320 206\n17000 click 593 467\n"
+                                                        "26000 click 593 467\n30000 click 179 255\n33000 click 593 467\n"
+                                                        "55000 close\n");
+    options.env["KOLVANE_COMMAND_LOG"] = (folder.Root() / "next.txt").string();
+    return RunProgram(options);
 }
 
 } // namespace
@@ -231,6 +233,18 @@ TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchIsBornAtTheFactoryAn
     EXPECT_NE(next.err.find("\n2 - The favourite design \"Badger\" is sent (command 16)"), std::string::npos) << next.err;
     EXPECT_NE(next.err.find(" - Unit kind 81 \"Badger\" takes its pictures: an icon, a production button"), std::string::npos);
     EXPECT_NE(next.err.find("\n3 - The favourite design \"Hawk\" is sent (command 16)"), std::string::npos);
+    // A favourite is sent from inside its slice, before the slice runs its commands: the
+    // command log writes it with that slice, as the sheet the handler was given.
+    const std::string nextCommands = ReadFileText(folder.Root() / "next.txt");
+    const std::string badger = CommandLogLine(nextCommands, 16);
+    EXPECT_EQ(badger.rfind("2 0 raw 16 ", 0), 0u) << nextCommands;
+    const std::vector<uint8_t> badgerSheet = CommandLogBody(badger);
+    ASSERT_EQ(badgerSheet.size(), 204u) << nextCommands;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(badgerSheet.data()) + 140), "Badger");
+    EXPECT_EQ(std::string(badgerSheet.begin(), badgerSheet.begin() + 136).substr(24, 20),
+              std::string(sheetBytes.begin() + 24, sheetBytes.begin() + 44))
+        << "the favourite's chassis, armour, fuel, kind and weapon count";
+    EXPECT_NE(nextCommands.find("\n3 0 raw 16 "), std::string::npos) << "Hawk in the slice after: " << nextCommands;
 
     // The designer on its land tab, a weapon fitted, the save dialog with the name typed, the
     // designer after the save, the vehicle panel with the new kind's button, the order made;

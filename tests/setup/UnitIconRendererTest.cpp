@@ -8,6 +8,7 @@
 #include "interface/UnitIconImages.h"
 #include "landscape/LandscapeScene.h"
 #include "match/ComponentData.h"
+#include "match/InitialUnitsPanel.h"
 #include "match/LevelLoad.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
@@ -26,6 +27,8 @@
 #include "shell/Shell.h"
 
 #include "3DObject.h"
+#include "Model.h"
+#include "SpinningModel.h"
 #include "DataLibrary.h"
 #include "ReferencePicture.h"
 #include "RenderStates.h"
@@ -423,6 +426,86 @@ TEST_F(UnitIconRendererTest, ASentDesignsPicturesGoToTheKindTheCommandAddsAndARe
     OnCommandAddDesign(reinterpret_cast<const CGameMessage*>(good.data()));
     EXPECT_EQ(g_anUnitSpecCount[0], nBefore + 2);
     EXPECT_EQ(GetUnitButtonImage(nBefore + 1), nullptr);
+}
+
+// A repair truck built from parts, as a match may carry one in command 16 (no chassis or
+// weapon the designer offers makes one): the truck chassis "APC 2" with the service crane in
+// its first slot ("t1") and the crane's arm in its second ("m1"), or with nothing fitted.
+DesignSheet RepairTruckSheet(bool bFitted)
+{
+    constexpr int kTruckChassis = 4;
+    DesignSheet sheet;
+    DesignGroups groups;
+    sheet.nPlayer = 0;
+    sheet.nCategory = kDesignLand;
+    sheet.nKind = kDesignedUnitKind;
+    EXPECT_TRUE(SelectDesignChassis(&sheet, &groups, kTruckChassis));
+    sheet.nTypeCode = 0x203;
+    sheet.nWeaponCount = 0;
+    if (bFitted) {
+        const struct {
+            int nWeapon;
+            const char* pszMount;
+        } aParts[] = {{kWeaponRepairTurret, "t1"}, {kWeaponRepairMuzzle, "m1"}};
+        for (const auto& part : aParts) {
+            DesignWeaponEntry& w = sheet.aWeapons[sheet.nWeaponCount++];
+            w.nWeapon = part.nWeapon;
+            std::snprintf(w.szMount, sizeof w.szMount, "%s", part.pszMount);
+        }
+    }
+    std::snprintf(sheet.szName, sizeof sheet.szName, "%s", bFitted ? "Mender" : "Bare truck");
+    RecalcDesignSheet(&sheet);
+    return sheet;
+}
+
+TEST_F(UnitIconRendererTest, ARepairTruckFromPartsHangsTheArmUnderTheCraneAndIsDrawnWithBoth)
+{
+    ASSERT_TRUE(Load(1));
+    const int nFitted = g_anUnitSpecCount[0];
+    for (bool bFitted : {true, false}) {
+        const std::vector<uint8_t> m = AddDesignMessage(RepairTruckSheet(bFitted));
+        OnCommandAddDesign(reinterpret_cast<const CGameMessage*>(m.data()));
+    }
+    ASSERT_EQ(g_anUnitSpecCount[0], nFitted + 2) << "both sheets add up to their parts";
+    const UnitSpec& fitted = g_aUnitSpecs[0][nFitted];
+    ASSERT_EQ(fitted.nDesignKind, kDesignedUnitKind);
+    C3DModel* pCraneModel = g_aWeapons[0][kWeaponRepairTurret].pModel;
+    C3DModel* pArmModel = g_aWeapons[0][kWeaponRepairMuzzle].pModel;
+    ASSERT_NE(pCraneModel, nullptr);
+    ASSERT_NE(pArmModel, nullptr);
+
+    // The kind's tree: the crane at the chassis's "t1", the arm at the crane's own "m1", a
+    // child of the crane and not of the chassis (so the capture, which joins the chassis's
+    // direct children only, leaves out what of the arm lies outside them).
+    CSpinningModel* pTree = BuildInitialKindModel(0, fitted);
+    ASSERT_NE(pTree, nullptr);
+    C3DObject* pCrane = pTree->pFirstChild;
+    ASSERT_NE(pCrane, nullptr);
+    EXPECT_EQ(pCrane->pNext, nullptr) << "one part on the chassis";
+    EXPECT_EQ(pCrane->pModel, pCraneModel);
+    Vec3 vT1, vM1;
+    ASSERT_TRUE(pTree->pModel->FindPoint("t1", &vT1));
+    ASSERT_TRUE(pCraneModel->FindPoint("m1", &vM1));
+    EXPECT_EQ(pCrane->vPos.x, vT1.x);
+    EXPECT_EQ(pCrane->vPos.y, vT1.y);
+    EXPECT_EQ(pCrane->vPos.z, vT1.z);
+    C3DObject* pArm = pCrane->pFirstChild;
+    ASSERT_NE(pArm, nullptr);
+    EXPECT_EQ(pArm->pModel, pArmModel);
+    EXPECT_EQ(pArm->vPos.x, vM1.x);
+    EXPECT_EQ(pArm->vPos.y, vM1.y);
+    EXPECT_EQ(pArm->vPos.z, vM1.z);
+    delete pTree;
+
+    // Drawn as a level load draws the kinds its player has: the crane and its arm are in the
+    // pictures (the bare truck's differ), and the kind has its icon texture.
+    RenderLevelUnitIcons();
+    const kvtest::Picture withParts = PictureOf(GetUnitButtonImage(nFitted));
+    const kvtest::Picture bare = PictureOf(GetUnitButtonImage(nFitted + 1));
+    ASSERT_EQ(withParts.width, 96);
+    ASSERT_EQ(bare.width, 96);
+    EXPECT_NE(Crop(withParts, kSlotLeft, kSlotTop, kSlotRight, kSlotBottom), Crop(bare, kSlotLeft, kSlotTop, kSlotRight, kSlotBottom));
+    EXPECT_NE(g_IconDisplay.GetKindTexture(nFitted), nullptr);
 }
 
 TEST_F(UnitIconRendererTest, EachStarterFavouriteIsDrawnAndItsPicturesGoWithItsSheet)
