@@ -3,7 +3,8 @@
 //            [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]
 //            [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE]
 //            [--surrender=yes|no] [--plans] [--report[=FILE]]
-//            [--net-host=PORT | --net-join=HOST:PORT --seat=N] [--diverge=SLICE:OBJECT] [--vanish=SLICE] MATCHFILE
+//            [--net-host=PORT | --net-join=HOST:PORT --seat=N] [--diverge=SLICE:OBJECT] [--vanish=SLICE]
+//            [--window-shots=DIR] MATCHFILE
 #include "MatchRun.h"
 
 #include "win/platform.h"
@@ -28,7 +29,8 @@ const char* const kUsage =
     "                [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]\n"
     "                [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE]\n"
     "                [--surrender=yes|no] [--plans] [--report[=FILE]]\n"
-    "                [--net-host=PORT | --net-join=HOST:PORT --seat=N] [--diverge=SLICE:OBJECT] [--vanish=SLICE] MATCHFILE\n"
+    "                [--net-host=PORT | --net-join=HOST:PORT --seat=N] [--diverge=SLICE:OBJECT] [--vanish=SLICE]\n"
+    "                [--window-shots=DIR] MATCHFILE\n"
     "       (with --play the match file may be left out)\n"
     "       --report=FILE writes the match report (every game minute and at the end, per player) into FILE\n"
     "       and a CSV of it beside FILE with the extension .csv; --report alone prints the text after the\n"
@@ -37,7 +39,9 @@ const char* const kUsage =
     "       human seat is a process of its own with --net-join=HOST:PORT --seat=N\n"
     "       --diverge=SLICE:OBJECT (a test tool) halves the object's hit points on this machine alone after\n"
     "       the slice, a difference the resynchronisation of a network match repairs; --vanish=SLICE (a test\n"
-    "       tool) ends a machine of a network match after the slice without a word to the others\n";
+    "       tool) ends a machine of a network match after the slice without a word to the others\n"
+    "       --window-shots=DIR (a test tool) keeps the first frame drawn with the countdown box of a network\n"
+    "       match up as DIR/countdown.png, and the first with its resynchronisation picture up as DIR/resync.png\n";
 
 } // namespace
 
@@ -72,7 +76,7 @@ int main(int argc, char** argv)
     // The runs work in folders of their own: names given here are taken from here.
     for (std::string* pPath : {&options.strMatchFile, &options.strScreenshotFolder, &options.strSourceFolder,
                                &options.strLogFile, &options.strAgainstLog, &options.strRecordFile, &options.strPlayFile,
-                               &options.strLoadFile, &options.strReportFile}) {
+                               &options.strLoadFile, &options.strReportFile, &options.strWindowShotFolder}) {
         std::error_code ec;
         if (!pPath->empty()) *pPath = std::filesystem::absolute(*pPath, ec).string();
     }
