@@ -122,6 +122,20 @@ TEST(HostChangeNetwork, TheHostVanishesAndTheOthersChooseTheLowestRemainingHuman
     ExpectSurvivorsPlayOn(runs);
 }
 
+TEST(HostChangeNetwork, TheHostResignsSaysHeLeavesAndTheOthersChooseTheLowestRemainingHuman)
+{
+    // The host resigns in slice 8: his match is over while the others' goes on, so his machine
+    // sends its quit notice and ends its network match; the others hear it from him and choose
+    // the new game host at once, before the session drops his machine.
+    const std::vector<ProgramRun> runs =
+        PlaySessionMatch(NetMatchPath("host-resigns-three.match"), {12000, 12000, 12000}, {});
+    ASSERT_EQ(runs[0].status, 66) << Tail(runs[0].err);
+    EXPECT_TRUE(Has(runs[0].out, "game over 4 at slice ")) << Tail(runs[0].out);
+    EXPECT_TRUE(Has(runs[0].err, "Sending the quit notice of DPID "));
+    for (size_t i : {1u, 2u}) EXPECT_TRUE(Has(runs[i].err, ": player 0 leaves the match")) << Tail(runs[i].err);
+    ExpectSurvivorsPlayOn(runs);
+}
+
 TEST(HostChangeNetwork, WithTwoHumansTheOneLeftPlaysOnAlone)
 {
     const std::vector<ProgramRun> runs = PlaySessionMatch(NetMatchPath("fight-two.match"), {4500, 9000}, {});
