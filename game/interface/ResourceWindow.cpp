@@ -257,6 +257,8 @@ void ShowCountdownBox(bool bShow)
     CCountdownBox::Open(&g_pCountdownBox, GetGameText(831), colour);
 }
 
+const CCountdownBox* GetCountdownBox() { return g_pCountdownBox; }
+
 void UpdateCountdownBox(int nNumber)
 {
     if (!g_pCountdownBox) return;

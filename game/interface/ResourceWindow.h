@@ -72,8 +72,10 @@ private:
     CCountdownBox** m_ppHolder;
 };
 
-// The countdown box over the main 3D view while a match waits.
+// The countdown box over the main 3D view while a match waits, and the box (null while none
+// shows).
 void ShowCountdownBox(bool bShow);
+const CCountdownBox* GetCountdownBox();
 // The box's count; one frame is drawn so that it shows while the game waits.
 void UpdateCountdownBox(int nNumber);
 // The resign command (104) for the player.

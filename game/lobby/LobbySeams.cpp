@@ -3,6 +3,10 @@
 // Asked by the shell, the front end and the toolkit.
 
 #include "3derr.h"
+#include "net/NetDPlay.h"
+#include "win/dplay.h"
+
+#include <cstring>
 
 bool LogonToLobby() { return false; }
 bool RunLobbyScreens()
@@ -25,7 +29,15 @@ const char* GetLobbyUserName() { return g_pLobbyConnection ? g_pLobbyConnection-
 int32_t GetLobbyGameId() { return g_pLobbyConnection ? g_pLobbyConnection->GameId() : 0; }
 bool GetDirectPlayPlayerData(int32_t dpid, int32_t* pnData)
 {
-    return g_pLobbyConnection && g_pLobbyConnection->GetPlayerData(dpid, pnData);
+    if (g_pLobbyConnection) return g_pLobbyConnection->GetPlayerData(dpid, pnData);
+    // The player data of the game connection's session: 4 bytes, or it is none of ours.
+    IDirectPlay4A* pPlay = g_LocalDPlay.GetDirectPlay();
+    if (!pPlay || !pnData) return false;
+    uint8_t ab[4] = {};
+    DWORD cb = sizeof ab;
+    if (FAILED(pPlay->GetPlayerData(DPID(dpid), ab, &cb, DPGET_REMOTE)) || cb != sizeof ab) return false;
+    std::memcpy(pnData, ab, sizeof ab);
+    return true;
 }
 
 // Asked by the match session and its slices.

@@ -17,8 +17,9 @@ void CloseLobbyConnection();
 #include <cstddef>
 
 // The lobby connection that a lobby game's results go to. Until the lobby is built the game
-// has none: the results are kept in their file, the user name is "", the game id 0 and no
-// player's lobby data can be read. A test stands a connection in through SetLobbyConnection.
+// has none: the results are kept in their file, the user name is "" and the game id 0; a
+// player's lobby data is his 4-byte player data in the game connection's session. A test
+// stands a connection in through SetLobbyConnection.
 class CLobbyConnection {
 public:
     virtual ~CLobbyConnection() = default;

@@ -153,7 +153,12 @@ bool DoHostChangeMessage(const CGameMessage* pMessage)
         if (dpidLeaving != pMessage->nSender && pMessage->nSender != g_dpidHost &&
             pMessage->nSender != g_dpidLocalPlayer)
             Drop(pMessage, "a quit notice about another player");
-        else OnPlayerQuits(dpidLeaving);
+        else {
+            if (pMessage->nSender != g_dpidLocalPlayer)
+                g_BugTrace.Printf(kTraceCategory, "%d - Quit notice from DPID %d: player %d leaves the match", g_nAISlice,
+                                  pMessage->nSender, GetPlayerFromNetId(dpidLeaving));
+            OnPlayerQuits(dpidLeaving);
+        }
         return true;
     }
     case CMD_PLAYER_TO_COMPUTER:

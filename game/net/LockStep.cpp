@@ -506,9 +506,12 @@ bool HostCheckSliceNow()
             SendNewHostAnnouncement(DPID(player.m_dpid), g_nLocalPlayer, g_nSliceLength);
         }
         ResendToLaggingPlayer(p);
-        // A departed player holds nothing; the host's own entry always holds, even when its
-        // player is out of the match, or it would close the same slice again.
-        if (!player.m_bGone || p == g_nLocalPlayer) return false;
+        // Every human still in the session holds the slice, also one eliminated: his machine
+        // runs the slices until it leaves (its quit notice, or the session's word that it has
+        // gone, makes him a player who left), and a machine left behind by more than a slice
+        // could never catch up. The host's own entry always holds, or it would close the same
+        // slice again.
+        return false;
     }
     if (ChecksumsTaken()) {
         const uint32_t dwOwn = GetFrameChecksum();

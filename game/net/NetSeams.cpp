@@ -12,6 +12,10 @@
 #include "match/GameMessage.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
+#include "match/Player.h"
+#include "shell/TraceFile.h"
+
+#include <algorithm>
 
 #include <strings.h>
 
@@ -51,19 +55,49 @@ const char* GetNetPlayerName(int32_t dpid)
     return pPlay ? GetDirectPlayPlayerName(DPID(dpid), pPlay) : "Player";
 }
 
+namespace {
+
+// The quit notice of the local player: {48, 16, sender, the DPID of the player who leaves}.
+struct QuitNotice {
+    int32_t an[4];
+};
+QuitNotice MakeQuitNotice() { return {{CMD_GAME_OVER_NOTICE, 16, g_dpidLocalPlayer, g_dpidLocalPlayer}}; }
+
+} // namespace
+
 void SendGameOverNotice()
 {
-    if (s_pNetworkStandIn) s_pNetworkStandIn->SendGameOverNotice();
+    if (s_pNetworkStandIn) {
+        s_pNetworkStandIn->SendGameOverNotice();
+        return;
+    }
+    if (!g_bNetworkGame || g_dpidLocalPlayer == 0 || !g_LocalDPlay.GetDirectPlay()) return;
+    const QuitNotice notice = MakeQuitNotice();
+    g_BugTrace.Printf(1, "%d - Sending the quit notice of DPID %d to every player", g_nAISlice, g_dpidLocalPlayer);
+    SendGameMessageToNetwork(reinterpret_cast<const CGameMessage*>(&notice), DPID_ALLPLAYERS);
 }
 
 void QuitLocally()
 {
-    if (s_pNetworkStandIn) s_pNetworkStandIn->QuitLocally();
+    if (s_pNetworkStandIn) {
+        s_pNetworkStandIn->QuitLocally();
+        return;
+    }
+    if (g_bNetworkGame) OnPlayerQuits(g_dpidLocalPlayer);
 }
 
 int CountRemainingPlayers(int32_t dpidExcept)
 {
-    return s_pNetworkStandIn ? s_pNetworkStandIn->CountRemainingPlayers(dpidExcept) : 0;
+    if (s_pNetworkStandIn) return s_pNetworkStandIn->CountRemainingPlayers(dpidExcept);
+    if (!g_bNetworkGame) return 0;
+    // The human players still in the match: not eliminated and not left.
+    int n = 0;
+    const int nHumans = std::clamp(int(g_nHumanPlayers), 0, int(kPlayerCount));
+    for (int p = 0; p < nHumans; ++p) {
+        const CPlayer& player = g_aPlayers[p];
+        if (player.m_dpid != dpidExcept && !player.m_bGone && !HasPlayerLeft(p)) ++n;
+    }
+    return n;
 }
 
 // A network match elected its host; one that went on without network when a single human was

@@ -4,6 +4,7 @@
 // that travels in chunks.
 #include "LoopbackSession.h"
 #include "lobby/Packers.h"
+#include "match/LobbyResults.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/LocalDelivery.h"
@@ -317,3 +318,56 @@ TEST_F(GameTransportLoopbackTest, LargeResynchronisationDataTravelsInChunksAndAr
 }
 
 } // namespace
+
+// A lobby game's players give their lobby ids as their player data in the game's session: each
+// machine reads every human's when the level is loaded. Data of another size than 4 bytes (or
+// none) is no lobby id and leaves the player's as it was.
+TEST_F(GameTransportLoopbackTest, ALobbyGameReadsEachPlayersLobbyIdFromTheSession)
+{
+    CNetDPlay guest;
+    DPID dpidHost = 0, dpidGuest = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenLoopbackPair(g_LocalDPlay, guest, &dpidHost, &dpidGuest));
+    const int32_t nSavedLobby = g_bLobbyMode;
+    g_bLobbyMode = 1;
+    g_aPlayers[0].m_dpid = int32_t(dpidHost);
+    g_aPlayers[1].m_dpid = int32_t(dpidGuest);
+    const struct {
+        std::vector<uint8_t> data;
+        int32_t nExpected;
+    } cases[] = {
+        {{0x39, 0x30, 0x00, 0x00}, 12345},
+        {{0x01, 0x02, 0x03, 0x04, 0x05, 0x06}, -1},
+        {{}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data.size());
+        ASSERT_EQ(guest.GetDirectPlay()->SetPlayerData(dpidGuest, const_cast<uint8_t*>(c.data.data()),
+                                                       DWORD(c.data.size()), DPSET_GUARANTEED),
+                  DP_OK);
+        // The host's session has the guest's data once its notice has come.
+        ASSERT_TRUE(WaitFor([&] {
+            uint8_t ab[8] = {};
+            DWORD cb = sizeof ab;
+            g_LocalDPlay.GetDirectPlay()->GetPlayerData(dpidGuest, ab, &cb, DPGET_REMOTE);
+            return cb == c.data.size() && std::memcmp(ab, c.data.data(), cb) == 0;
+        }));
+        g_aPlayers[0].m_nLobbyData = -1;
+        g_aPlayers[1].m_nLobbyData = -1;
+        ReadLobbyIds(2);
+        EXPECT_EQ(g_aPlayers[1].m_nLobbyData, c.nExpected);
+        // The host gave none.
+        EXPECT_EQ(g_aPlayers[0].m_nLobbyData, -1);
+    }
+    // Outside a lobby game nothing is read.
+    g_bLobbyMode = 0;
+    ASSERT_EQ(guest.GetDirectPlay()->SetPlayerData(dpidGuest, const_cast<uint8_t*>(cases[0].data.data()), 4,
+                                                   DPSET_GUARANTEED),
+              DP_OK);
+    g_aPlayers[1].m_nLobbyData = -1;
+    ReadLobbyIds(2);
+    EXPECT_EQ(g_aPlayers[1].m_nLobbyData, -1);
+    g_bLobbyMode = nSavedLobby;
+    g_aPlayers[0].m_dpid = 0;
+    g_aPlayers[0].m_nLobbyData = 0;
+    g_aPlayers[1].m_nLobbyData = 0;
+}

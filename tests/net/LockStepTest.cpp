@@ -256,12 +256,18 @@ TEST_F(LockStepTest, TheHostClosesASliceOnlyWhenEveryLiveHumanHasConfirmedTheLas
     g_aPlayers[2].m_nConfirmedSlice = 1;
     EXPECT_FALSE(HostCheckSliceNow());
     EXPECT_EQ(g_aPlayers[0].m_nConfirmedSlice, 2);
-    // A player who has left the game holds nothing: the slice closes with a tick.
+    // An eliminated player still in the session holds the slice: his machine runs the slices
+    // until it leaves, and one left behind could never catch up.
     g_aPlayers[2].m_bGone = 1;
+    EXPECT_FALSE(HostCheckSliceNow());
+    EXPECT_EQ(g_aPlayers[0].m_nConfirmedSlice, 2);
+    // A player who has left the game holds nothing: the slice closes, with the command that
+    // takes his objects out on every machine.
+    OnPlayerQuits(13);
     EXPECT_TRUE(HostCheckSliceNow());
     EXPECT_EQ(g_aPlayers[0].m_nConfirmedSlice, 3);
     size_t cb = 0;
-    EXPECT_EQ(LockStepFrameBundle(&cb), nullptr);
+    EXPECT_NE(LockStepFrameBundle(&cb), nullptr);
     // The host's own confirmation keeps the closed slice from closing again, also when the
     // host's player is out of the match.
     EXPECT_FALSE(HostCheckSliceNow());

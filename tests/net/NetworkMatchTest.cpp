@@ -180,9 +180,33 @@ TEST(NetworkMatch, AnIntruderInTheSessionIsNotHeard)
                     words({42, 99, me, 5}),                             // a size that is not its bytes
                     words({42, 16, 1, 5}),                              // the host's sender
                     words({7, 8}),                                      // shorter than a header
+                    words({45, 20, me, 0, 5000}),                       // a slice length
+                    words({50, 16, me, 0}),                             // a host's command
+                    words({57, 16, me, 0}),                             // resynchronisation data
+                    words({58, 16, me, 9}),                             // a player number out of range
+                    words({83, 16, me, 1}),                             // a player turned computer
                 };
+                // An object checksum list of more entries than there are objects.
+                std::vector<uint8_t> checksums = words({60, 22, me, 0, 0});
+                checksums.resize(22);
+                checksums[20] = 0x28;
+                checksums[21] = 0x23;   // 9000
+                // Resynchronisation data in chunks (start marker, one chunk, end marker), and a
+                // flood of start markers of messages that never come.
+                const std::vector<uint8_t> resync = words({57, 16, me, 0});
+                std::vector<uint8_t> chunk = words({62, 24 + 16, me, 1, 0, 16});
+                chunk.insert(chunk.end(), resync.begin(), resync.end());
+                std::vector<std::vector<uint8_t>> more = {checksums, words({63, 20, me, 1, 16}), chunk,
+                                                          words({63, 20, me, 1, 0})};
+                for (int32_t nId = 100; nId < 108; ++nId) more.push_back(words({63, 20, me, nId, 1000}));
+                // Larger than any message of the game.
+                std::vector<uint8_t> huge = words({15, 200000, me, 0});
+                huge.resize(200000);
+                more.push_back(huge);
+                std::vector<std::vector<uint8_t>> all = hostile;
+                all.insert(all.end(), more.begin(), more.end());
                 while (!bDone) {
-                    for (const std::vector<uint8_t>& m : hostile)
+                    for (const std::vector<uint8_t>& m : all)
                         intruder.GetDirectPlay()->SendEx(dpidIntruder, DPID_ALLPLAYERS, DPSEND_GUARANTEED,
                                                          const_cast<uint8_t*>(m.data()), DWORD(m.size()), 0, 0,
                                                          nullptr, nullptr);
@@ -208,4 +232,26 @@ TEST(NetworkMatch, AnIntruderInTheSessionIsNotHeard)
     }
     EXPECT_TRUE(HasLine(runs[1].err, "only the game host sends it"));
     EXPECT_TRUE(HasLine(runs[0].err, "a command from no player of the match"));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string& err = runs[i].err;
+        EXPECT_TRUE(HasLine(err, "Message 58 (16 bytes) from DPID " + std::to_string(dpidIntruder) +
+                                     " dropped: a player number out of range"));
+        EXPECT_TRUE(HasLine(err, "Message 83 (16 bytes) from DPID " + std::to_string(dpidIntruder) +
+                                     " dropped: a type no player sends"));
+        EXPECT_TRUE(HasLine(err, "Message 60 (22 bytes) from DPID " + std::to_string(dpidIntruder) +
+                                     " dropped: too many object checksums"));
+        EXPECT_TRUE(HasLine(err, "A message of 200000 bytes from DPID " + std::to_string(dpidIntruder) +
+                                     " dropped: too large"));
+        EXPECT_TRUE(HasLine(err, "too many messages at once"));
+        // A slice length and a host's command from anyone but the game host run nowhere.
+        for (const char* pszType : {"45 (20", "50 (16"})
+            EXPECT_TRUE(HasLine(err, std::string("Message ") + pszType + " bytes) from DPID " +
+                                         std::to_string(dpidIntruder) + " dropped: a command "))
+                << pszType;
+    }
+    // The resynchronisation data was put together from its chunks and then refused for its
+    // sender (on the host, no guest may send it either).
+    EXPECT_TRUE(HasLine(runs[1].err, "Message 57 (16 bytes) from DPID " + std::to_string(dpidIntruder) +
+                                         " dropped: only the game host sends it"));
 }

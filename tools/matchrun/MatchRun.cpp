@@ -18,6 +18,8 @@
 #include "match/Eliminations.h"
 #include "match/GameOver.h"
 #include "net/HostChange.h"
+#include "net/Resync.h"
+#include "interface/ResourceWindow.h"
 #include "match/GameMessage.h"
 #include "match/GameRand.h"
 #include "match/GameRules.h"
@@ -90,6 +92,10 @@ struct Run {
     bool bShotFrameDrawn = false;
     int32_t nLastShotSlice = -1;
     bool bDrawAll = false;           // frames drawn for RunnerOptions::afterSlice
+    // The window shots (--window-shots): the one whose frame is being drawn, and those taken.
+    std::string strWindowShot;
+    bool bCountdownShot = false;
+    bool bResyncShot = false;
     // The loopback transport of a match with more than one human.
     bool bNetwork = false;
     // One machine of a network match over the session (--net-host, --net-join): this seat.
@@ -445,6 +451,44 @@ void TakePendingShot(bool bAtEnd)
     r.bShotFrameDrawn = false;
 }
 
+// The window shot whose frame has been drawn since: the last picture shows it.
+void TakeWindowShot()
+{
+    Run& r = *s_pRun;
+    if (r.strWindowShot.empty()) return;
+    SaveScreenshot(r.strWindowShot);
+    r.strWindowShot.clear();
+}
+
+// Whether the frame about to be drawn is a window shot's: the first with the countdown box up,
+// the first with the resynchronisation picture up. Its picture is kept before the next frame.
+bool IsWindowShotFrame()
+{
+    Run& r = *s_pRun;
+    TakeWindowShot();
+    if (r.pOptions->strWindowShotFolder.empty()) return false;
+    const char* pszName = nullptr;
+    const CDDWindow* pWindow = nullptr;
+    if (GetCountdownBox() && !r.bCountdownShot) {
+        r.bCountdownShot = true;
+        pszName = "countdown.png";
+        pWindow = GetCountdownBox();
+    } else if (g_pResyncPicture && !r.bResyncShot) {
+        r.bResyncShot = true;
+        pszName = "resync.png";
+        pWindow = g_pResyncPicture;
+    }
+    if (!pszName) return false;
+    // Where the window is and what it says, for whoever looks at the picture.
+    const RECT rc = pWindow->GetScreenRect();
+    char szText[128] = {};
+    pWindow->GetText(szText, int(sizeof szText));
+    std::fprintf(stderr, "matchrun: window shot %s: the window at %ld %ld %ld %ld says \"%s\"\n", pszName,
+                 long(rc.left), long(rc.top), long(rc.right), long(rc.bottom), szText);
+    r.strWindowShot = r.pOptions->strWindowShotFolder + "/" + pszName;
+    return true;
+}
+
 // The slice's screenshot: the camera is placed now, the picture taken after the next frame.
 void QueueShot(int32_t nSlice)
 {
@@ -583,13 +627,18 @@ public:
     void PumpNetworkMessages() override;
     // Drawing a frame costs far more than the slice it shows: only the frames that a
     // screenshot waits for are drawn, the others run undrawn.
-    bool DrawsFrame() override { return s_pRun->bDrawAll || !s_pRun->strPendingShot.empty(); }
+    bool DrawsFrame() override
+    {
+        const bool bWindowShot = IsWindowShotFrame();
+        return s_pRun->bDrawAll || !s_pRun->strPendingShot.empty() || bWindowShot;
+    }
 };
 
 int CRunDriver::RunSimulation()
 {
     Run& r = *s_pRun;
     TakePendingShot(false);
+    TakeWindowShot();
     SendScriptCommands();
     // The effects read the frame rate in the slice; a drawn frame's measure gives way to the held one.
     if (r.pOptions->nFrameRate >= 0) g_StatsOverlay.m_fFrameRate = float(r.pOptions->nFrameRate);
@@ -625,6 +674,7 @@ int CRunDriver::RunSimulation()
 void CRunDriver::OnIdle(CDDWindow* pWindow)
 {
     TakePendingShot(false);
+    TakeWindowShot();
     CLoopDriver::OnIdle(pWindow);
     // After the game over nobody is there to read the results: each screen is confirmed as
     // soon as it runs.
@@ -638,6 +688,7 @@ void CRunDriver::OnIdle(CDDWindow* pWindow)
 void CRunDriver::PumpNetworkMessages()
 {
     TakePendingShot(false);
+    TakeWindowShot();
     CLoopDriver::PumpNetworkMessages();
     CheckEnd();
 }
@@ -1032,6 +1083,7 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         if (run.bSession) LingerAfterSession();
         EndReport();
         TakePendingShot(true);
+        TakeWindowShot();
         // A saved game that could not be written has set the run's error and status.
         if (result.strError.empty()) result.nStatus = ExitCodeToProcessStatus(uint32_t(ExitCodeForCommand(g_nExitCode)));
     }
@@ -1244,7 +1296,8 @@ bool IsRunnerOption(const std::string& word)
                                          "--division", "--twice", "--game", "--keep", "--log", "--against",
                                          "--record", "--play", "--save-at", "--load", "--surrender",
                                          "--plans", "--report", "--net-host", "--net-join", "--seat", "--diverge", "--vanish",
-                                         "--frame-rate"};
+                                         "--frame-rate",
+                                         "--window-shots"};
     const std::string name = word.substr(0, word.find('='));
     return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* psz) { return name == psz; });
 }
@@ -1280,6 +1333,8 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
         } else if (name == "--screenshots") {
             if (!number(value, 1, 1000000, &n)) return false;
             pOptions->nScreenshotEvery = int(n);
+        } else if (name == "--window-shots" && !value.empty()) {
+            pOptions->strWindowShotFolder = value;
         } else if (name == "--screenshot-folder" && !value.empty()) {
             pOptions->strScreenshotFolder = value;
         } else if (name == "--division") {

@@ -48,6 +48,10 @@ struct RunnerOptions {
     // A test tool: the frame rate the effects see, held so whatever frames are drawn or not
     // (-1: as the frames drawn measure it).
     int nFrameRate = -1;
+    // A test tool: the first frame drawn with the network match's countdown box up, and the
+    // first with the resynchronisation picture up, are kept as "countdown.png" and "resync.png"
+    // in this folder (empty: none).
+    std::string strWindowShotFolder;
     bool IsSessionRun() const { return nNetHostPort != 0 || !strNetJoinHost.empty(); }
     // Benchmarks: called after each slice is recorded, with a function that draws the program's
     // frame of the match as its main loop draws it, and returns once its picture is there.

@@ -4,7 +4,7 @@
 //            [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE]
 //            [--surrender=yes|no] [--plans] [--report[=FILE]]
 //            [--net-host=PORT | --net-join=HOST:PORT --seat=N] [--diverge=SLICE:OBJECT] [--vanish=SLICE]
-//            [--frame-rate=N] MATCHFILE
+//            [--frame-rate=N] [--window-shots=DIR] MATCHFILE
 #include "MatchRun.h"
 
 #include "win/platform.h"
@@ -30,7 +30,7 @@ const char* const kUsage =
     "                [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE]\n"
     "                [--surrender=yes|no] [--plans] [--report[=FILE]]\n"
     "                [--net-host=PORT | --net-join=HOST:PORT --seat=N] [--diverge=SLICE:OBJECT] [--vanish=SLICE]\n"
-    "                [--frame-rate=N] MATCHFILE\n"
+    "                [--frame-rate=N] [--window-shots=DIR] MATCHFILE\n"
     "       (with --play the match file may be left out)\n"
     "       --report=FILE writes the match report (every game minute and at the end, per player) into FILE\n"
     "       and a CSV of it beside FILE with the extension .csv; --report alone prints the text after the\n"
@@ -40,7 +40,9 @@ const char* const kUsage =
     "       --diverge=SLICE:OBJECT (a test tool) halves the object's hit points on this machine alone after\n"
     "       the slice, a difference the resynchronisation of a network match repairs; --vanish=SLICE (a test\n"
     "       tool) ends a machine of a network match after the slice without a word to the others\n"
-    "       --frame-rate=N (a test tool, 0 to 1000) holds the frame rate the effects see at N frames a second\n";
+    "       --frame-rate=N (a test tool, 0 to 1000) holds the frame rate the effects see at N frames a second\n"
+    "       --window-shots=DIR (a test tool) keeps the first frame drawn with the countdown box of a network\n"
+    "       match up as DIR/countdown.png, and the first with its resynchronisation picture up as DIR/resync.png\n";
 
 } // namespace
 
@@ -75,7 +77,7 @@ int main(int argc, char** argv)
     // The runs work in folders of their own: names given here are taken from here.
     for (std::string* pPath : {&options.strMatchFile, &options.strScreenshotFolder, &options.strSourceFolder,
                                &options.strLogFile, &options.strAgainstLog, &options.strRecordFile, &options.strPlayFile,
-                               &options.strLoadFile, &options.strReportFile}) {
+                               &options.strLoadFile, &options.strReportFile, &options.strWindowShotFolder}) {
         std::error_code ec;
         if (!pPath->empty()) *pPath = std::filesystem::absolute(*pPath, ec).string();
     }
