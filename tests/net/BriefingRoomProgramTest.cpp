@@ -20,10 +20,8 @@ namespace {
 TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
 {
     const int k = SlowBuildFactor();
-    const uint16_t nPort = FreeUdpPort();
     Machine host, guest;
-    ASSERT_FALSE(host.folder.Root().empty());
-    ASSERT_FALSE(guest.folder.Root().empty());
+    ASSERT_TRUE(FoldersMade({&host, &guest}));
 
     // The host: his session; the game's settings first (Full Strategy, the game options as they
     // come, the first arena); his player set-up (the first of everything), ready; then OK until
@@ -46,10 +44,7 @@ TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
     g.At(58000 * k, "screenshot room_guest.png");
     g.At(93000 * k, "close");
 
-    std::thread tHost([&] { host.run = RunProgram(RoomRunOptions(host, nPort, h.Text())); });
-    std::thread tGuest([&] { guest.run = RunProgram(RoomRunOptions(guest, nPort, g.Text())); });
-    tHost.join();
-    tGuest.join();
+    RunTogether({{&host, h.Text()}, {&guest, g.Text()}});
     ASSERT_FALSE(host.run.timedOut) << host.run.err;
     ASSERT_FALSE(guest.run.timedOut) << guest.run.err;
 
@@ -94,10 +89,8 @@ TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
 TEST(BriefingRoomProgram, AGuestWhoseHostQuitsLeavesTheRoomForTheBrowser)
 {
     const int k = SlowBuildFactor();
-    const uint16_t nPort = FreeUdpPort();
     Machine host, guest;
-    ASSERT_FALSE(host.folder.Root().empty());
-    ASSERT_FALSE(guest.folder.Root().empty());
+    ASSERT_TRUE(FoldersMade({&host, &guest}));
     ChooseLast(host, "01chas11.bmp", "star.bmp");
     ChooseLast(guest, "02chas11.bmp", "ring.bmp");
     CClockScript h;
@@ -106,10 +99,7 @@ TEST(BriefingRoomProgram, AGuestWhoseHostQuitsLeavesTheRoomForTheBrowser)
     CClockScript g;
     GuestJoins(g, k, "eve", 47500);
     g.At(55000 * k, "screenshot room.png").At(63000 * k, "screenshot after.png").At(64000 * k, "close");
-    std::thread tHost([&] { host.run = RunProgram(RoomRunOptions(host, nPort, h.Text())); });
-    std::thread tGuest([&] { guest.run = RunProgram(RoomRunOptions(guest, nPort, g.Text())); });
-    tHost.join();
-    tGuest.join();
+    RunTogether({{&host, h.Text()}, {&guest, g.Text()}});
     ASSERT_FALSE(host.run.timedOut) << host.run.err;
     ASSERT_FALSE(guest.run.timedOut) << guest.run.err;
 

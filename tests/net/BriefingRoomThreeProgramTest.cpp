@@ -15,7 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -82,17 +81,27 @@ size_t Count(const std::string& text, const std::string& what)
 
 std::string Tail(const std::string& text) { return text.substr(text.size() > 6000 ? text.size() - 6000 : 0); }
 
-// Runs the three programs at once, each with its script.
-void RunThree(Machine& host, const std::string& h, Machine& ann, const std::string& a, Machine& eve,
-              const std::string& e)
+// Every machine started the match the host's start describes, with the host's players in the
+// host's places, each in his own: the start's set-up (the host's) and who is who as each saw it.
+void ExpectOneStart(const Machine& host, const Machine& ann, const Machine& eve, std::string* pSetup,
+                    Mapping* pHost, Mapping* pAnn, Mapping* pEve)
 {
-    const uint16_t nPort = FreeUdpPort();
-    std::thread tHost([&] { host.run = RunProgram(RoomRunOptions(host, nPort, h)); });
-    std::thread tAnn([&] { ann.run = RunProgram(RoomRunOptions(ann, nPort, a)); });
-    std::thread tEve([&] { eve.run = RunProgram(RoomRunOptions(eve, nPort, e)); });
-    tHost.join();
-    tAnn.join();
-    tEve.join();
+    *pSetup = ReadFileText(host.folder.Root() / "commands.setup");
+    ASSERT_EQ(pSetup->size(), kGameSetupSize) << Tail(host.run.err);
+    EXPECT_EQ(ReadFileText(ann.folder.Root() / "commands.setup"), *pSetup);
+    EXPECT_EQ(ReadFileText(eve.folder.Root() / "commands.setup"), *pSetup);
+    *pHost = ReadMapping(host);
+    *pAnn = ReadMapping(ann);
+    *pEve = ReadMapping(eve);
+    ASSERT_EQ(pHost->ids.size(), 8u);
+    EXPECT_EQ(pAnn->ids, pHost->ids);
+    EXPECT_EQ(pEve->ids, pHost->ids);
+    EXPECT_EQ(pHost->nLocal, 0) << "the host's row comes first";
+    for (const Mapping* m : {pHost, pAnn, pEve}) {
+        ASSERT_GE(m->nLocal, 0);
+        ASSERT_LT(m->nLocal, 3);
+        EXPECT_EQ(pHost->ids[size_t(m->nLocal)], m->nLocalDpid) << "each machine plays its own player";
+    }
 }
 
 // The slice lines of a machine's command log.
@@ -111,7 +120,7 @@ TEST(BriefingRoomThreeProgram, ThreePlayersSettleTeamsAndArtAndPlayOneMatchToIts
 {
     const int k = SlowBuildFactor();
     Machine host, ann, eve;
-    for (const Machine* m : {&host, &ann, &eve}) ASSERT_FALSE(m->folder.Root().empty());
+    ASSERT_TRUE(FoldersMade({&host, &ann, &eve}));
     ChooseLast(host, "01chas11.bmp", "star.bmp");
     // The host's Full Strategy profile keeps an alliance whole when it is the last side.
     AddIniLines(host, "1.0.Standard", "Options=" + std::to_string(OptionsKeepingAlliances()) + "\n");
@@ -142,7 +151,7 @@ TEST(BriefingRoomThreeProgram, ThreePlayersSettleTeamsAndArtAndPlayOneMatchToIts
     e.At(57000 * k, TeamColumn(1, 2)).At(60000 * k, TeamColumn(2, 2));
     e.At(65000 * k, kOK).At(67500 * k, TeamColumn(1, 2)).At(69000 * k, ReadyBox(2));
     e.Lines(MatchEndScript(106000 * k, 1500 * k)).At(135000 * k, "close");
-    RunThree(host, h.Text(), ann, a.Text(), eve, e.Text());
+    RunTogether({{&host, h.Text()}, {&ann, a.Text()}, {&eve, e.Text()}});
     for (const Machine* m : {&host, &ann, &eve}) {
         KeepLogsWithTheRun(*m);
         ASSERT_FALSE(m->run.timedOut) << Tail(m->run.err);
@@ -153,24 +162,11 @@ TEST(BriefingRoomThreeProgram, ThreePlayersSettleTeamsAndArtAndPlayOneMatchToIts
     for (const Machine* m : {&ann, &eve})
         EXPECT_EQ(FirstFrontEndCommands(m->run, 7), (std::vector<int>{19001, 19017, 19002, 19012, 19011, 19004, 19005}));
 
-    // Every machine started the match the host's start describes, with the same players in the
-    // same places, each in his own.
-    const std::string hostSetup = ReadFileText(host.folder.Root() / "commands.setup");
-    ASSERT_EQ(hostSetup.size(), kGameSetupSize) << Tail(host.run.err);
-    EXPECT_EQ(ReadFileText(ann.folder.Root() / "commands.setup"), hostSetup);
-    EXPECT_EQ(ReadFileText(eve.folder.Root() / "commands.setup"), hostSetup);
-    const Mapping hostMap = ReadMapping(host), annMap = ReadMapping(ann), eveMap = ReadMapping(eve);
-    ASSERT_EQ(hostMap.ids.size(), 8u);
-    EXPECT_EQ(annMap.ids, hostMap.ids);
-    EXPECT_EQ(eveMap.ids, hostMap.ids);
-    EXPECT_EQ(hostMap.nLocal, 0) << "the host's row comes first";
+    std::string hostSetup;
+    Mapping hostMap, annMap, eveMap;
+    ASSERT_NO_FATAL_FAILURE(ExpectOneStart(host, ann, eve, &hostSetup, &hostMap, &annMap, &eveMap));
     EXPECT_EQ(annMap.nLocal, 1) << "ann joined first";
     EXPECT_EQ(eveMap.nLocal, 2);
-    for (const Mapping* m : {&hostMap, &annMap, &eveMap}) {
-        ASSERT_GE(m->nLocal, 0);
-        ASSERT_LT(m->nLocal, 8);
-        EXPECT_EQ(hostMap.ids[size_t(m->nLocal)], m->nLocalDpid) << "each machine plays its own player";
-    }
 
     CGameSetup setup;
     ASSERT_TRUE(setup.Read(reinterpret_cast<const uint8_t*>(hostSetup.data()), hostSetup.size()));
@@ -234,7 +230,7 @@ TEST_P(BriefingRoomThreeProgramOrder, EveryMachineStartsWithTheHostsPlayers)
     const JoinOrder& order = GetParam();
     const int k = SlowBuildFactor();
     Machine host, ann, eve;
-    for (const Machine* m : {&host, &ann, &eve}) ASSERT_FALSE(m->folder.Root().empty());
+    ASSERT_TRUE(FoldersMade({&host, &ann, &eve}));
     ChooseLast(host, "01chas11.bmp", "star.bmp");
     ChooseLast(ann, "02chas11.bmp", "ring.bmp");
     ChooseLast(eve, "03chas11.bmp", "cross.bmp");
@@ -249,29 +245,19 @@ TEST_P(BriefingRoomThreeProgramOrder, EveryMachineStartsWithTheHostsPlayers)
     a.At(57000 * k, ReadyBox(1)).At(57500 * k, ReadyBox(2)).At(84000 * k, "close");
     GuestJoins(e, k, "eve", order.nEvePickMs);
     e.At(57000 * k, ReadyBox(1)).At(57500 * k, ReadyBox(2)).At(84000 * k, "close");
-    RunThree(host, h.Text(), ann, a.Text(), eve, e.Text());
+    RunTogether({{&host, h.Text()}, {&ann, a.Text()}, {&eve, e.Text()}});
     for (const Machine* m : {&host, &ann, &eve}) {
         KeepLogsWithTheRun(*m);
         ASSERT_FALSE(m->run.timedOut) << Tail(m->run.err);
     }
 
-    const std::string hostSetup = ReadFileText(host.folder.Root() / "commands.setup");
-    ASSERT_EQ(hostSetup.size(), kGameSetupSize) << Tail(host.run.err);
-    EXPECT_EQ(ReadFileText(ann.folder.Root() / "commands.setup"), hostSetup);
-    EXPECT_EQ(ReadFileText(eve.folder.Root() / "commands.setup"), hostSetup);
-    const Mapping hostMap = ReadMapping(host), annMap = ReadMapping(ann), eveMap = ReadMapping(eve);
-    ASSERT_EQ(hostMap.ids.size(), 8u);
-    EXPECT_EQ(annMap.ids, hostMap.ids);
-    EXPECT_EQ(eveMap.ids, hostMap.ids);
-    EXPECT_EQ(hostMap.nLocal, 0);
-    for (const Mapping* m : {&hostMap, &annMap, &eveMap}) {
-        ASSERT_GE(m->nLocal, 0);
-        ASSERT_LT(m->nLocal, 3);
-        EXPECT_EQ(hostMap.ids[size_t(m->nLocal)], m->nLocalDpid) << "each machine plays its own player";
-    }
+    std::string hostSetup;
+    Mapping hostMap, annMap, eveMap;
+    ASSERT_NO_FATAL_FAILURE(ExpectOneStart(host, ann, eve, &hostSetup, &hostMap, &annMap, &eveMap));
     EXPECT_NE(annMap.nLocal, eveMap.nLocal);
-    if (order.nAnnPickMs != order.nEvePickMs)
+    if (order.nAnnPickMs != order.nEvePickMs) {
         EXPECT_EQ(annMap.nLocal, order.nAnnPickMs < order.nEvePickMs ? 1 : 2) << "the players in the order they came";
+    }
     // And each player's set-up in his place.
     CGameSetup setup;
     ASSERT_TRUE(setup.Read(reinterpret_cast<const uint8_t*>(hostSetup.data()), hostSetup.size()));

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 // A script of timed lines on the real clock (the machines wait for each other in real time).
@@ -86,6 +88,24 @@ inline ProgramRunOptions RoomRunOptions(const Machine& m, uint16_t nPort, const 
     return options;
 }
 
+// Runs the machines' programs at once on one port of 127.0.0.1, each with its script.
+inline void RunTogether(const std::vector<std::pair<Machine*, std::string>>& runs)
+{
+    const uint16_t nPort = FreeUdpPort();
+    std::vector<std::thread> threads;
+    for (const std::pair<Machine*, std::string>& run : runs)
+        threads.emplace_back([&run, nPort] { run.first->run = RunProgram(RoomRunOptions(*run.first, nPort, run.second)); });
+    for (std::thread& t : threads) t.join();
+}
+
+// Whether every machine has its game folder.
+inline bool FoldersMade(const std::vector<const Machine*>& machines)
+{
+    for (const Machine* m : machines)
+        if (m->folder.Root().empty()) return false;
+    return true;
+}
+
 inline bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 // The first n front-end commands of a run (fewer when it handled fewer).
@@ -97,7 +117,7 @@ inline std::vector<int> FirstFrontEndCommands(const ProgramRun& run, size_t n)
 }
 
 // From the main menu, up at nFromMs, to the TCP/IP screen of a host (kHost) or a guest (kJoin),
-// a step each nStepMs; the player's name typed, the screen's OK at nOkMs (times times k).
+// a step each nStepMs; the player's name typed, the screen's OK at nOkMs (each time times k).
 inline void TcpIpRoad(CClockScript& s, int k, int nFromMs, int nStepMs, const char* pszHostOrJoin,
                       const std::string& name, int nOkMs)
 {
