@@ -222,8 +222,14 @@ void UpdateObjects(CGameObject* pFirst, bool bChecksum)
         // An update may remove other objects (the next one among them): go on from the
         // next object that is still there.
         if (pNext && (nNextIndex >= kMaxObjects || g_apObjects[nNextIndex] != pNext)) pNext = NextInChainAfter(nIndex);
+        // The checksum reads the object as its update left it and changes nothing: whether
+        // this slice is checked (a network game's, every g_nNetCheckInterval slices, which
+        // the console sets on each machine) must not decide the world. Rounding the transform
+        // here moved it again at the next slice's start (the rounding truncates, so a rounded
+        // value can lose another thousandth), and the objects updated after it saw it rounded:
+        // the same match played without network, or continued from a saved game without one,
+        // parted from it.
         if (nResult != 0 && bChecksum && g_apObjects[nIndex] == p) {
-            p->QuantizeTransform();
             if (nDecided < 0) nDecided = g_GameRules.IsGameDecided() ? 1 : 0;
             if (!nDecided) {
                 p->ComputeChecksum();

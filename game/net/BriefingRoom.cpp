@@ -2,6 +2,7 @@
 
 #include "gui/DDControls.h"
 #include "gui/MenuParts.h"
+#include "gui/MessageBox.h"
 #include "gui/ToolTip.h"
 #include "lobby/LobbySeams.h"
 #include "match/Countries.h"
@@ -42,6 +43,10 @@ constexpr size_t kMaxRelayedMessage = 8192;
 constexpr uint32_t kSettledParts = FIXED_GAME_FORMAT | FIXED_PLAY_STYLE | FIXED_STYLE | FIXED_ARENA;
 constexpr COLORREF kText = 0xE0E0E0;
 constexpr COLORREF kClear = 0xFFFFFFFF;
+
+// A guest's room ended with the host's start: the start message that follows is held against
+// the table.
+bool s_bStartAwaited = false;
 
 bool IsTableHost(const CNetPlayerTable& table) { return table.m_dpidLocal != 0 && table.m_dpidLocal == table.m_dpidHost; }
 
@@ -159,6 +164,65 @@ int SettingsPermissionMask(bool bHost, bool bLobby, uint32_t dwBlockFlags)
     return nMask;
 }
 
+// ---- The guest's check of the start ------------------------------------------------------
+
+std::string DescribeStartDifference(const CNetPlayerTable& table, const StartGameMessage& start)
+{
+    // The table's players in the order the set-up gives them player numbers.
+    std::vector<const CNetPlayerInfo*> rows;
+    for (const CNetPlayerInfo& row : table.m_Rows) rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const CNetPlayerInfo* a, const CNetPlayerInfo* b) { return a->m_nSortKey < b->m_nSortKey; });
+    char szWhy[256] = {};
+    const int nHumans = start.setup.m_nHumans;
+    if (nHumans != int(rows.size()) || nHumans < 0 || nHumans > int(kMaxNetPlayers)) {
+        std::snprintf(szWhy, sizeof szWhy, "the host starts %d players, this machine's room has %d", nHumans,
+                      int(rows.size()));
+        return szWhy;
+    }
+    for (int i = 0; i < nHumans; ++i) {
+        const int32_t dpid = start.adpidPlayers[i];
+        if (dpid == rows[size_t(i)]->m_dpid) continue;
+        const auto here = std::find_if(rows.begin(), rows.end(), [dpid](const CNetPlayerInfo* p) { return p->m_dpid == dpid; });
+        if (here == rows.end())
+            std::snprintf(szWhy, sizeof szWhy, "the host's player %d (DPID %d) is not in this machine's room", i + 1,
+                          int(dpid));
+        else
+            std::snprintf(szWhy, sizeof szWhy, "the host makes %.63s player %d, this machine's room player %d",
+                          (*here)->m_szName, i + 1, int(here - rows.begin()) + 1);
+        return szWhy;
+    }
+    return {};
+}
+
+bool AcceptStartMessage(const CGameMessage* pMessage)
+{
+    if (!pMessage || pMessage->nType != kStartMessageType) return true;
+    // Only a guest whose room ended with the start has a table to hold it against.
+    if (!s_bStartAwaited || IsTableHost(g_NetPlayers)) return true;
+    StartGameMessage start;
+    // A message that cannot be read is the start handler's to drop.
+    if (!start.Read(reinterpret_cast<const uint8_t*>(pMessage), size_t(pMessage->nSize))) return true;
+    if (start.dpidHost == g_NetPlayers.m_dpidLocal) return true;
+    const std::string why = DescribeStartDifference(g_NetPlayers, start);
+    if (why.empty()) return true;
+    g_BugTrace.Printf(kTraceCategory, "Start refused: %s", why.c_str());
+    EngineTrace("The host's start is refused: %s", why.c_str());
+    // Without an acknowledgement the host starts nothing; the session hears this player leave.
+    s_bStartAwaited = false;
+    g_LocalDPlay.Close();
+    ClearQueuedNetworkMessages();
+    g_bNetworkGame = 0;
+    g_bNetworkPlay = 0;
+    g_dwFixedSettings = 0;
+    g_NetPlayers.m_Rows.clear();
+    ShowMessageBox(g_hwndMain, MB_OK | MB_ICONERROR, "The match cannot start: %s.", why.c_str());
+    PostFrontEndCommand(g_bLobbyMode ? 19010 : 19004);
+    return false;
+}
+
+void AwaitStartFromRoom(bool bAwaited) { s_bStartAwaited = bAwaited; }
+
 // ---- Running the room ----------------------------------------------------------------------
 
 bool IsBriefingRoomOpen() { return g_bBriefingRoomOpen != 0; }
@@ -180,6 +244,7 @@ bool EnterBriefingRoom()
     g_bNeedsPlayerSetup = (local.m_dwFlags & NETROW_ANNOUNCED_CAMO) ? 0 : 1;
     // The next start message starts a match again.
     ClearMatchStartedFlag();
+    s_bStartAwaited = false;
     const bool bStart = RunBriefingRoom();
     const bool bHost = IsTableHost(g_NetPlayers);
     if (!bStart) {
@@ -205,6 +270,7 @@ bool EnterBriefingRoom()
     g_bNetworkGame = 1;
     g_bNetworkPlay = 1;
     SetNetworkPlayerIds(adpidPlayers);
+    s_bStartAwaited = !bHost;
     if (bHost) {
         // The set-up screens' way into a match: the start seed from the generator's state.
         g_GameSetup = setup;

@@ -11,12 +11,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CChatEdit;
 class CChatListBox;
 class CDDToolTipTracker;
 class CNetPlayerTable;
 class LandscapePreview;
+struct CGameMessage;
+struct StartGameMessage;
 
 enum : int {
     IDC_ROOM_TEAM_NAME = 105,
@@ -91,6 +94,20 @@ bool IsBriefingRoomOpen();
 // least two players; and with the arena full (as many players as its count, 2 to 8) not all of
 // them in one team.
 bool IsStartAllowed(const CNetPlayerTable& table);
+// What differs between the players of the host's start message (how many humans, the DPID of
+// each player number) and this machine's table in the order its set-up gives them; empty when
+// they are the same.
+std::string DescribeStartDifference(const CNetPlayerTable& table, const StartGameMessage& start);
+// A guest's check of the host's start message against its own table, once his room ended with
+// the host's start (the host itself, and a machine that came through no room, such as the match
+// runner's seats, have nothing to check). False when the players differ: the start is refused, with a trace and a message box;
+// the guest does not acknowledge it, leaves the game's session (the host hears that the player
+// is gone and gets no acknowledgement, so no match starts with him) and goes where leaving the
+// room leads (the session browser, or the lobby).
+bool AcceptStartMessage(const CGameMessage* pMessage);
+// Whether the next start message is held against the table (EnterBriefingRoom says so when a
+// guest's room ends with the start, and forgets it when a room begins).
+void AwaitStartFromRoom(bool bAwaited);
 // The permission mask of the game settings window: -1 for a guest (he only looks), 0 for the
 // host outside the lobby, in the lobby built from the game's settings block flags.
 int SettingsPermissionMask(bool bHost, bool bLobby, uint32_t dwBlockFlags);

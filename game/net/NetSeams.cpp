@@ -118,6 +118,8 @@ void DoSessionMessage(const CGameMessage* pMessage)
     if (s_pNetworkStandIn || !g_bNetworkGame) return;
     if (!pMessage || pMessage->nSize < int32_t(kGameMessageHeaderSize)) return;
     if (DoResyncMessage(pMessage) || DoHostChangeMessage(pMessage)) return;
+    // A guest holds the host's start against the players of its own room first.
+    if (!AcceptStartMessage(pMessage)) return;
     DoLockStepMessage(pMessage, size_t(pMessage->nSize));
 }
 

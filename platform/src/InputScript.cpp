@@ -3,10 +3,13 @@
 #include "LayerInternal.h"
 #include "win/platform.h"
 
+#include <cstdio>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 using namespace kv;
 
@@ -27,6 +30,9 @@ std::mutex g_scriptLock;
 std::deque<ScriptEvent> g_events;
 std::deque<int> g_answers;
 bool g_playing = false;
+// The start of the program the loaded script's events are of: 1 for the first, 0 for a script
+// of one start.
+int g_nScriptStart = 0;
 
 bool ParseNumber(const std::string& text, uint32_t max, uint32_t* pValue)
 {
@@ -41,8 +47,13 @@ bool ParseNumber(const std::string& text, uint32_t max, uint32_t* pValue)
     return true;
 }
 
-bool ParseScript(const std::string& text, const std::string& name, std::deque<ScriptEvent>* pEvents, std::string* pError)
+// The events of each start of a program, in the order of the starts: a line "start" ends the
+// events of one start and begins those of the next. A script without one has a single start.
+using ScriptStarts = std::vector<std::deque<ScriptEvent>>;
+
+bool ParseScript(const std::string& text, const std::string& name, ScriptStarts* pStarts, std::string* pError)
 {
+    pStarts->assign(1, {});
     std::istringstream in(text);
     std::string lineText;
     int lineNumber = 0;
@@ -55,6 +66,10 @@ bool ParseScript(const std::string& text, const std::string& name, std::deque<Sc
         size_t hash = lineText.find('#');
         std::string content = Trim(hash == std::string::npos ? lineText : lineText.substr(0, hash));
         if (content.empty()) continue;
+        if (EqualNoCase(content, "start")) {
+            pStarts->emplace_back();
+            continue;
+        }
         std::istringstream words(content);
         std::string timeText, verb;
         words >> timeText >> verb;
@@ -107,8 +122,36 @@ bool ParseScript(const std::string& text, const std::string& name, std::deque<Sc
         } else {
             return fail("unknown event \"" + verb + "\"");
         }
-        pEvents->push_back(event);
+        pStarts->back().push_back(event);
     }
+    return true;
+}
+
+// The number of starts before this one, kept in the file beside a script of several starts,
+// is read and counted up: each program started with the script (the game, started again by
+// the launcher, and the launcher's menu) takes the next start's events.
+bool TakeNextStart(const std::string& counterPath, int* pnBefore, std::string* pError)
+{
+    int nBefore = 0;
+    if (std::ifstream in(counterPath, std::ios::binary); in) {
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        uint32_t value = 0;
+        if (!ParseNumber(Trim(text), 1000000, &value)) {
+            *pError = "the count of starts " + counterPath + " holds no number";
+            return false;
+        }
+        nBefore = int(value);
+    }
+    const std::string temp = counterPath + ".new";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    bool bWritten = f && std::fprintf(f, "%d\n", nBefore + 1) > 0;
+    if (f && std::fclose(f) != 0) bWritten = false;
+    if (!bWritten || std::rename(temp.c_str(), counterPath.c_str()) != 0) {
+        std::remove(temp.c_str());
+        *pError = "the count of starts " + counterPath + " cannot be written";
+        return false;
+    }
+    *pnBefore = nBefore;
     return true;
 }
 
@@ -190,19 +233,26 @@ bool ScriptFinished()
     return g_events.empty();
 }
 
+int InputScriptStart()
+{
+    std::lock_guard<std::mutex> lock(g_scriptLock);
+    return g_nScriptStart;
+}
+
 } // namespace kv
 
 bool PlatformSetInputScriptText(const std::string& text, std::string* pError)
 {
-    std::deque<ScriptEvent> events;
+    ScriptStarts starts;
     std::string error;
-    if (!ParseScript(text, "(text)", &events, &error)) {
+    if (!ParseScript(text, "(text)", &starts, &error)) {
         if (pError) *pError = error;
         return false;
     }
     std::lock_guard<std::mutex> lock(g_scriptLock);
-    g_events = std::move(events);
+    g_events = std::move(starts.front());
     g_answers.clear();
+    g_nScriptStart = 0;
     return true;
 }
 
@@ -219,14 +269,30 @@ bool PlatformLoadInputScript(const std::string& path, std::string* pError)
         if (pError) *pError = "the input script " + path + " is too large";
         return false;
     }
-    std::deque<ScriptEvent> events;
+    ScriptStarts starts;
     std::string error;
-    if (!ParseScript(text.str(), path, &events, &error)) {
+    if (!ParseScript(text.str(), path, &starts, &error)) {
         if (pError) *pError = error;
         return false;
+    }
+    int nStart = 0;
+    std::deque<ScriptEvent> events;
+    if (starts.size() > 1) {
+        int nBefore = 0;
+        if (!TakeNextStart(path + ".starts", &nBefore, &error)) {
+            if (pError) *pError = error;
+            return false;
+        }
+        nStart = nBefore + 1;
+        // A start past the script's last has no events.
+        if (size_t(nBefore) < starts.size()) events = std::move(starts[size_t(nBefore)]);
+        Note("input script %s: start %d of %zu", path.c_str(), nStart, starts.size());
+    } else {
+        events = std::move(starts.front());
     }
     std::lock_guard<std::mutex> lock(g_scriptLock);
     g_events = std::move(events);
     g_answers.clear();
+    g_nScriptStart = nStart;
     return true;
 }

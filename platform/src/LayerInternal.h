@@ -104,6 +104,9 @@ void PlayInputScript(uint32_t now);
 // The answer for the next message box, if the script gave one (IDOK ...), else 0.
 int TakeScriptedAnswer();
 bool ScriptFinished();
+// Which start of a script of several starts this program plays (1 for the first); 0 for a
+// script of one start or none.
+int InputScriptStart();
 
 } // namespace kv
 

@@ -72,6 +72,14 @@ bool ApplyVirtualClock(const std::string& value, bool hasValue, PlatformOptions*
     return true;
 }
 
+std::string NumberedSoundFile(const std::string& path, int nStart)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    const size_t at = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
+    return path.substr(0, at) + "." + std::to_string(nStart) + path.substr(at);
+}
+
 } // namespace
 
 std::optional<std::string> ParsePlatformSwitches(int argc, const char* const* argv,
@@ -173,6 +181,10 @@ std::optional<std::string> PlatformStartup(int argc, const char* const* argv, st
     }
     kv::NoteMainThread();
     if (!options.inputScript.empty() && !PlatformLoadInputScript(options.inputScript, pError)) return std::nullopt;
+    // Each start of a script of several starts writes its sound apart: "sound.wav" of the
+    // second start is "sound.2.wav".
+    if (const int nStart = kv::InputScriptStart(); nStart > 0 && !options.soundOut.empty())
+        options.soundOut = NumberedSoundFile(options.soundOut, nStart);
     g_platformOptions = options;
     PlatformSetVirtualClock(options.virtualClock ? options.virtualStepMs : 0);
     PlatformSetRenderThreads(options.renderThreads);

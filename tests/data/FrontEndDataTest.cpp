@@ -1,8 +1,8 @@
 // The files the front end opens by name: each is in the library (or folder) it is
 // read from, and has the layout its reader relies on: menu models animate through
 // keyed children over the frame ranges the menu screens and 3D buttons play, their
-// textures are in the texture library, the fonts read back, and the texts the menus
-// show by number are worded.
+// textures are in the texture library, the fonts read back, the camouflages and insignias of the
+// settings are pictures of the library, and the texts the menus show by number are worded.
 #include "GameFolder.h"
 #include "DataLibrary.h"
 #include "GlyphFile.h"
@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,14 +56,21 @@ const char* const BUTTON_MODELS[] = {
     "OK.a3d",     "OK 2.a3d",     "Back.a3d",   "Back 2.a3d",   "VisualB.a3d", "VisualB 2.a3d",
     "AudioB.a3d", "AudioB 2.a3d", "keycamera.a3d", "keycamera 2.a3d", "keygroup.a3d", "keygroup 2.a3d",
     "keygeneral.a3d", "keygeneral 2.a3d",
+    // The arrows of the campaign's screens.
+    "up.a3d", "up 2.a3d", "down.a3d", "down 2.a3d", "left.a3d", "left 2.a3d", "right.a3d", "right 2.a3d",
 };
 const char* const INTRO_MODELS[] = {
     "mainintro.a3d",   "mainb1intro.a3d", "mainb2intro.a3d",  "mainb3intro.a3d", "mainb4intro.a3d", "mainb5intro.a3d",
     "mainb6intro.a3d", "avintro.a3d",     "advancedintro.a3d", "creditintro.a3d", "infointro.a3d",
     "keyconfigurationintro.a3d",
+    // The campaign's screens.
+    "ladderintro.a3d", "drawintro.a3d", "teaminfointro.a3d", "tornopintro.a3d", "nextroundintro.a3d",
+    "selectalliesintro.a3d", "wrldldintro.a3d",
 };
 const char* const LOOP_MODELS[] = {"mainloop.a3d",   "avloop.a3d",   "advancedloop.a3d",
-                                   "creditloop.a3d", "infoloop.a3d", "keyconfigurationloop.a3d"};
+                                   "creditloop.a3d", "infoloop.a3d", "keyconfigurationloop.a3d",
+                                   "ladderloop.a3d", "drawloop.a3d", "teaminfoloop.a3d", "tornoploop.a3d",
+                                   "nextroundloop.a3d", "selectalliesloop.a3d", "wrldldloop.a3d"};
 // Shown still: the pointer, its marks and the plate of 3D labels.
 const char* const STILL_MODELS[] = {"reddot.a3d", "shot.a3d", "cell.a3d"};
 
@@ -330,6 +340,44 @@ TEST(FrontEndFonts, EveryFontReadsBackWithTheLatinGlyphs)
     }
 }
 
+// The player set-up's and the campaign's camouflages and insignias: the settings file's
+// sections name eight patterns by id and file, and some insignias, each a picture of the textures
+// library.
+TEST(FrontEndSettings, TheCamouflagesAndInsigniasNamePicturesOfTheLibrary)
+{
+    std::string text;
+    ASSERT_TRUE(kvtool::ReadWholeFile(GAME / "data" / "KOLVANE.INI", text));
+    auto section = [&](const std::string& name) {
+        std::map<std::string, std::string> values;
+        const size_t at = text.find("[" + name + "]\n");
+        if (at == std::string::npos) return values;
+        std::istringstream lines(text.substr(text.find('\n', at) + 1));
+        for (std::string line; std::getline(lines, line) && !line.empty() && line[0] != '[';) {
+            const size_t eq = line.find('=');
+            if (eq != std::string::npos && line[0] != ';') values[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        return values;
+    };
+    CDataLibrary textures;
+    ASSERT_EQ(textures.Open((GAME / "textures.QBL").string().c_str()), 1);
+    auto camos = section("Camos");
+    ASSERT_EQ(camos["Num"], "8");
+    for (int i = 1; i <= 8; ++i) {
+        const std::string entry = camos["c" + std::to_string(i)];
+        const size_t comma = entry.find(',');
+        ASSERT_NE(comma, std::string::npos) << "c" << i << "=" << entry;
+        EXPECT_EQ(entry.substr(0, comma), std::to_string(i)) << "the pattern's id";
+        EXPECT_NE(textures.ReadMember(entry.substr(comma + 1).c_str()), nullptr) << entry;
+    }
+    auto insignias = section("Insignias");
+    const int nInsignias = std::atoi(insignias["Num"].c_str());
+    EXPECT_GE(nInsignias, 2);
+    for (int i = 1; i <= nInsignias; ++i) {
+        const std::string file = insignias["i" + std::to_string(i)];
+        EXPECT_NE(textures.ReadMember(file.c_str()), nullptr) << "i" << i << "=" << file;
+    }
+}
+
 TEST(FrontEndTexts, TheTextsTheMenusShowByNumberAreWorded)
 {
     std::string text;
@@ -344,6 +392,17 @@ TEST(FrontEndTexts, TheTextsTheMenusShowByNumberAreWorded)
     // missing-component message
     for (int n : {153, 154, 155, 156, 157, 158, 159, 166, 167, 171, 335, 336, 337, 339, 340, 503, 526, 527, 742, 849,
                   977, 981, 983, 984, 1004, 1012, 1015, 1437}) {
+        const std::string& line = lines[size_t(n)];
+        EXPECT_FALSE(line.empty() || line == " ") << "text " << n;
+        EXPECT_NE(line, "Text " + std::to_string(n)) << "text " << n << " is only a filler";
+    }
+    // the campaign's screens: labels, titles, column headers, the draw's knock-out and playoff
+    // texts, the division names and the notice of a missing tournament (431, 432, 494 and 495
+    // are named by no screen)
+    std::vector<int> campaign = {215, 356, 357, 409, 410, 847};
+    for (int n = 417; n <= 520; ++n)
+        if (n != 431 && n != 432 && n != 494 && n != 495) campaign.push_back(n);
+    for (int n : campaign) {
         const std::string& line = lines[size_t(n)];
         EXPECT_FALSE(line.empty() || line == " ") << "text " << n;
         EXPECT_NE(line, "Text " + std::to_string(n)) << "text " << n << " is only a filler";

@@ -22,9 +22,11 @@ struct Libraries {
         const std::string data = CampaignFuzzFile("placeholder", nullptr, 0);
         const std::filesystem::path folder = std::filesystem::path(data).parent_path();
         base = (folder / "base.QBL").string();
-        // The game's own libraries, and the library the starter landscapes name beside them.
+        // The game's own libraries, and libraries the starter landscapes name beside them (a
+        // starter level's and a country's own).
         if (!WriteDataLibrary(base.c_str(), {{"base.txt", {'b'}}}, nullptr) ||
-            !WriteDataLibrary((folder / "pocket.QBL").c_str(), {{"pocketPrev.a3d", {'p'}}}, nullptr))
+            !WriteDataLibrary((folder / "pocket.QBL").c_str(), {{"pocketPrev.a3d", {'p'}}}, nullptr) ||
+            !WriteDataLibrary((folder / "Iraq.QBL").c_str(), {{"IraqPrev.a3d", {'i'}}}, nullptr))
             std::abort();
         for (CDataLibrary* p : {&g_ModelsLibrary, &g_TextureLibrary, &g_DataLibrary})
             if (!p->Open(base.c_str())) std::abort();

@@ -309,6 +309,65 @@ TEST_F(SliceTest, NetworkGamesTakeChecksumsEverySixthSlice)
     EXPECT_EQ(checksummed, (std::vector<int>{0, 6, 12}));
 }
 
+// A unit that turns and moves in its update, once: the heading and place it takes have no
+// exact thousandths as floats.
+class TurningProbe : public CGameObject {
+public:
+    using CGameObject::CGameObject;
+    int UpdateSlice(int) override
+    {
+        if (!m_bTurned) {
+            m_bTurned = true;
+            vPos = Vec3(150.269f, 0.0f, 149.731f);
+            eRot.y = 0.269f;
+            UpdateTransform(0);
+        }
+        return 1;
+    }
+    bool m_bTurned = false;
+};
+
+// Whether a slice is checked (a network game's every sixth, or every slice at the console's
+// interval 1) changes nothing of the world: the unit turned in a checked slice stands, two
+// slices on, as it stands after the same slices unchecked. (The check once rounded the moved
+// units again, and a rounded value can lose another thousandth at the next slice's start.)
+TEST_F(SliceTest, ACheckedSliceLeavesTheWorldAsAnUncheckedOne)
+{
+    struct Case {
+        const char* what;
+        int bNetwork;
+        int nInterval;
+        size_t nChecksums;   // taken in the turn's slice
+    };
+    const Case cases[] = {
+        {"without network", 0, 6, 0},
+        {"a network game's sixth slice", 1, 6, 1},
+        {"a network game checking every slice", 1, 1, 1},
+    };
+    struct IntervalKept {
+        int32_t nKept = g_nNetCheckInterval;
+        ~IntervalKept() { g_nNetCheckInterval = nKept; }
+    } kept;
+    std::vector<std::vector<uint8_t>> records;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAllGlobals();
+        InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
+        g_bNetworkGame = c.bNetwork;
+        g_nNetCheckInterval = c.nInterval;
+        g_nAISlice = 12;
+        const ObjectBirthMessage msg = MakeBirthMessage(1, 0, kSpecVehicle, Vec3{150.0f, 0.0f, 150.0f}, 0.0f);
+        TurningProbe* p = new TurningProbe(&msg, &g_aUnitSpecs[0][kSpecVehicle]);
+        ASSERT_TRUE(DoAISlice());
+        EXPECT_EQ(g_ObjectChecksums.entries.size(), c.nChecksums);
+        ASSERT_TRUE(DoAISlice());
+        records.emplace_back();
+        p->Save(records.back());
+    }
+    g_bNetworkGame = 0;
+    for (size_t i = 1; i < records.size(); ++i) EXPECT_EQ(records[i], records[0]) << cases[i].what;
+}
+
 // A checksum slice of a match that is decided takes no object's checksum; one whose last
 // alliance breaks when it is asked goes on, and every object is checksummed.
 TEST_F(SliceTest, ADecidedMatchTakesNoChecksumsAndABrokenLastAllianceTakesThemAll)

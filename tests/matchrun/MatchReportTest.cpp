@@ -178,10 +178,15 @@ TEST_F(MatchReportRun, TwoArmiesOnOpenGroundFireFromTheirWeaponsRangeAndNoneCree
         // They open fire as the enemy comes into range and hold where they stand: most shots
         // from well out, none from beside the enemy. (Driving on into their enemies, they
         // fired from a fifth of their range and stood 5 from them.)
+        // The nearest: at 2:12 seat 1's light tank 1027 drives up to the soldier who left a
+        // wreck of seat 0 (to 21 from him) and so stands 19.2 from the rocket launcher beside
+        // him, which it fires at from 19.4 (before checked slices stopped rounding the units
+        // again, this match's nearest were 38.5 and 30); 15 still tells that from standing 5
+        // from them.
         EXPECT_GE(ReportFigure(rows, "end", p, "shot_range_percent_median"), 60.0);
-        EXPECT_GE(ReportFigure(rows, "end", p, "shot_distance_min"), 20.0);
+        EXPECT_GE(ReportFigure(rows, "end", p, "shot_distance_min"), 15.0);
         // Two medium tanks' bounding circles meet at about 36.
-        EXPECT_GE(ReportFigure(rows, "end", p, "closest_to_engaged_enemy"), 20.0);
+        EXPECT_GE(ReportFigure(rows, "end", p, "closest_to_engaged_enemy"), 15.0);
         // No unit is hurt by its own shots; what its side takes from them is shells bursting
         // short of an enemy beside a friend.
         EXPECT_LE(10 * ReportNumber(rows, "end", p, "own_side_damage"), ReportNumber(rows, "end", p, "enemy_damage"));

@@ -6,14 +6,18 @@
 
 #include "lobby/Packers.h"
 
+#include "gui/MessageBox.h"
 #include "match/GameMessage.h"
+#include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "net/BriefingMessages.h"
+#include "net/BriefingRoom.h"
 #include "net/ConnectRequest.h"
 #include "net/GameTransport.h"
 #include "net/NetSeams.h"
 #include "net/LockStep.h"
 #include "net/Sessions.h"
+#include "shell/TraceFile.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +91,7 @@ protected:
         g_LocalDPlay.Release();
         g_NetPlayers.Clear();
         ClearQueuedNetworkMessages();
+        AwaitStartFromRoom(false);
         g_dpidLocalPlayer = m_nSavedLocal;
         g_dpidSessionHost = 0;
         LoopbackSessionTest::TearDown();
@@ -277,6 +282,95 @@ TEST_F(BriefingLoopbackTest, ACustomCamouflageTravelsToThePlayerWhoAsksForIt)
     ASSERT_NE(UnpackBlock(answer.data() + 33, &unpacked, uint32_t(At(answer, 12))), 0u);
     EXPECT_EQ(std::string(unpacked.begin(), unpacked.end()), picture);
     peer.connection.Release();
+}
+
+// A guest whose room counts other players than the host's start refuses it: he does not
+// acknowledge it and leaves the session, which the host hears of; he is told why and goes back
+// to the session browser. Here a test host starts three players while this machine's room knows
+// two.
+TEST_F(BriefingLoopbackTest, AGuestRefusesAStartWhosePlayersDifferFromHisRoom)
+{
+    const CNetConnectionSettings settings = LoopbackSettings();
+    CNetDPlay host;
+    ASSERT_TRUE(host.Create());
+    ASSERT_TRUE(host.InitializeConnection(settings));
+    char szName[] = "Kolvane";
+    DPSESSIONDESC2 desc{};
+    desc.dwFlags = kGameSessionFlags;
+    desc.guidApplication = kGameApplicationGuid;
+    desc.dwMaxPlayers = 8;
+    desc.lpszSessionNameA = szName;
+    ASSERT_TRUE(host.Open(&desc, DPOPEN_CREATE));
+    const int32_t dpidHost = int32_t(host.CreatePlayer("Host", 0, nullptr).m_dpid);
+    ASSERT_NE(dpidHost, 0);
+    ASSERT_TRUE(OpenLocalConnection(settings));
+    ASSERT_TRUE(JoinSession(g_LocalDPlay, GUID{}, kGameApplicationGuid, nullptr));
+    const int32_t dpidGuest = int32_t(CreateLocalGamePlayer(g_LocalDPlay, "Guest"));
+    ASSERT_NE(dpidGuest, 0);
+    ASSERT_EQ(g_NetPlayers.m_Rows.size(), 2u) << "the host's row and his own";
+    ASSERT_EQ(g_dpidSessionHost, dpidHost);
+
+    StartGameMessage start;
+    start.dpidSender = start.dpidHost = dpidHost;
+    start.setup.m_nHumans = 3;
+    start.setup.m_Settings.m_nPlayerCount = 3;
+    const int32_t players[3] = {dpidHost, dpidGuest, dpidGuest + 40};
+    std::copy(players, players + 3, start.adpidPlayers);
+    Bytes bytes(kStartMessageSize);
+    start.Write(bytes.data());
+    host.GetDirectPlay()->SendEx(DPID(dpidHost), DPID(dpidGuest), DPSEND_GUARANTEED, bytes.data(), DWORD(bytes.size()),
+                                 0, 0, nullptr, nullptr);
+
+    // As when his room ended with the host's start.
+    const int32_t nSavedNetworkGame = g_bNetworkGame;
+    g_bNetworkGame = 1;
+    AwaitStartFromRoom(true);
+    g_BugTrace.m_Lines.clear();
+    const bool bSavedTrace = g_BugTrace.m_bEnabled;
+    g_BugTrace.m_bEnabled = true;
+    std::string box;
+    class Boxes : public CMessageBoxStandIn {
+    public:
+        explicit Boxes(std::string* p) : m_p(p) { SetMessageBoxStandIn(this); }
+        ~Boxes() override { SetMessageBoxStandIn(nullptr); }
+        int Answer(const char* pszText, UINT) override
+        {
+            *m_p = pszText;
+            return IDOK;
+        }
+        std::string* m_p;
+    } boxes(&box);
+    ASSERT_TRUE(WaitFor([] {
+        PumpNetworkMessages();
+        return g_LocalDPlay.GetSessionDesc().dwSize == 0;
+    })) << "the guest leaves the session";
+    g_bNetworkGame = nSavedNetworkGame;
+
+    EXPECT_EQ(box, "The match cannot start: the host starts 3 players, this machine's room has 2.");
+    bool bTraced = false;
+    for (const std::string& line : g_BugTrace.m_Lines) bTraced = bTraced || line.find("Start refused") != std::string::npos;
+    g_BugTrace.m_bEnabled = bSavedTrace;
+    EXPECT_TRUE(bTraced);
+    EXPECT_TRUE(g_NetPlayers.m_Rows.empty());
+    std::vector<int> commands;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE)) commands.push_back(int(LOWORD(msg.wParam)));
+    EXPECT_EQ(commands, (std::vector<int>{19004})) << "back to the session browser";
+
+    // The host hears the guest leave and never gets his acknowledgement.
+    bool bGone = false, bAcknowledged = false;
+    ASSERT_TRUE(WaitFor([&] {
+        Bytes buffer(4096);
+        DPID from = 0, to = 0;
+        DWORD cb = DWORD(buffer.size());
+        if (host.GetDirectPlay()->Receive(&from, &to, DPRECEIVE_ALL, buffer.data(), &cb) == DP_OK && cb >= 4) {
+            if (from == DPID_SYSMSG && At(buffer, 0) == int32_t(DPSYS_DESTROYPLAYERORGROUP)) bGone = true;
+            if (from != DPID_SYSMSG && At(buffer, 0) == 40) bAcknowledged = true;
+        }
+        return bGone;
+    }));
+    EXPECT_FALSE(bAcknowledged);
+    host.Release();
 }
 
 } // namespace

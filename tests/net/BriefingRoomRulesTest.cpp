@@ -1,6 +1,7 @@
 // The briefing room's rules on the player table: when the host may start, what the game
 // settings window lets each player change, and what a player's line shows and sends.
 #include "match/GameMessage.h"
+#include "match/MatchStart.h"
 #include "net/BriefingMessages.h"
 #include "net/BriefingRoom.h"
 #include "net/GameTransport.h"
@@ -75,6 +76,40 @@ TEST(BriefingRoomRulesTest, TheHostMayStartOnlyWithEveryoneReadyInTwoTeamsWhenTh
         }
         EXPECT_EQ(IsStartAllowed(table), c.bAllowed) << c.what;
     }
+}
+
+// A guest holds the host's start against his own table: the same players under the same
+// numbers, in the order the set-up gives them (the rows' sort keys, not the order they joined).
+TEST(BriefingRoomRulesTest, AStartDiffersFromTheTableInItsCountItsPlayersOrTheirNumbers)
+{
+    CNetPlayerTable table;
+    table.m_Rows = {Row(7), Row(3), Row(5)};
+    // Joined 7, 3, 5; numbered 3, 5, 7.
+    table.m_Rows[0].m_nSortKey = 2;
+    table.m_Rows[1].m_nSortKey = 0;
+    table.m_Rows[2].m_nSortKey = 1;
+    struct Case {
+        const char* what;
+        std::vector<int32_t> players;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"the same players in the set-up's order", {3, 5, 7}, ""},
+        {"the same players in joining order", {7, 3, 5}, "the host makes P7 player 1, this machine's room player 3"},
+        {"two numbers swapped", {3, 7, 5}, "the host makes P7 player 2, this machine's room player 3"},
+        {"a player this room does not know", {3, 5, 9}, "the host's player 3 (DPID 9) is not in this machine's room"},
+        {"a player more", {3, 5, 7, 9}, "the host starts 4 players, this machine's room has 3"},
+        {"a player fewer", {3, 5}, "the host starts 2 players, this machine's room has 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartGameMessage start;
+        start.setup.m_nHumans = int32_t(c.players.size());
+        std::copy(c.players.begin(), c.players.end(), start.adpidPlayers);
+        EXPECT_EQ(DescribeStartDifference(table, start), c.why);
+    }
+    // The table itself is not reordered by the check.
+    EXPECT_EQ(table.m_Rows[0].m_dpid, 7);
 }
 
 TEST(BriefingRoomRulesTest, TheSettingsWindowsPermissionMaskComesFromTheRoleAndTheLobbyGame)

@@ -8,13 +8,17 @@
 #include "net/BriefingMessages.h"
 #include "net/BriefingRoom.h"
 #include "net/ChatControls.h"
+#include "net/ConnectRequest.h"
 #include "net/GameTransport.h"
 #include "net/PlayerTable.h"
 #include "shell/Shell.h"
 
+#include "BitmapFont.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -233,6 +237,92 @@ TEST_F(BriefingRoomScreenTest, HostileMessagesWhileTheRoomIsOpenChangeNothing)
     EXPECT_EQ(g_bNeedsPlayerSetup, 0);
     EXPECT_TRUE(IsShown(Control(room, 1))) << "the start stays allowed";
     EXPECT_EQ(room.GetResult(), 0);
+}
+
+// The local player's own line opens his set-up when clicked on his name or choices (not on the
+// ready box at its left, nor in the team columns); another player's line never does.
+TEST_F(BriefingRoomScreenTest, OnlyTheLocalPlayersLineOpensHisSetUpAndOnlyPastItsReadyBox)
+{
+    struct Case {
+        const char* what;
+        int nRow;
+        int x;
+        std::vector<int> posted;
+    };
+    const Case cases[] = {
+        {"the own line's ready box, x 10", 1, 10, {}},
+        {"the own line's name, x 100", 1, 100, {19022}},
+        {"the own line's team columns", 1, 310, {}},
+        {"another player's line, x 100", 0, 100, {}},
+    };
+    BePlayer(2);
+    CBriefingRoom room;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PostedCommands();
+        PlayerInfoWnd* pLine = room.Row(c.nRow);
+        const RECT rc = pLine->GetScreenRect();
+        const LPARAM at = MAKELPARAM(rc.left + c.x, rc.top + 14);
+        EXPECT_EQ(pLine->WndProc(WM_LBUTTONDOWN, 0, at), 1) << "every click on a line is taken";
+        EXPECT_EQ(PostedCommands(), c.posted);
+        g_bBriefingActive = 1;
+    }
+}
+
+// The room's chat in the bundled chat font: a speaker's colour lightened halfway to white (black
+// shows as 127 in each channel, no colour as white); a line wider than 370 pixels goes on in a
+// second row; a typed "%" is sent and shown as it was typed.
+TEST_F(BriefingRoomScreenTest, ChatLinesShowInTheirSpeakersColourAndWrapPast370Pixels)
+{
+    BePlayer(2);
+    CBriefingRoom room;
+    CChatListBox* pList = room.ChatList();
+    struct Colour {
+        COLORREF set;
+        COLORREF shown;
+    };
+    for (const Colour& c : {Colour{0x000000, 0x7F7F7F}, Colour{0x0000FF, 0x7F7FFF}, Colour{0xFFFFFF, 0xFFFFFF}}) {
+        pList->SetSpeakerColour(9, c.set);
+        EXPECT_EQ(pList->GetSpeakerColour(9), c.shown) << std::hex << c.set;
+    }
+    EXPECT_EQ(pList->GetSpeakerColour(77), COLORREF(0xFFFFFF)) << "a speaker without a colour";
+
+    // A run of two letters, so many of each, of exactly that width in the list's font.
+    CBitmapFont* pFont = g_pDDFonts[4];
+    ASSERT_NE(pFont, nullptr);
+    auto ofWidth = [pFont](int nWidth) {
+        const std::string letters = "mwxitl1.";
+        for (char wide : letters)
+            for (char narrow : letters)
+                for (int nWide = 0; nWide < 200; ++nWide)
+                    for (int nNarrow = 0; nNarrow < 200; ++nNarrow) {
+                        const std::string text = std::string(size_t(nWide), wide) + std::string(size_t(nNarrow), narrow);
+                        const int cx = MeasureFontText(pFont, text.c_str()).cx;
+                        if (cx == nWidth) return text;
+                        if (cx > nWidth) break;
+                    }
+        return std::string();
+    };
+    struct Width {
+        int nPixels;
+        int nRows;
+    };
+    for (const Width& w : {Width{370, 1}, Width{371, 2}}) {
+        const std::string text = ofWidth(w.nPixels);
+        ASSERT_FALSE(text.empty()) << "no run of " << w.nPixels << " pixels";
+        const int nBefore = pList->GetCount();
+        pList->AddChatMessage(1, text.c_str());
+        EXPECT_EQ(pList->GetCount() - nBefore, w.nRows) << w.nPixels << " pixels";
+        std::string shown;
+        for (int i = nBefore; i < pList->GetCount(); ++i) shown += pList->GetItemText(i);
+        EXPECT_EQ(shown, text) << "nothing lost in the wrap";
+    }
+
+    const int nBefore = pList->GetCount();
+    room.ChatLine()->SetText("100% sure");
+    room.ChatLine()->SubmitLine();
+    ASSERT_EQ(pList->GetCount(), nBefore + 1);
+    EXPECT_EQ(std::string(pList->GetItemText(nBefore)), std::string(g_ConnectRequest.m_szPlayerName) + "> 100% sure");
 }
 
 } // namespace

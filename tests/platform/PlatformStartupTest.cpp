@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -95,6 +98,54 @@ TEST(PlatformStartupClock, AScriptedRunStartsAtZeroHoweverLongTheStartTook)
     EXPECT_EQ(timeGetTime(), 0u);
     PlatformShutdown();
     PlatformSetVirtualClock(0);
+}
+
+// A script of several starts, as the launcher starts the game again and again and then its
+// menu: each start plays its own part of the script and writes its own sound; a start past the
+// script's last plays nothing. The count of starts lies beside the script.
+TEST(PlatformStartupScript, EachStartOfAScriptOfSeveralStartsPlaysItsOwnPart)
+{
+    EnvironmentGuard guard;
+    char pattern[] = "/tmp/kvstartsXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::filesystem::path script = folder / "script.txt";
+    std::ofstream(script) << "# the first start\n0 answer IDNO\nstart\n0 answer IDCANCEL\nSTART\n# the third: nothing\n";
+    const std::string scriptSwitch = "--input-script=" + script.string();
+    const std::string soundSwitch = "--sound-out=" + (folder / "sound.wav").string();
+    struct Case {
+        int nAnswer;
+        const char* pszSound;
+    } cases[] = {{IDNO, "sound.1.wav"}, {IDCANCEL, "sound.2.wav"}, {IDYES, "sound.3.wav"}, {IDYES, "sound.4.wav"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszSound);
+        const char* argv[] = {"kolvane", "--headless", scriptSwitch.c_str(), soundSwitch.c_str()};
+        std::string error;
+        ASSERT_TRUE(PlatformStartup(4, argv, &error)) << error;
+        EXPECT_EQ(GetPlatformOptions().soundOut, (folder / c.pszSound).string());
+        EXPECT_EQ(MessageBoxA(nullptr, "Text", "Kolvane", MB_YESNOCANCEL), c.nAnswer);
+        PlatformShutdown();
+    }
+    std::ifstream count(folder / "script.txt.starts");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(count), {}), "4\n");
+
+    // A count that is no number stops the start with the reason; a script of one start keeps no count.
+    std::ofstream(folder / "script.txt.starts") << "four";
+    const char* argv[] = {"kolvane", "--headless", scriptSwitch.c_str()};
+    std::string error;
+    EXPECT_FALSE(PlatformStartup(3, argv, &error));
+    EXPECT_NE(error.find("script.txt.starts holds no number"), std::string::npos) << error;
+    const std::filesystem::path single = folder / "single.txt";
+    std::ofstream(single) << "0 answer IDNO\n";
+    const std::string singleSwitch = "--input-script=" + single.string();
+    const char* singleArgv[] = {"kolvane", "--headless", singleSwitch.c_str(), soundSwitch.c_str()};
+    ASSERT_TRUE(PlatformStartup(4, singleArgv, &error)) << error;
+    EXPECT_EQ(GetPlatformOptions().soundOut, (folder / "sound.wav").string());
+    PlatformShutdown();
+    EXPECT_FALSE(std::filesystem::exists(folder / "single.txt.starts"));
+    PlatformSetInputScriptText("", nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 TEST(ExitCodes, GameCodesMapToProcessStatusAndBack)

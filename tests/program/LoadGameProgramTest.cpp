@@ -1,7 +1,12 @@
 // The game program restores a saved game headless: the single-player game menu offers "Load
 // Game" when the data folder holds a saved game, its "Load a Game" dialog lists it, and "Load"
-// starts the match from it and plays on. The saved game is written by the match runner.
+// starts the match from it and plays on. The saved game is written by the match runner. A
+// two-human match the runner saved (a network game there) plays on in the program without
+// network, and the runner, playing what the program sent as the network game, keeps its world.
+#include "../support/CommandLog.h"
+#include "FileContents.h"
 #include "ProgramRunner.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +30,9 @@ const char* const kLoadGameMatch = "[Match]\nLevel=pocket\n"
                                    "1 0 build 1 -250 -250\n"
                                    "3 0 move 150 150 2 3\n";
 constexpr int kLoadGameSaveSlice = 30;
+
+const fs::path kLoadCorpus = fs::path(KV_PROGRAM_TEST_DIR) / ".." / "match" / "corpus";
+constexpr int kSkirmishSaveSlice = 10;
 
 } // namespace
 
@@ -63,4 +71,37 @@ TEST(LoadGameProgram, TheGameMenuLoadsASavedGameAndPlaysOn)
                                        std::string("load_game_") + (pszName[0] == 'l' ? "dialog" : "results"), shot,
                                        ScreenshotChecksum);
     }
+}
+
+// The corpus scenario "skirmishload": a Skirmish match of two humans saved at slice 10; in the
+// program "Load Game", a box on the docked map round the first seat's tanks (about (-250,
+// -210) of pocket, the map 148 pixels from (476, 328)) and two clicks on the map send them far
+// off and back. The program plays it as a game without network, the runner its commands as the
+// network game it was, which checks its every sixth slice: the worlds must be one (the check
+// once moved the units it looked at, and the runner parted from the program at slice 48).
+TEST(LoadGameProgram, ATwoHumanSkirmishPlaysOnWithoutNetworkAsTheRunnerPlaysItsCommands)
+{
+    const std::string match = ReadFileText(kLoadCorpus / "skirmishload.match");
+    ASSERT_NE(match.find("PlayStyle=0\n"), std::string::npos);
+    std::string base, corpusSent;
+    SplitCorpusScript(match, kSkirmishSaveSlice, &base, &corpusSent);
+    const std::string script = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") +
+                               ScriptLine(9000, "click 270 330") + ScriptLine(14000, "lbuttondown 519 413") +
+                               ScriptLine(14100, "move 524 418") + ScriptLine(14200, "move 535 429") +
+                               ScriptLine(14300, "lbuttonup 535 429") + ScriptLine(16000, "click 600 350") +
+                               ScriptLine(19000, "click 500 450") + ScriptLine(27000, "close");
+    const CommandLogRun run = PlaySavedMatchWithCommandLog("skirmishload", base, kSkirmishSaveSlice, script, {}, 120);
+    ASSERT_FALSE(run.run.timedOut) << run.run.err;
+    EXPECT_EQ(run.run.status, 0) << run.run.err;
+    EXPECT_EQ(CommandLogTypes(run.commands), (std::vector<int>{15, 15})) << run.commands;
+    // From slice 11 well past the second move (slice 42) and several checked slices after it.
+    EXPECT_GE(SliceLogBlocks(run.slices).size(), 50u);
+    ExpectScenarioHoldsTheProgramsRun(kLoadCorpus / "skirmishload", run);
+    // The runner of this build, playing the scenario now, keeps the program's world too.
+    const ScratchFolder folder("skirmishload");
+    const ProgramRun runner = RunMatchRunner({"--time=24000", "--log=" + (folder / "run.log").string(),
+                                              (kLoadCorpus / "skirmishload.match").string()});
+    ASSERT_EQ(runner.status, 0) << runner.err;
+    std::string why;
+    EXPECT_TRUE(LogHoldsSlices(ReadFileText(folder / "run.log"), run.slices, &why)) << why;
 }

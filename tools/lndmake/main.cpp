@@ -1,10 +1,16 @@
 // lndmake: builds a landscape of the starter data from its text source.
 //   lndmake SOURCE.txt OUTPUT.LND LIBRARY_FOLDER
 //   lndmake --copy BASE.LND OUTPUT.LND DESCRIPTION
+//   lndmake --country BASE.LND BASE_LIBRARY_FOLDER OUTPUT.LND LIBRARY DESCRIPTION LIBRARY_FOLDER
 //
 // The second form writes a copy of a made landscape under another name with a description of
-// its own; the copy keeps the base's library (its preview model, tiles and textures), so the
-// countries' landscapes of the campaign share the starter levels' libraries.
+// its own; the copy keeps the base's library (its preview model, tiles and textures).
+// The third writes such a copy with a library of its own, as the countries' landscapes of the
+// campaign have: the landscape names LIBRARY, and LIBRARY_FOLDER receives the members of the
+// base's library folder, those named after the base landscape (the tile models "<base>NNN.a3d",
+// the preview "<base>Prev.a3d" and the thumbnail "<base>THMB.BMP") under the library's name
+// and the others (textures, decorations, level models) as they are, linked where the file
+// system allows it.
 //
 // Writes the landscape file (version 9, through the landscape record's editing operations
 // and writer) and the members of the level's library into LIBRARY_FOLDER: the tile models
@@ -50,6 +56,7 @@
 #include "landscape/LandscapeFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -971,8 +978,67 @@ void CopyLandscape(const fs::path& basePath, const fs::path& lndPath, const std:
     if (!error.empty()) Fail(error);
 }
 
+namespace {
+
+// The name a member of the base library has in the library of another landscape: the members
+// named after the base take the library's name; the others keep theirs.
+std::string MemberNameFor(const std::string& member, const std::string& base, const std::string& library)
+{
+    if (member.size() <= base.size() || member.compare(0, base.size(), base) != 0) return member;
+    const std::string rest = member.substr(base.size());
+    const bool bTile = rest.size() == 7 && std::isdigit(static_cast<unsigned char>(rest[0])) &&
+                       std::isdigit(static_cast<unsigned char>(rest[1])) && std::isdigit(static_cast<unsigned char>(rest[2])) &&
+                       rest.compare(3, 4, ".a3d") == 0;
+    return bTile || rest == "Prev.a3d" || rest == "THMB.BMP" ? library + rest : member;
+}
+
+void WriteCountryLandscape(const fs::path& basePath, const fs::path& baseLibrary, const fs::path& lndPath,
+                           const std::string& library, const std::string& description, const fs::path& libraryPath)
+{
+    // The library's name names files and models: a plain name, as the source's.
+    if (library.empty() || library.size() > 15 || library.find_first_of("/\\:. ") != std::string::npos)
+        Fail("the library name \"" + library + "\" is not a plain name of at most 15 characters");
+    CLandscapeFile file;
+    if (file.Load(basePath.string().c_str()) != 1) Fail("cannot read the landscape " + basePath.string());
+    const std::string base = file.m_szName;
+    Copy(file.m_szName, sizeof file.m_szName, library, "library name");
+    Copy(file.m_szDescription, sizeof file.m_szDescription, description, "description");
+    const std::vector<uint8_t> bytes = file.SaveToBytes();
+    file.Clear();
+    std::error_code ec;
+    fs::remove_all(libraryPath, ec);
+    fs::create_directories(libraryPath, ec);
+    if (ec) Fail("cannot make the folder " + libraryPath.string());
+    size_t nRenamed = 0;
+    for (const auto& entry : fs::directory_iterator(baseLibrary)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string member = entry.path().filename().string();
+        const std::string name = MemberNameFor(member, base, library);
+        if (name != member) ++nRenamed;
+        fs::create_hard_link(entry.path(), libraryPath / name, ec);
+        if (ec && !fs::copy_file(entry.path(), libraryPath / name, ec))
+            Fail("cannot copy " + entry.path().string() + ": " + ec.message());
+    }
+    if (!fs::exists(libraryPath / (library + "Prev.a3d")))
+        Fail("the library " + baseLibrary.string() + " holds no preview " + base + "Prev.a3d");
+    if (nRenamed < 2) Fail("the library " + baseLibrary.string() + " holds no tile models of " + base);
+    const std::string error = kvtool::WriteFileAtomically(lndPath, bytes);
+    if (!error.empty()) Fail(error);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 8 && std::string(argv[1]) == "--country") {
+        try {
+            WriteCountryLandscape(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]);
+        } catch (const Failure& f) {
+            std::fprintf(stderr, "lndmake: %s\n", f.text.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (argc == 5 && std::string(argv[1]) == "--copy") {
         try {
             CopyLandscape(argv[2], argv[3], argv[4]);
@@ -984,7 +1050,9 @@ int main(int argc, char** argv)
     }
     if (argc != 4) {
         std::fprintf(stderr, "usage: lndmake SOURCE.txt OUTPUT.LND LIBRARY_FOLDER\n"
-                             "       lndmake --copy BASE.LND OUTPUT.LND DESCRIPTION\n");
+                             "       lndmake --copy BASE.LND OUTPUT.LND DESCRIPTION\n"
+                             "       lndmake --country BASE.LND BASE_LIBRARY_FOLDER OUTPUT.LND LIBRARY DESCRIPTION "
+                             "LIBRARY_FOLDER\n");
         return 2;
     }
     try {

@@ -23,15 +23,7 @@ TEST(BootCampRoadProgram, TheFirstBattleLostQualifiesIntoDivisionFive)
     ASSERT_FALSE(root.empty());
     ProgramRunOptions options = GameMenuRunOptions(root, 300);
     options.virtualStepMs = 300;
-    // The game-for menu's "Boot Camp" (place 3 without a career), the boot camp's "New" and the
-    // play style's "Skirmish" (place 2 each), the player set-up's OK, the Next battle's OK; in the
-    // match the EXIT tab and "Surrender".
-    options.script = ScriptLine(5000, "click 320 206") + ScriptLine(10000, "click 320 138") +
-                     ScriptLine(15000, "click 320 138") + ScriptLine(20000, "click 593 467") +
-                     ScriptLine(24500, "screenshot nextbattle.png") + ScriptLine(25000, "click 593 467") +
-                     ScriptLine(60000, "click 18 462") + ScriptLine(61000, "click 320 258");
-    options.script += MatchEndScript(80000);
-    options.script += ScriptLine(170000, "close");
+    options.script = BootCampRoadScript();
     const ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 67) << run.err;

@@ -385,6 +385,57 @@ TEST_F(CampaignScreensTest, ALandscapeLibraryMustBeAPlainName)
     EXPECT_TRUE(LandscapeFileExists("Iraq"));
 }
 
+// Each country's landscape of the starter data names a library of its own, "<country without
+// blanks>.QBL", which the screens open for its preview (and the match for its ground): it holds
+// the preview, the thumbnail and the tile models under its name, and as many members as the
+// starter landscape it was made from.
+TEST_F(CampaignScreensTest, EachCountryLandscapeHasALibraryOfItsOwn)
+{
+    std::ifstream table(std::filesystem::path(KV_GUI_TEST_DIR) / "../../../data/landscapes/countries.tab");
+    ASSERT_TRUE(table);
+    int nCountries = 0;
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t bar = line.find('|'), bar2 = line.find('|', bar + 1);
+        ASSERT_NE(bar2, std::string::npos) << line;
+        const std::string country = line.substr(0, bar), base = line.substr(bar + 1, bar2 - bar - 1);
+        const std::string description = line.substr(bar2 + 1);
+        std::string library = country;
+        library.erase(std::remove(library.begin(), library.end(), ' '), library.end());
+        SCOPED_TRACE(country);
+        ++nCountries;
+        CLandscapeFile file;
+        ASSERT_EQ(file.Load((GameFolder() / (country + ".LND")).c_str()), 1);
+        EXPECT_STREQ(file.m_szName, library.c_str());
+        EXPECT_EQ(std::string(file.m_szDescription), description);
+        const int nTiles = file.m_nTiles;
+        file.Clear();
+
+        CDataLibrary own, made;
+        ASSERT_TRUE(own.Open((GameFolder() / (library + ".QBL")).c_str()));
+        ASSERT_TRUE(made.Open((GameFolder() / (base + ".QBL")).c_str()));
+        EXPECT_EQ(own.GetEntryCount(), made.GetEntryCount());
+        char szTile[32];
+        std::snprintf(szTile, sizeof szTile, "%s%03d.a3d", library.c_str(), nTiles - 1);
+        for (const std::string& member : {library + "Prev.a3d", library + "THMB.BMP", library + "000.a3d", std::string(szTile)})
+            EXPECT_NE(own.ReadMember(member.c_str()), nullptr) << member;
+        own.Close();
+        made.Close();
+
+        // The landscape beside the program; its library beside the data library, as in the game.
+        std::filesystem::create_symlink(GameFolder() / (country + ".LND"), m_dir.Path("game/" + country + ".LND"));
+        LandscapePreview preview(360, 222, 610, 340, 1001, true);
+        const std::string modelsBefore = g_ModelsLibrary.GetPath();
+        CCampaignNoticeScreen screen("");
+        AddCampaignLabel(&screen, 0, 0, 10, 10, 1002, "", 0, 2);
+        EXPECT_TRUE(ShowLandscapeOf(country.c_str(), &preview, &screen, 1002, 1.0f, 1.0f));
+        EXPECT_TRUE(preview.HasModel()) << "the preview of " << library << ".QBL";
+        EXPECT_EQ(TextOf(screen, 1002), description);
+        EXPECT_EQ(std::string(g_ModelsLibrary.GetPath()), modelsBefore) << "the libraries are back";
+    }
+    EXPECT_EQ(nCountries, 32);
+}
+
 // ---- Next battle ---------------------------------------------------------------------------
 
 TEST_F(CampaignScreensTest, TheBootCampLandscapeComesFromTheDivision)

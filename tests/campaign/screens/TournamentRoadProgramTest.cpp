@@ -20,8 +20,10 @@
 #include <filesystem>
 #include <algorithm>
 #include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -40,55 +42,31 @@ kvtest::Picture Cut(const ProgramRun& run, const std::string& name, int left, in
     return part;
 }
 
-TEST(TournamentRoadProgram, ALostFirstMatchOfALeagueOfPairsAndTheSecondRound)
+// The music off and the sound effects at their lowest, so that the briefing is heard alone.
+void LeaveTheVoiceAlone(const fs::path& root)
 {
-    const fs::path root = PrivateGameFolder();
-    ASSERT_FALSE(root.empty());
-    // A career in division 4: the game type menu offers the tournament. The music off and the
-    // sound effects at their lowest, so that the briefing is heard alone.
-    {
-        const fs::path ini = root / "data" / "KOLVANE.INI";
-        std::string text = [&] {
-            std::ifstream in(ini);
-            return std::string(std::istreambuf_iterator<char>(in), {});
-        }();
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"SFXVol=100", "SFXVol=0"}, {"MusicMute=0", "MusicMute=1"}}) {
-            const size_t at = text.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            text.replace(at, from.size(), to);
-        }
-        fs::remove(ini);
-        std::ofstream(ini) << text;
-        CareerRecord career;
-        career.nDivision = 4;
-        std::ofstream(root / "data" / "Player.dat", std::ios::binary).write(reinterpret_cast<const char*>(&career), sizeof career);
+    const fs::path ini = root / "data" / "KOLVANE.INI";
+    std::string text = [&] {
+        std::ifstream in(ini);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"SFXVol=100", "SFXVol=0"}, {"MusicMute=0", "MusicMute=1"}}) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
     }
-    ProgramRunOptions options = GameMenuRunOptions(root, 400);
-    options.virtualStepMs = 300;
-    options.soundOut = "sound.wav";
-    // The game type menu's "Tournament" (place 4), the tournament menu's "New" (place 1), the play
-    // style's "Skirmish" (place 2), the settings' and the player set-up's OK; the options: two a
-    // team, the league (the cup unticked) with playoffs, OK; the allies: the next country, "Add",
-    // OK; the Round screen's OK; in the match the EXIT tab and "Surrender".
-    options.script = ScriptLine(5000, "click 320 274") + ScriptLine(10000, "click 320 70") + ScriptLine(15000, "click 320 138") +
-                     ScriptLine(20000, "screenshot settings.png") + ScriptLine(20500, "click 593 467") +
-                     ScriptLine(25000, "screenshot players.png") + ScriptLine(25500, "click 593 467") +
-                     ScriptLine(30000, "screenshot options.png") + ScriptLine(30500, "click 222 160") +
-                     ScriptLine(31500, "click 222 368") + ScriptLine(32500, "click 222 388") +
-                     ScriptLine(33500, "screenshot options2.png") + ScriptLine(34000, "click 593 467") +
-                     ScriptLine(38000, "key VK_RIGHT") + ScriptLine(39000, "click 344 290") +
-                     ScriptLine(40000, "screenshot allies.png") + ScriptLine(40500, "click 593 467") +
-                     ScriptLine(45000, "screenshot round.png") + ScriptLine(45500, "click 593 467") +
-                     ScriptLine(100000, "click 18 462") + ScriptLine(101000, "click 320 258");
-    options.script += MatchEndScript(120000);
-    options.script += ScriptLine(210000, "close");
-    const ProgramRun run = RunProgram(options);
-    ASSERT_FALSE(run.timedOut) << run.err;
-    EXPECT_EQ(run.status, 69) << run.err;
-    const std::vector<int> commands = FrontEndCommands(run.err);
-    EXPECT_EQ(commands, (std::vector<int>{19019, 19025, 19020, 19021, 19022, 19023, 19055, 19052, 19069})) << run.err;
-    TournamentState state;
-    ASSERT_TRUE(ReadWholeRecord(root / "data" / "tourns.dat", &state)) << run.err;
+    fs::remove(ini);
+    std::ofstream(ini) << text;
+}
+
+// What the first match of the league of pairs (TournamentRoadScript) left: the tournament after
+// its first round with the player's loss (into *pState), the set-up of the match in the start
+// file, and the briefing in the sound written to soundFile.
+void ExpectTheFirstLeagueMatchPlayed(const fs::path& root, const fs::path& configHome, const fs::path& soundFile,
+                                     TournamentState* pState)
+{
+    TournamentState& state = *pState;
+    ASSERT_TRUE(ReadWholeRecord(root / "data" / "tourns.dat", &state));
     EXPECT_EQ(state.nTeamSize, 1);
     EXPECT_EQ(state.bPlayoffs, 1);
     EXPECT_EQ(state.bKnockout, 0);
@@ -97,7 +75,7 @@ TEST(TournamentRoadProgram, ALostFirstMatchOfALeagueOfPairsAndTheSecondRound)
     // The match was the set-up's: the player and his ally against two computer players, the
     // first briefing of a career on the home team's landscape.
     const std::string bytes = [&] {
-        std::ifstream in(run.configHome / "kolvane" / "startgame", std::ios::binary);
+        std::ifstream in(configHome / "kolvane" / "startgame", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
     CGameSetup setup;
@@ -106,51 +84,205 @@ TEST(TournamentRoadProgram, ALostFirstMatchOfALeagueOfPairsAndTheSecondRound)
     EXPECT_EQ(setup.m_nHumans, 1);
     EXPECT_EQ(setup.m_nComputers, 3);
     EXPECT_EQ(setup.m_aPlayers[0].m_nReserved, 31) << "the briefing of a first tournament";
-    EXPECT_TRUE(fs::exists(root / (std::string(setup.m_Settings.m_szLandscapeName) + ".LND"))) << setup.m_Settings.m_szLandscapeName;
+    const std::string landscape = setup.m_Settings.m_szLandscapeName;
+    EXPECT_TRUE(fs::exists(root / (landscape + ".LND"))) << landscape;
+    // Its ground came from the country's own library (the match keeps its battle plans in a
+    // folder named after the library it loads).
+    std::string library = landscape;
+    library.erase(std::remove(library.begin(), library.end(), ' '), library.end());
+    EXPECT_TRUE(fs::is_directory(root / "data" / library)) << library;
     // The briefing is heard as it was recorded, at the full voice level, 19 s or more after the
     // Round screen's OK started the match (the effects at their lowest leave it alone).
-    {
-        CDataLibrary tourn;
-        ASSERT_TRUE(tourn.Open((root / "tourn.qbl").c_str()));
-        const std::vector<int16_t> cue = heard::HeardCue(tourn, "31.wav");
-        ASSERT_GT(cue.size(), 100u);
-        const std::vector<int16_t> left = heard::LeftChannel(run.ReadFile("sound.wav"));
-        const auto at = std::search(left.begin(), left.end(), cue.begin(), cue.end());
-        ASSERT_NE(at, left.end()) << "the briefing is not heard";
-        const size_t nAt = size_t(at - left.begin());
-        EXPECT_GE(nAt, size_t((45500 + 19000) / 1000.0 * 22050));
-    }
+    CDataLibrary tourn;
+    ASSERT_TRUE(tourn.Open((root / "tourn.qbl").c_str()));
+    const std::vector<int16_t> cue = heard::HeardCue(tourn, "31.wav");
+    ASSERT_GT(cue.size(), 100u);
+    const std::vector<int16_t> left = heard::LeftChannel([&] {
+        std::ifstream in(soundFile, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }());
+    const auto at = std::search(left.begin(), left.end(), cue.begin(), cue.end());
+    ASSERT_NE(at, left.end()) << "the briefing is not heard";
+    const size_t nAt = size_t(at - left.begin());
+    EXPECT_GE(nAt, size_t((kTournamentMatchOkMs + 19000) / 1000.0 * 22050));
+}
 
-    // Started again in the tournament's mode: "Continue" (place 2) and the Round screen's Back;
-    // "Ladder", "Team Info" and "Draw" (places 3 to 5) with their OK ("up" on the draw first);
-    // "Back" (place 6), and the game type menu's "World Ladder" (place 5) with its OK.
+// What the tournament's screens (TournamentScreensScript) showed: the Round screen's title names
+// the second round (and the player's division), the draw opens on it and "up" shows the first;
+// the ladder's first team, the team information's record and game of the player (the loss) and
+// the world ladder's first country show the first round's results; the tournament file is as
+// the match left it. The pictures are the references named "<prefix>_round_title",
+// "<prefix>_draw_round2", "<prefix>_draw_round1", "<prefix>_ladder", "<prefix>_teaminfo" and
+// "<prefix>_world".
+void ExpectTheSecondRoundShown(const ProgramRun& run, const fs::path& root, const TournamentState& state,
+                               const std::string& prefix)
+{
+    const fs::path ref = fs::path(KV_GUI_TEST_DIR) / "ref";
+    kvtest::ExpectReferencePicture(ref, prefix + "_round_title", Cut(run, "round.png", 10, 90, 500, 110));
+    kvtest::ExpectReferencePicture(ref, prefix + "_draw_round2", Cut(run, "draw.png", 400, 30, 580, 75));
+    kvtest::ExpectReferencePicture(ref, prefix + "_draw_round1", Cut(run, "draw1.png", 400, 30, 580, 75));
+    kvtest::ExpectReferencePicture(ref, prefix + "_ladder", Cut(run, "ladder.png", 0, 112, 640, 156));
+    kvtest::ExpectReferencePicture(ref, prefix + "_teaminfo", Cut(run, "teaminfo.png", 60, 90, 480, 275));
+    kvtest::ExpectReferencePicture(ref, prefix + "_world", Cut(run, "world.png", 30, 112, 620, 140));
+    TournamentState after;
+    ASSERT_TRUE(ReadWholeRecord(root / "data" / "tourns.dat", &after));
+    EXPECT_EQ(std::memcmp(&after, &state, sizeof state), 0) << "the screens only look at the tournament";
+}
+
+void WriteCareer(const fs::path& root, int nDivision)
+{
+    CareerRecord career;
+    career.nDivision = nDivision;
+    std::ofstream(root / "data" / "Player.dat", std::ios::binary).write(reinterpret_cast<const char*>(&career), sizeof career);
+}
+
+TEST(TournamentRoadProgram, ALostFirstMatchOfALeagueOfPairsAndTheSecondRound)
+{
+    const fs::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
+    // A career in division 4: the game type menu offers the tournament.
+    ASSERT_NO_FATAL_FAILURE(LeaveTheVoiceAlone(root));
+    WriteCareer(root, 4);
+    ProgramRunOptions options = GameMenuRunOptions(root, 400);
+    options.virtualStepMs = 300;
+    options.soundOut = "sound.wav";
+    options.script = TournamentRoadScript();
+    const ProgramRun run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 69) << run.err;
+    EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19019, 19025, 19020, 19021, 19022, 19023, 19055, 19052, 19069}))
+        << run.err;
+    TournamentState state = {};
+    ASSERT_NO_FATAL_FAILURE(ExpectTheFirstLeagueMatchPlayed(root, run.configHome, run.folder / "sound.wav", &state));
+
+    // Started again in the tournament's mode: its screens, and the window closed.
     ProgramRunOptions again = GameMenuRunOptions(root, 300);
     again.args = {"/TOURN"};
     again.virtualStepMs = 300;
-    again.script = ScriptLine(5000, "click 320 138") + ScriptLine(10000, "screenshot round.png") +
-                   ScriptLine(10500, "click 487 446") + ScriptLine(15000, "click 320 206") +
-                   ScriptLine(20000, "screenshot ladder.png") + ScriptLine(20500, "click 593 467") +
-                   ScriptLine(25000, "click 320 274") + ScriptLine(30000, "screenshot teaminfo.png") +
-                   ScriptLine(30500, "click 593 467") + ScriptLine(35000, "click 320 342") +
-                   ScriptLine(40000, "screenshot draw.png") + ScriptLine(40500, "click 45 455") +
-                   ScriptLine(42000, "screenshot draw1.png") + ScriptLine(42500, "click 593 467") +
-                   ScriptLine(47000, "click 320 410") + ScriptLine(52000, "click 320 342") +
-                   ScriptLine(57000, "screenshot world.png") + ScriptLine(57500, "click 593 467") +
-                   ScriptLine(62000, "close");
+    again.script = TournamentScreensScript() + ScriptLine(62000, "close");
     const ProgramRun second = RunProgram(again);
     ASSERT_FALSE(second.timedOut) << second.err;
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(FrontEndCommands(second.err),
               (std::vector<int>{19025, 19029, 19025, 19026, 19025, 19027, 19025, 19028, 19025, 19019, 19024, 19019}))
         << second.err;
-    // The Round screen's title names the second round, the draw opens on it and "up" shows the first.
-    const fs::path ref = fs::path(KV_GUI_TEST_DIR) / "ref";
-    kvtest::ExpectReferencePicture(ref, "road_round_title", Cut(second, "round.png", 10, 90, 500, 110));
-    kvtest::ExpectReferencePicture(ref, "road_draw_round2", Cut(second, "draw.png", 400, 30, 580, 75));
-    kvtest::ExpectReferencePicture(ref, "road_draw_round1", Cut(second, "draw1.png", 400, 30, 580, 75));
-    TournamentState after;
-    ASSERT_TRUE(ReadWholeRecord(root / "data" / "tourns.dat", &after));
-    EXPECT_EQ(std::memcmp(&after, &state, sizeof state), 0) << "the screens only look at the tournament";
+    ExpectTheSecondRoundShown(second, root, state, "road");
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+// The parts of a trace of several starts of a script, by the note each start begins with:
+// [0] what came before the first start, [n] the n-th start's.
+std::vector<std::string> TraceByStart(const std::string& trace)
+{
+    std::vector<std::string> parts(1);
+    size_t from = 0;
+    for (;;) {
+        const size_t at = trace.find("input script ", from);
+        const size_t mark = at == std::string::npos ? std::string::npos : trace.find(": start ", at);
+        const size_t eol = at == std::string::npos ? std::string::npos : trace.find('\n', at);
+        if (at == std::string::npos) {
+            parts.back() += trace.substr(from);
+            return parts;
+        }
+        parts.back() += trace.substr(from, at - from);
+        if (mark != std::string::npos && mark < eol) parts.emplace_back();
+        parts.back() += trace.substr(at, eol == std::string::npos ? std::string::npos : eol + 1 - at);
+        if (eol == std::string::npos) return parts;
+        from = eol + 1;
+    }
+}
+
+// The single player's road as the launcher takes him along it, one script for every start.
+// Ostrel starts the game with "/MENU": its main menu offers no single play, so the player plays
+// the replay of its "Replay" place and leaves it with the EXIT tab's "Quit"; a match left in
+// single play asks to be started again in the single-player mode (67). There, without a
+// career, the boot camp's first battle is lost by surrender: qualified into division 5 (67), and
+// the game-for menu offers "Tournament" now. The tournament's first match is lost (69), and
+// started in the tournament's mode the player looks at the second round, the ladder, the team
+// information, the draw and the world ladder, goes back to the main menu and leaves (0). Ostrel
+// hands over to the start-up menu, which the player leaves with Escape.
+TEST(SinglePlayerRoadProgram, TheLauncherTakesThePlayerThroughTheBootCampAndATournament)
+{
+    const fs::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
+    ASSERT_NO_FATAL_FAILURE(LeaveTheVoiceAlone(root));
+    ASSERT_FALSE(fs::exists(root / "data" / "Player.dat")) << "a player without a career";
+    // A click that ends the intro movie, the main menu's "Replay" (place 5), the replays' OK, in
+    // the replay the EXIT tab and "Quit";
+    // the roads; from the game-for menu "Back" (place 6) and the main menu's "Exit" (place 6);
+    // in the start-up menu Escape. Each start's part ends by closing the window, so that a run
+    // gone astray still ends.
+    const std::string script = ScriptLine(3000, "click 10 10") + ScriptLine(8000, "screenshot menu.png") +
+                               ScriptLine(9000, "click 320 342") + ScriptLine(15000, "click 593 466") +
+                               ScriptLine(20000, "click 18 462") + ScriptLine(21000, "click 320 226") +
+                               ScriptLine(60000, "close") + "start\n" +
+                               BootCampRoadScript() + "start\n" + TournamentRoadScript() + "start\n" +
+                               TournamentScreensScript() + ScriptLine(62000, "click 320 410") +
+                               ScriptLine(67000, "click 320 410") + ScriptLine(75000, "close") + "start\n" +
+                               ScriptLine(3000, "screenshot pravik.png") + ScriptLine(4000, "key VK_ESCAPE") +
+                               ScriptLine(8000, "close");
+    std::ofstream(root / "road.txt") << script;
+    ProgramRunOptions options;
+    options.program = (root / "ostrel").string();
+    options.headless = false;
+    options.virtualStepMs = 0;
+    options.timeoutSeconds = 600;
+    options.env = {{"KOLVANE_ROOT", root.string()},
+                   {"KOLVANE_BACKEND", "headless"},
+                   {"KOLVANE_VIRTUAL_CLOCK", "300"},
+                   {"KOLVANE_INPUT_SCRIPT", (root / "road.txt").string()},
+                   {"KOLVANE_SOUND_OUT", (root / "sound.wav").string()},
+                   {"KOLVANE_TRACE", "1"}};
+    const ProgramRun run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The programs run in the game folder: the pictures are written there.
+    ProgramRun pictures = run;
+    pictures.folder = root;
+    // The start-up menu goes on after Ostrel has ended, writing to the same standard error.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60 * SlowBuildFactor());
+    std::string err;
+    while ((err = run.ReadFile("stderr.txt")).find("written (506x375)") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    err = run.ReadFile("stderr.txt");
+    const std::vector<std::string> starts = TraceByStart(err);
+    ASSERT_EQ(starts.size(), 6u) << err;
+
+    // The first start opens the main menu; the replay left, single play is asked for.
+    EXPECT_NE(starts[1].find("start 1 of 5"), std::string::npos) << starts[1];
+    EXPECT_EQ(FrontEndCommands(starts[1]), (std::vector<int>{19001, 19009, 19059, 19050, 19067})) << starts[1];
+    // The boot camp: the battle on division 5's landscape (the Next battle screen shows the
+    // description of "Iraq"), lost, and the qualification over.
+    EXPECT_EQ(FrontEndCommands(starts[2]), (std::vector<int>{19019, 19030, 19020, 19022, 19023, 19055, 19052, 19067}))
+        << starts[2];
+    kvtest::ExpectReferencePicture(fs::path(KV_GUI_TEST_DIR) / "ref", "launcher_road_iraq",
+                                   Cut(pictures, "nextbattle.png", 327, 359, 612, 429));
+    // The battle's ground came from the country's own library: the match keeps its battle plans
+    // in a folder named after the library it loads.
+    EXPECT_TRUE(fs::is_directory(root / "data" / "Iraq"));
+    QualifyRecord qualify;
+    ASSERT_TRUE(ReadWholeRecord(root / "data" / "Player.qlf", &qualify)) << err;
+    EXPECT_EQ(qualify.nQualified, 1);
+    CareerRecord career;
+    ASSERT_TRUE(ReadWholeRecord(root / "data" / "Player.dat", &career)) << err;
+    EXPECT_EQ(career.nDivision, 5) << "the first tournament match leaves the division the boot camp gave";
+    // The tournament from the game-for menu's "Tournament", which the career opened: its first
+    // match, with the briefing heard in this start's sound.
+    EXPECT_EQ(FrontEndCommands(starts[3]), (std::vector<int>{19019, 19025, 19020, 19021, 19022, 19023, 19055, 19052, 19069}))
+        << starts[3];
+    TournamentState state = {};
+    ASSERT_NO_FATAL_FAILURE(ExpectTheFirstLeagueMatchPlayed(root, run.configHome, root / "sound.3.wav", &state));
+    // Started in the tournament's mode: the screens, then back to the main menu and out.
+    EXPECT_EQ(FrontEndCommands(starts[4]), (std::vector<int>{19025, 19029, 19025, 19026, 19025, 19027, 19025, 19028, 19025,
+                                                             19019, 19024, 19019, 19001, 19000}))
+        << starts[4];
+    // The Round screen's title and the draw name the division the boot camp gave.
+    ExpectTheSecondRoundShown(pictures, root, state, "launcher_road");
+    // The start-up menu last.
+    EXPECT_NE(starts[5].find("written (506x375)"), std::string::npos) << starts[5];
     std::error_code ec;
     fs::remove_all(root, ec);
 }
