@@ -490,6 +490,10 @@ void RebuildPlayerTable(int32_t dpidLocal, const char* pszLocalName, const std::
 void SendPlayerTableTo(DPID to)
 {
     for (const CNetPlayerInfo& row : g_NetPlayers.m_Rows) {
+        // The row's flags first (ready, the team's choices, the camouflage chosen): without them
+        // a newcomer's table showed the others not ready, and its teams shared no army.
+        const std::vector<uint8_t> flags = FlagsMessage(row.m_dpid, 0xFFFFFFFFu, row.m_dwFlags);
+        SendBriefingMessage(flags.data(), flags.size(), to);
         const std::vector<uint8_t> setup = PlayerSetupMessage(row.m_dpid, row.m_Setup);
         SendBriefingMessage(setup.data(), setup.size(), to);
         const std::vector<uint8_t> team = TeamMessage(row.m_dpid, row.m_Team);

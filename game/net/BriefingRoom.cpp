@@ -590,7 +590,11 @@ void CBriefingRoom::OnApplicationMessage(void*, void* pMessage, uint32_t, uint32
         break;
     case CMD_ROOM_START: EndDialog(1); break;
     case CMD_ROOM_CLEAR_ART:
-        if (dpid == g_NetPlayers.m_dpidLocal) g_bNeedsPlayerSetup = 1;
+        if (dpid == g_NetPlayers.m_dpidLocal) {
+            // The host found the choice clashing with another's: the player chooses again.
+            EngineTrace("The host cleared the camouflage and insignia of player %d: back to the player set-up", int(dpid));
+            g_bNeedsPlayerSetup = 1;
+        }
         break;
     default: break;
     }

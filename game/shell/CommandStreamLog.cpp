@@ -3,7 +3,9 @@
 #include "match/GameSetup.h"
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
+#include "match/MatchStart.h"
 #include "match/ObservedChecksums.h"
+#include "match/Player.h"
 #include "shell/LoopDriver.h"
 
 #include <cstdint>
@@ -27,7 +29,20 @@ private:
 
 public:
     std::string m_strSetupPath;
+    std::string m_strPlayersPath;
 };
+
+// Who is who in the match as this machine starts it: its own player number and id, then the
+// players' ids by number ("local P D" and "ids D0 ... D7").
+void WritePlayerMapping(const std::string& strPath)
+{
+    std::FILE* pFile = std::fopen(strPath.c_str(), "w");
+    if (!pFile) return;
+    std::fprintf(pFile, "local %d %d\nids", int(g_nLocalPlayer), int(g_dpidLocalPlayer));
+    for (const CPlayer& player : g_aPlayers) std::fprintf(pFile, " %d", int(player.m_dpid));
+    std::fputc('\n', pFile);
+    std::fclose(pFile);
+}
 
 int CCommandStreamDriver::RunSimulation()
 {
@@ -47,6 +62,7 @@ int CCommandStreamDriver::RunSimulation()
             std::fclose(pSetup);
         }
         m_strSetupPath.clear();
+        WritePlayerMapping(m_strPlayersPath);
     }
     const int nResult = CLoopDriver::RunSimulation();
     if (g_nAISlice == nSlice) return nResult;
@@ -90,6 +106,7 @@ bool InstallCommandStreamLog(const std::string& strPath, std::string* pstrError)
     // The program's whole run: the driver and its files stay until the process ends.
     static CCommandStreamDriver s_Driver(pCommands, pSlices);
     s_Driver.m_strSetupPath = std::filesystem::path(strPath).replace_extension(".setup").string();
+    s_Driver.m_strPlayersPath = std::filesystem::path(strPath).replace_extension(".players").string();
     SetLoopDriver(&s_Driver);
     return true;
 }

@@ -4,8 +4,9 @@
 // then "  INDEX HHHHHHHH" per live object). A match played with the mouse and keys then becomes
 // a runner scenario whose log must be the program's own. Before its first slice the match's
 // set-up, as the start gave it, is written beside them (strPath with the extension ".setup",
-// the set-up's bytes); a network game's machines write their slice logs too, so that their
-// worlds can be compared.
+// the set-up's bytes), and who is who (the extension ".players": "local P DPID", then "ids" and
+// the eight players' DPIDs); a network game's machines write their slice logs too, so that
+// their worlds can be compared.
 #pragma once
 
 #include <string>

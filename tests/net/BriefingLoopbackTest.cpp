@@ -126,13 +126,16 @@ TEST_F(BriefingLoopbackTest, NewcomersGetTheTableAndARelayReachesEveryMachineOnc
     Peer first, second;
     ASSERT_NO_FATAL_FAILURE(first.Join(settings, "First"));
     ASSERT_TRUE(WaitFor([&] { PollSessionMessages(); return g_NetPlayers.m_Rows.size() == 2; }));
+    // The host is ready and shares his team's army; a newcomer must see it.
+    g_NetPlayers.m_Rows[0].m_dwFlags = NETROW_READY | NETROW_TEAM_SHARES_SETTINGS;
     ASSERT_NO_FATAL_FAILURE(second.Join(settings, "Second"));
     ASSERT_TRUE(WaitFor([&] { PollSessionMessages(); return g_NetPlayers.m_Rows.size() == 3; }));
     EXPECT_STREQ(g_NetPlayers.m_Rows[2].m_szName, "Second");
     EXPECT_EQ(g_NetPlayers.m_Rows[2].m_Team.m_anMembers[0], int32_t(second.dpid));
 
-    // The second newcomer hears of every row in the table's order, then the host and the settings.
-    const std::vector<int32_t> expected = {1010, 1011, 1010, 1011, 1010, 1011, 1015, 1009};
+    // The second newcomer hears of every row in the table's order (its flags, set-up and team),
+    // then the host and the settings.
+    const std::vector<int32_t> expected = {1013, 1010, 1011, 1013, 1010, 1011, 1013, 1010, 1011, 1015, 1009};
     ASSERT_TRUE(WaitFor([&] { PollSessionMessages(); second.Drain(); return second.received.size() >= expected.size(); }));
     // The pings of the table may come between them.
     std::vector<int32_t> table;
@@ -147,6 +150,10 @@ TEST_F(BriefingLoopbackTest, NewcomersGetTheTableAndARelayReachesEveryMachineOnc
         EXPECT_EQ(At(m, 8), int32_t(dpidHost)) << "stamped by the host";
         if (At(m, 0) == CMD_ROOM_HOST) {
             EXPECT_EQ(At(m, 12), int32_t(dpidHost));
+        }
+        if (At(m, 0) == CMD_ROOM_FLAGS && At(m, 12) == int32_t(dpidHost)) {
+            EXPECT_EQ(uint32_t(At(m, 16)), 0xFFFFFFFFu) << "every flag";
+            EXPECT_EQ(uint32_t(At(m, 20)), NETROW_READY | NETROW_TEAM_SHARES_SETTINGS);
         }
         if (At(m, 0) == CMD_ROOM_SETTINGS) {
             EXPECT_EQ(At(m, 12 + 76 + 64), 6) << "the table's player count";

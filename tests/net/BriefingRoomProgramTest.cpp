@@ -4,96 +4,31 @@
 // and they choose the session there);
 // in the briefing room each takes his player set-up and gets ready, a guest chats, the host
 // starts, and every machine plays the match with the same set-up and the same world.
-#include "FileContents.h"
-#include "MenuPlaces.h"
-#include "NetGameFolder.h"
-#include "ProgramRunner.h"
-#include "SessionMatchRuns.h"
+#include "RoomProgram.h"
 
 #include "match/GameSetup.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-
 namespace {
-
-// A script of timed lines on the real clock (the machines wait for each other in real time).
-class CClockScript {
-public:
-    CClockScript& At(int nMs, const std::string& line)
-    {
-        m_nMs = nMs;
-        m_strText += std::to_string(nMs) + " " + line + "\n";
-        return *this;
-    }
-    CClockScript& Type(const std::string& text)
-    {
-        for (char ch : text) At(m_nMs + 200, std::string("key ") + ch);
-        return *this;
-    }
-    const std::string& Text() const { return m_strText; }
-
-private:
-    int m_nMs = 0;
-    std::string m_strText;
-};
-
-// The places of the screens (the menus' are in MenuPlaces.h).
-const char* const kNameField = "click 420 131";
-// The player set-up's insignia bar, one step down: the next insignia.
-const char* const kNextInsignia = "click 609 166";
-const char* const kChatLine = "click 200 414";
-// The network game settings window's buttons, and the play style menu's Full Strategy.
-const char* const kPlayStyle = "click 92 138";
-const char* const kGameOptions = "click 92 184";
-const char* const kArena = "click 92 386";
-const char* const kFullStrategy = "click 320 206";
-// The session browser's first session (it looks at once and every five seconds).
-const char* const kFirstSession = "click 200 137";
-// The ready box of the room's line i.
-std::string ReadyBox(int i) { return "click 27 " + std::to_string(73 + 28 * i + 14); }
-
-struct Machine {
-    CNetGameFolder folder;
-    ProgramRun run;
-};
-
-ProgramRunOptions RoomRunOptions(const Machine& m, uint16_t nPort, const std::string& script)
-{
-    ProgramRunOptions options;
-    options.env["KOLVANE_ROOT"] = m.folder.Root().string();
-    options.env["KOLVANE_TRACE"] = "1";
-    options.env["KOLVANE_DPLAY_PORTS"] = std::to_string(nPort);
-    options.env["KOLVANE_COMMAND_LOG"] = (m.folder.Root() / "commands.txt").string();
-    options.virtualStepMs = 0;
-    options.timeoutSeconds = 300;
-    options.script = script;
-    return options;
-}
-
-bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
 {
     const int k = SlowBuildFactor();
-    const uint16_t nPort = FreeUdpPort();
     Machine host, guest;
-    ASSERT_FALSE(host.folder.Root().empty());
-    ASSERT_FALSE(guest.folder.Root().empty());
+    ASSERT_TRUE(FoldersMade({&host, &guest}));
 
     // The host: his session; the game's settings first (Full Strategy, the game options as they
     // come, the first arena); his player set-up (the first of everything), ready; then OK until
     // the room lets him start (OK stays hidden while anyone is not ready).
     CClockScript h;
-    h.At(8000 * k, kMultiPlayer).At(11000 * k, kHost).At(14000 * k, kTcpIp).At(17000 * k, kNameField).Type("hal");
-    h.At(18500 * k, kOK).At(22000 * k, kPlayStyle).At(25000 * k, kFullStrategy).At(28000 * k, kGameOptions);
+    TcpIpRoad(h, k, 8000, 3000, kHost, "hal", 18500);
+    h.At(22000 * k, kPlayStyle).At(25000 * k, kFullStrategy).At(28000 * k, kGameOptions);
     h.At(32000 * k, kOK).At(35000 * k, kArena).At(39000 * k, kOK).At(42000 * k, kOK);
     h.At(46000 * k, kOK).At(50000 * k, ReadyBox(0));
     h.At(60000 * k, "screenshot room_host.png");
@@ -102,17 +37,14 @@ TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
     // The guest looks for sessions once the host's is there, chooses it in the browser, takes
     // the next insignia (the first is the host's), gets ready and says hello.
     CClockScript g;
-    g.At(8000 * k, kMultiPlayer).At(11000 * k, kJoin).At(14000 * k, kTcpIp).At(17000 * k, kNameField).Type("eve");
-    g.At(24000 * k, kOK).At(32000 * k, kFirstSession).At(33000 * k, kOK);
+    TcpIpRoad(g, k, 8000, 3000, kJoin, "eve", 24000);
+    g.At(32000 * k, kFirstSession).At(33000 * k, kOK);
     g.At(40000 * k, kNextInsignia).At(43000 * k, kOK).At(52000 * k, ReadyBox(1));
     g.At(54000 * k, kChatLine).Type("hello").At(56000 * k, "key VK_RETURN");
     g.At(58000 * k, "screenshot room_guest.png");
     g.At(93000 * k, "close");
 
-    std::thread tHost([&] { host.run = RunProgram(RoomRunOptions(host, nPort, h.Text())); });
-    std::thread tGuest([&] { guest.run = RunProgram(RoomRunOptions(guest, nPort, g.Text())); });
-    tHost.join();
-    tGuest.join();
+    RunTogether({{&host, h.Text()}, {&guest, g.Text()}});
     ASSERT_FALSE(host.run.timedOut) << host.run.err;
     ASSERT_FALSE(guest.run.timedOut) << guest.run.err;
 
@@ -150,6 +82,36 @@ TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
                                    << "\nguest: " << guestSlices[std::min(nFirstDifference, n - 1)] << "\nof "
                                    << hostSlices.size() << " and " << guestSlices.size() << " slices";
     EXPECT_FALSE(Has(host.run.err, "SYNC ERROR"));
+}
+
+// A guest in the room whose host quits the game goes back to the session browser: the room
+// ends as soon as the session tells of the host's leaving, and the guest leaves the session.
+TEST(BriefingRoomProgram, AGuestWhoseHostQuitsLeavesTheRoomForTheBrowser)
+{
+    const int k = SlowBuildFactor();
+    Machine host, guest;
+    ASSERT_TRUE(FoldersMade({&host, &guest}));
+    ChooseLast(host, "01chas11.bmp", "star.bmp");
+    ChooseLast(guest, "02chas11.bmp", "ring.bmp");
+    CClockScript h;
+    HostOpensTheRoom(h, k);
+    h.At(57000 * k, "close");
+    CClockScript g;
+    GuestJoins(g, k, "eve", 47500);
+    g.At(55000 * k, "screenshot room.png").At(63000 * k, "screenshot after.png").At(64000 * k, "close");
+    RunTogether({{&host, h.Text()}, {&guest, g.Text()}});
+    ASSERT_FALSE(host.run.timedOut) << host.run.err;
+    ASSERT_FALSE(guest.run.timedOut) << guest.run.err;
+
+    // The guest's road: the browser, the room, and the browser again.
+    EXPECT_EQ(FrontEndCommands(guest.run.err), (std::vector<int>{19001, 19017, 19002, 19012, 19011, 19004, 19005, 19004}))
+        << guest.run.err;
+    EXPECT_TRUE(Has(guest.run.err, "DPID 1 left the session")) << guest.run.err;
+    // The browser shows, and the quit host's session is no longer in it.
+    const kvtest::Picture room = guest.run.Screenshot("room.png"), after = guest.run.Screenshot("after.png");
+    ASSERT_EQ(after.pixels.size(), 640u * 480u);
+    EXPECT_NE(after, room);
+    EXPECT_EQ(host.run.status, 0) << "the host quit the game";
 }
 
 } // namespace

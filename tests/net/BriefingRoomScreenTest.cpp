@@ -122,6 +122,26 @@ TEST_F(BriefingRoomScreenTest, TheHostsAndTheGuestsViewOfTwoReadyPlayers)
     }
 }
 
+TEST_F(BriefingRoomScreenTest, TheHostsViewOfThreePlayersTwoInOneTeamAndTheirChat)
+{
+    g_NetPlayers.m_Rows = {Player(1, "hal", 1, "star.bmp", {40, 60}), Player(2, "ann", 2, "ring.bmp", {80}),
+                           Player(3, "eve", 3, "ring.bmp", {100, 200, 300})};
+    g_NetPlayers.SetTeamMember(3, 2);
+    g_NetPlayers.m_Settings.m_nPlayerCount = 3;
+    BePlayer(1);
+    CHookedScreen<CBriefingRoom> room([](CHookedScreen<CBriefingRoom>& r, int nFrame) {
+        if (nFrame == 1) {
+            r.ChatList()->AddChatMessage(2, "ann> hello");
+            r.ChatList()->AddChatMessage(3, "eve> we are a team now");
+            r.ChatList()->AddChatMessage(1, "hal> then I start");
+        }
+        if (nFrame == 4) guitest::ExpectPicture(g_lpBackBuffer, {0, 0, 640, 480}, "briefing_room_three");
+        return nFrame < 4 ? 0 : 2;
+    });
+    EXPECT_EQ(room.DoModal(), 2);
+    EXPECT_TRUE(IsShown(Control(room, 1))) << "three ready players in two teams";
+}
+
 TEST_F(BriefingRoomScreenTest, TheHostAloneOrWithAPlayerNotReadyCannotStart)
 {
     BePlayer(1);

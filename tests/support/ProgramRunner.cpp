@@ -117,11 +117,12 @@ ProgramRunOptions GameMenuRunOptions(const std::filesystem::path& root, int nTim
 
 std::string ScriptLine(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
 
-std::string MatchEndScript(int nFromMs)
+std::string MatchEndScript(int nFromMs, int nStepMs)
 {
     std::string script;
     for (int i = 0; i < 12; ++i)
-        script += ScriptLine(nFromMs + 5000 * i, "click 359 355") + ScriptLine(nFromMs + 2500 + 5000 * i, "click 593 466");
+        script += ScriptLine(nFromMs + nStepMs * i, "click 359 355") +
+                  ScriptLine(nFromMs + nStepMs / 2 + nStepMs * i, "click 593 466");
     return script;
 }
 

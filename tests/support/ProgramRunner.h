@@ -55,8 +55,8 @@ ProgramRunOptions GameMenuRunOptions(const std::filesystem::path& root, int nTim
 // One line of an input script: the virtual time in milliseconds and the action.
 std::string ScriptLine(int nMs, const std::string& line);
 // The script's steps after a match that ended, from nFromMs on: Back on the question whether
-// to keep the replay, then each result screen's OK, 5 s apart.
-std::string MatchEndScript(int nFromMs);
+// to keep the replay, then each result screen's OK, nStepMs apart (twelve of each).
+std::string MatchEndScript(int nFromMs, int nStepMs = 5000);
 
 // The match runner with its words (the match file last) on the virtual clock, one 300 ms slice a
 // step, given ten minutes; bTrace: the program's trace in err.

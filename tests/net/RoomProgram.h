@@ -1,0 +1,169 @@
+// What the briefing room's program tests share: game programs run headless on the real clock on
+// 127.0.0.1, each in a game folder of its own and from its main menu by a script of timed input
+// lines; the places they click and the steps of a host and of a guest into one room.
+#pragma once
+
+#include "FileContents.h"
+#include "MenuPlaces.h"
+#include "NetGameFolder.h"
+#include "ProgramRunner.h"
+#include "SessionMatchRuns.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// A script of timed lines on the real clock (the machines wait for each other in real time).
+class CClockScript {
+public:
+    CClockScript& At(int nMs, const std::string& line)
+    {
+        m_nMs = nMs;
+        m_strText += std::to_string(nMs) + " " + line + "\n";
+        return *this;
+    }
+    CClockScript& Type(const std::string& text)
+    {
+        for (char ch : text) At(m_nMs + 200, std::string("key ") + ch);
+        return *this;
+    }
+    // Lines already timed (a helper's script), after those so far.
+    CClockScript& Lines(const std::string& text)
+    {
+        m_strText += text;
+        return *this;
+    }
+    const std::string& Text() const { return m_strText; }
+
+private:
+    int m_nMs = 0;
+    std::string m_strText;
+};
+
+// The places of the screens (the menus' are in MenuPlaces.h).
+inline constexpr const char* kNameField = "click 420 131";
+// The player set-up's insignia bar, one step down: the next insignia.
+inline constexpr const char* kNextInsignia = "click 609 166";
+inline constexpr const char* kChatLine = "click 200 414";
+// The network game settings window's buttons, and the play style menu's Full Strategy.
+inline constexpr const char* kPlayStyle = "click 92 138";
+inline constexpr const char* kGameOptions = "click 92 184";
+inline constexpr const char* kArena = "click 92 386";
+inline constexpr const char* kFullStrategy = "click 320 206";
+// The arena screen's players bar, right of its handle: one player more.
+inline constexpr const char* kOneMorePlayer = "click 90 319";
+// The session browser's first session (it looks at once and every five seconds).
+inline constexpr const char* kFirstSession = "click 200 137";
+// The ready box of the room's line i.
+inline std::string ReadyBox(int i) { return "click 27 " + std::to_string(73 + 28 * i + 14); }
+// Line i's team column j: in his own line a player takes j out of his team; in another's, his
+// own column joins that player's team.
+inline std::string TeamColumn(int i, int j)
+{
+    return "click " + std::to_string(311 + 20 * j) + " " + std::to_string(73 + 28 * i + 14);
+}
+// The match's exit tab and its dialog's surrender.
+inline constexpr const char* kExitTab = "click 18 462";
+inline constexpr const char* kSurrender = "click 320 258";
+
+struct Machine {
+    CNetGameFolder folder;
+    ProgramRun run;
+};
+
+inline ProgramRunOptions RoomRunOptions(const Machine& m, uint16_t nPort, const std::string& script)
+{
+    ProgramRunOptions options;
+    options.env["KOLVANE_ROOT"] = m.folder.Root().string();
+    options.env["KOLVANE_TRACE"] = "1";
+    options.env["KOLVANE_DPLAY_PORTS"] = std::to_string(nPort);
+    options.env["KOLVANE_COMMAND_LOG"] = (m.folder.Root() / "commands.txt").string();
+    options.virtualStepMs = 0;
+    options.timeoutSeconds = 300;
+    options.script = script;
+    return options;
+}
+
+// Runs the machines' programs at once on one port of 127.0.0.1, each with its script.
+inline void RunTogether(const std::vector<std::pair<Machine*, std::string>>& runs)
+{
+    const uint16_t nPort = FreeUdpPort();
+    std::vector<std::thread> threads;
+    for (const std::pair<Machine*, std::string>& run : runs)
+        threads.emplace_back([&run, nPort] { run.first->run = RunProgram(RoomRunOptions(*run.first, nPort, run.second)); });
+    for (std::thread& t : threads) t.join();
+}
+
+// Whether every machine has its game folder.
+inline bool FoldersMade(const std::vector<const Machine*>& machines)
+{
+    for (const Machine* m : machines)
+        if (m->folder.Root().empty()) return false;
+    return true;
+}
+
+inline bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// The first n front-end commands of a run (fewer when it handled fewer).
+inline std::vector<int> FirstFrontEndCommands(const ProgramRun& run, size_t n)
+{
+    std::vector<int> commands = FrontEndCommands(run.err);
+    if (commands.size() > n) commands.resize(n);
+    return commands;
+}
+
+// From the main menu, up at nFromMs, to the TCP/IP screen of a host (kHost) or a guest (kJoin),
+// a step each nStepMs; the player's name typed, the screen's OK at nOkMs (each time times k).
+inline void TcpIpRoad(CClockScript& s, int k, int nFromMs, int nStepMs, const char* pszHostOrJoin,
+                      const std::string& name, int nOkMs)
+{
+    s.At(nFromMs * k, kMultiPlayer).At((nFromMs + nStepMs) * k, pszHostOrJoin);
+    s.At((nFromMs + 2 * nStepMs) * k, kTcpIp).At((nFromMs + 3 * nStepMs) * k, kNameField).Type(name);
+    s.At(nOkMs * k, kOK);
+}
+
+// More lines of a machine's settings file, after a section's head (the section added when
+// there is none).
+inline void AddIniLines(const Machine& m, const std::string& section, const std::string& lines)
+{
+    const std::filesystem::path ini = m.folder.Root() / "data" / "KOLVANE.INI";
+    std::string text = ReadFileText(ini);
+    const std::string head = "[" + section + "]\n";
+    const size_t at = text.find(head);
+    if (at == std::string::npos) text += "\n" + head + lines;
+    else text.insert(at + head.size(), lines);
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The player set-up's last choice of a machine: the set-up shows it when it opens.
+inline void ChooseLast(const Machine& m, const std::string& camo, const std::string& insignia)
+{
+    AddIniLines(m, "Player", "Camo=" + camo + "\nInsignia=" + insignia + "\n");
+}
+
+// The host's way into his room: his session, then the game's settings (Full Strategy, the game
+// options as they come, the first arena for three players), then his player set-up (his last
+// choice) and ready. The settings are done by kSettledMs; guests can join from then on (the
+// session takes no more players than the arena's).
+inline constexpr int kSettledMs = 40000;
+inline void HostOpensTheRoom(CClockScript& h, int k)
+{
+    TcpIpRoad(h, k, 8000, 3000, kHost, "hal", 18500);
+    h.At(22000 * k, kPlayStyle).At(24500 * k, kFullStrategy).At(27000 * k, kGameOptions).At(30000 * k, kOK);
+    h.At(32500 * k, kArena).At(36000 * k, kOneMorePlayer).At(37500 * k, kOK).At(kSettledMs * k, kOK);
+    h.At(43500 * k, kOK).At(46000 * k, ReadyBox(0));
+}
+
+// A guest's way to the session browser, open from kSettledMs on; he chooses the session at nPickMs
+// (after the browser's second look, five seconds after the first), then OK on his player set-up
+// (his last choice) at nPickMs + 5.5 s.
+inline void GuestJoins(CClockScript& g, int k, const std::string& name, int nPickMs)
+{
+    TcpIpRoad(g, k, 8000, 3000, kJoin, name, kSettledMs + 500);
+    g.At(nPickMs * k, kFirstSession).At((nPickMs + 500) * k, kOK).At((nPickMs + 5500) * k, kOK);
+}
+
