@@ -129,8 +129,8 @@ TEST(BriefingRoomThreeProgram, ThreePlayersSettleTeamsAndArtAndPlayOneMatchToIts
     ASSERT_FALSE(picture.empty());
 
     // The host settles the game, gets ready, and presses OK until the room lets him start. In
-    // the match he surrenders at once: the guests' team has won, and the match ends for all
-    // three fifteen seconds later. Each leaves the results with their OKs.
+    // the match he surrenders at once and leaves it: the guests' team has won, and their match
+    // ends fifteen seconds later. Each leaves the results with their OKs.
     CClockScript h;
     HostOpensTheRoom(h, k);
     for (int i = 0; i < 6; ++i) h.At((71000 + 2000 * i) * k, kOK);
@@ -201,11 +201,15 @@ TEST(BriefingRoomThreeProgram, ThreePlayersSettleTeamsAndArtAndPlayOneMatchToIts
     EXPECT_FALSE(Has(host.run.err, cleared));
     EXPECT_FALSE(Has(ann.run.err, cleared));
 
-    // The same world after every slice, to the match's end.
-    const std::vector<std::string> hostSlices = Slices(host);
+    // The same world after every slice. The host is out once he surrenders: he says he leaves
+    // and goes, and the guests play on to the end under a new game host, who numbers the slices
+    // from 0 again. To then every machine has the host's slices, and the guests agree to the end.
+    const std::vector<std::string> hostSlices = Slices(host), annSlices = Slices(ann);
     ASSERT_GE(hostSlices.size(), 20u);
-    EXPECT_EQ(Slices(ann), hostSlices);
-    EXPECT_EQ(Slices(eve), hostSlices);
+    EXPECT_EQ(Slices(eve), annSlices);
+    ASSERT_GT(annSlices.size(), hostSlices.size());
+    EXPECT_EQ(std::vector<std::string>(annSlices.begin(), annSlices.begin() + long(hostSlices.size())), hostSlices);
+    EXPECT_EQ(annSlices[hostSlices.size()].rfind("slice 0 ", 0), 0u) << annSlices[hostSlices.size()];
     // Then each program went back to the multiplayer menu (the re-launcher's mode 66).
     for (const Machine* m : {&host, &ann, &eve}) {
         EXPECT_TRUE(Has(m->run.err, "OnGameEnded()")) << Tail(m->run.err);

@@ -41,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <random>
 #include <string>
 #include <thread>
@@ -878,10 +879,7 @@ private:
     {
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            if (m_pHost) {
-                for (auto& [pPeer, link] : m_links) enet_peer_disconnect_now(pPeer, 0);
-                enet_host_flush(m_pHost);
-            }
+            if (m_pHost) CloseLinks();
             m_bStop = true;
         }
         if (m_thread.joinable()) m_thread.join();
@@ -896,6 +894,33 @@ private:
         m_bLost = false;
         m_joinState = JoinState::None;
         m_dpidLocal = m_dpidHost = 0;
+    }
+
+    // A member that leaves lets every link deliver what was sent before it goes. Cutting a link
+    // at once throws away the messages still waiting to be sent, and a peer that gets the cut in
+    // the same batch of datagrams as the last messages throws those away as well: the others
+    // would then hear a leaving game host's last slice on one machine and not on another. Each
+    // link is asked to close once its messages are through, and the leaving waits briefly for
+    // that; a link that does not answer in time is cut.
+    void CloseLinks()
+    {
+        constexpr enet_uint32 kLeaveWaitMs = 300;
+        std::set<ENetPeer*> open;
+        for (auto& [pPeer, link] : m_links) {
+            enet_peer_disconnect_later(pPeer, 0);
+            open.insert(pPeer);
+        }
+        const enet_uint32 start = enet_time_get();
+        ENetEvent ev;
+        while (!open.empty() && enet_time_get() - start < kLeaveWaitMs) {
+            const int n = enet_host_service(m_pHost, &ev, 5);
+            if (n < 0) break;
+            if (n == 0) continue;
+            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) open.erase(ev.peer);
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        }
+        for (ENetPeer* pPeer : open) enet_peer_disconnect_now(pPeer, 0);
+        enet_host_flush(m_pHost);
     }
 
     void ConfigurePeer(ENetPeer* pPeer)
