@@ -426,3 +426,77 @@ TEST(PlanProgram, TheStarterPlanRunWithTenUnitsWaitsLeavesOnScheduleAndEnds)
     EXPECT_EQ(over[0], "Plan run \"Raid (1)\" is over: state 0");
     EXPECT_GT(run.run.err.find(over[0]), run.run.err.rfind("has finished at"));
 }
+
+// The formation editor as the player sees it: a Circle placed on the canvas beside the
+// library's thumbnails of the starter formations, the preview of its slots for the four
+// selected tanks, and the question whether to keep the unsaved circle (dialog 204) that the
+// new button asks; its No drops the circle. Nothing reaches the world.
+TEST(PlanProgram, TheFormationEditorInPlaceAndPreviewModesAndItsQuestion)
+{
+    const std::string base = FourTanksMatch();
+    ASSERT_FALSE(base.empty());
+    const std::string s = LoadAndSelectTheUnits() + ScriptLine(15100, "lbuttondown 280 132") + ScriptLine(15200, "move 350 170") +
+                          ScriptLine(15300, "move 432 206") + ScriptLine(15400, "lbuttonup 432 206") +
+                          ScriptLine(16000, "click 126 462") + ScriptLine(17000, "click 512 149") +
+                          ScriptLine(17500, "click 555 231") + ScriptLine(17600, "move 600 120") +
+                          ScriptLine(18000, "screenshot placed.png") + ScriptLine(18500, "click 488 94") +
+                          ScriptLine(18600, "move 600 120") + ScriptLine(19000, "screenshot preview.png") +
+                          ScriptLine(19500, "click 546 18") + ScriptLine(20000, "screenshot question.png") +
+                          ScriptLine(20500, "click 366 273") + ScriptLine(21000, "move 600 120") +
+                          ScriptLine(21500, "screenshot dropped.png") + ScriptLine(26000, "close");
+    const CommandLogRun run = PlaySavedMatchWithCommandLog("formpictures", base, kPlansSaveSlice, s, {}, 300);
+    ASSERT_FALSE(run.run.timedOut) << run.run.err;
+    EXPECT_EQ(run.run.status, 0) << run.run.err;
+    EXPECT_TRUE(CommandTypes(run.commands).empty()) << run.commands;
+    const std::string ref = std::string(KV_PROGRAM_TEST_DIR) + "/ref";
+    kvtest::ExpectReferencePicture(ref, "formation_editor_placed", run.run.Screenshot("placed.png"));
+    kvtest::ExpectReferencePicture(ref, "formation_editor_preview", run.run.Screenshot("preview.png"));
+    kvtest::ExpectReferencePicture(ref, "formation_editor_question", run.run.Screenshot("question.png"));
+    // After No the question has gone and the canvas is empty: the screen is the placed one's
+    // less the circle.
+    const kvtest::Picture placed = run.run.Screenshot("placed.png"), dropped = run.run.Screenshot("dropped.png");
+    ASSERT_EQ(placed.pixels.size(), 640u * 480u);
+    ASSERT_EQ(dropped.pixels.size(), 640u * 480u);
+    auto canvas = [](const kvtest::Picture& shot) {
+        std::vector<uint32_t> out;
+        for (int y = 180; y < 296; ++y)
+            for (int x = 500; x < 610; ++x) out.push_back(shot.pixels[size_t(y) * 640 + size_t(x)]);
+        return out;
+    };
+    auto question = [](const kvtest::Picture& shot) {
+        std::vector<uint32_t> out;
+        for (int y = 180; y < 300; ++y)
+            for (int x = 200; x < 440; ++x) out.push_back(shot.pixels[size_t(y) * 640 + size_t(x)]);
+        return out;
+    };
+    EXPECT_NE(canvas(dropped), canvas(placed)) << "the circle is still there";
+    EXPECT_NE(question(dropped), question(run.run.Screenshot("question.png"))) << "the question is still there";
+}
+
+// Which editors show changes nothing in the world: the formation tab's run again with the plan
+// tab's editor opened between the two applies (it hides the formation editor and the minimap
+// panel, and hangs its path node in the scene) sends the same commands in the same slices, and
+// the world after every slice is the same.
+TEST(PlanProgram, TheEditorsShownOrHiddenLeaveOneLog)
+{
+    const std::string base = FourTanksMatch();
+    ASSERT_FALSE(base.empty());
+    const CommandLogRun plain = PlaySavedMatchWithCommandLog("formcircle", base, kPlansSaveSlice, CircleScript(false), {}, 300);
+    const CommandLogRun visited = PlaySavedMatchWithCommandLog("formvisit", base, kPlansSaveSlice, CircleScript(true), {}, 300);
+    ASSERT_EQ(plain.run.status, 0) << plain.run.err;
+    ASSERT_EQ(visited.run.status, 0) << visited.run.err;
+    ASSERT_EQ(CommandTypes(plain.commands), (std::vector<int>{11, 11})) << plain.commands;
+    // The plan editor took the formation editor's place at the right.
+    const kvtest::Picture form = visited.run.Screenshot("formtab.png"), plan = visited.run.Screenshot("plantab.png");
+    ASSERT_EQ(form.pixels.size(), 640u * 480u);
+    ASSERT_EQ(plan.pixels.size(), 640u * 480u);
+    int nChanged = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 380; x < 640; ++x) nChanged += form.pixels[size_t(y) * 640 + size_t(x)] != plan.pixels[size_t(y) * 640 + size_t(x)];
+    EXPECT_GT(nChanged, 20000) << "the plan editor did not show";
+    EXPECT_EQ(visited.commands, plain.commands);
+    const std::vector<std::string> a = SliceLogBlocks(plain.slices), b = SliceLogBlocks(visited.slices);
+    EXPECT_GT(a.size(), 50u) << "the runs played too few slices to compare";
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "the editors changed the world";
+}
