@@ -331,7 +331,8 @@ std::vector<std::string> TraceLines(const std::string& trace, const std::string&
 
 } // namespace
 
-// The starter plan run to its end with ten units (eight tanks, the truck and the light tank):
+// The starter plan run to its end with ten units (eight tanks, the truck and the light tank),
+// as the corpus scenario "planend" records it:
 // the run shares them out as 3, 3 and 4 among its routes; a squad that arrives early waits,
 // none leaves a waypoint before its departure, the first route's squad forms its wedge (one
 // follow order of its units just before the route order naming it), every squad finishes and
@@ -339,18 +340,12 @@ std::vector<std::string> TraceLines(const std::string& trace, const std::string&
 // run mode (status line, the run's map, the timeline) and the routes' path lines in the view.
 TEST(PlanProgram, TheStarterPlanRunWithTenUnitsWaitsLeavesOnScheduleAndEnds)
 {
-    const std::string match = ReadFileText(kPlanCorpus / "plans.match");
+    // The corpus scenario "planend": eight tanks, no computer player (its base and units would
+    // fight the squads on their way).
+    const std::string match = ReadFileText(kPlanCorpus / "planend.match");
     std::string base, corpusSent;
     SplitCorpusScript(match, kPlansSaveSlice, &base, &corpusSent);
-    const size_t nUnits = base.find("Units=31");
-    ASSERT_NE(nUnits, std::string::npos);
-    base.replace(nUnits, base.find('\n', nUnits) - nUnits,
-                 "Units=31 -270 -200  31 -250 -200  31 -230 -200  31 -270 -220  31 -250 -220  31 -230 -220  "
-                 "31 -270 -240  31 -250 -240");
-    // No computer player: its base and units would fight the squads on their way.
-    const size_t nComputer = base.find("Kind=computer");
-    ASSERT_NE(nComputer, std::string::npos);
-    base.replace(nComputer, 13, "Kind=scripted");
+    ASSERT_NE(base.find("[Seat1]\nKind=scripted\n"), std::string::npos);
     std::string s = LoadAndSelectTheUnits();
     s += ScriptLine(16000, "click 90 462") + ScriptLine(17500, "click 392 16") + ScriptLine(18500, "click 416 16");
     s += ScriptLine(20000, "click 400 58") + ScriptLine(20500, "click 524 42") + ScriptLine(22000, "click 440 16") +
@@ -425,6 +420,10 @@ TEST(PlanProgram, TheStarterPlanRunWithTenUnitsWaitsLeavesOnScheduleAndEnds)
     ASSERT_EQ(over.size(), 1u) << run.run.err;
     EXPECT_EQ(over[0], "Plan run \"Raid (1)\" is over: state 0");
     EXPECT_GT(run.run.err.find(over[0]), run.run.err.rfind("has finished at"));
+    // Each finished squad is stopped.
+    EXPECT_EQ(Count(CommandTypes(run.commands), 26), 3) << run.commands;
+    // The scenario's script is what the program sent; its log holds the program's world.
+    ExpectScenarioHoldsTheProgramsRun(kPlanCorpus / "planend", run);
 }
 
 // The formation editor as the player sees it: a Circle placed on the canvas beside the
