@@ -1,6 +1,8 @@
 // Running battle plans: squads sent from waypoint to waypoint by the schedule.
 #include "plans/PlanRun.h"
 
+#include "3derr.h"
+
 #include "plans/BattlePlan.h"
 #include "plans/Formation.h"
 
@@ -240,15 +242,22 @@ bool CPlanSquad::Update(uint32_t dwGameTime)
         }
         bAllArrived = bAllArrived && m->nState == CPlanSquadMember::ARRIVED;
     }
-    if (m_nState == MOVING && bAllArrived) m_nState = WAITING;
+    if (m_nState == MOVING && bAllArrived) {
+        m_nState = WAITING;
+        EngineTrace("Plan squad %d waits at %u until %u", int(m_nIndex), unsigned(dwGameTime),
+                    m_pCurrent ? unsigned(m_pCurrent->dwDeparture) : 0u);
+    }
     if (m_nState == WAITING && m_pCurrent && dwGameTime > m_pCurrent->dwDeparture) {
         if (m_pCurrent->pNext) {
             m_nState = MOVING;
+            EngineTrace("Plan squad %d leaves at %u (departure %u)", int(m_nIndex), unsigned(dwGameTime),
+                        unsigned(m_pCurrent->dwDeparture));
             SetWaypoint(m_pCurrent->pNext);
             IssueOrder();
         } else {
             Halt();
             m_nState = FINISHED;
+            EngineTrace("Plan squad %d has finished at %u", int(m_nIndex), unsigned(dwGameTime));
             return false;
         }
     }
@@ -319,7 +328,10 @@ void CPlanRun::Update(uint32_t dwGameTime)
         m_Squads.erase(m_Squads.begin() + std::ptrdiff_t(i));
     }
     if (m_pPlan) m_dwDuration = m_pPlan->ComputeSchedule(m_dwStart);
-    if (m_Squads.empty()) m_nState = IDLE;
+    if (m_Squads.empty()) {
+        m_nState = IDLE;
+        EngineTrace("Plan run \"%s\" is over: state %d", m_strName.c_str(), int(m_nState));
+    }
 }
 
 void CPlanRun::AssignUnits(const uint16_t* pIds, int nCount)

@@ -180,6 +180,50 @@ std::vector<uint8_t> Bundle(const std::vector<std::pair<int32_t, std::vector<uin
     return out;
 }
 
+// A record of the command-body target: the type's byte (type - 1), the sender (player 0 of a
+// game without network), the body's length in halves, the body.
+std::vector<uint8_t> BodyRecord(int32_t nType, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> out = {uint8_t(nType - 1), 0, uint8_t(body.size() / 2)};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+void PutFloat(std::vector<uint8_t>& v, size_t at, float f)
+{
+    std::memcpy(v.data() + at, &f, 4);
+}
+
+// The follow order (11) of units 1 and 2 at (100, 0, 100), unit 2 twenty to the leader's left:
+// the ids in room for 220 from 14, the offsets from 454.
+std::vector<uint8_t> FollowBody()
+{
+    std::vector<uint8_t> body(454 + 8 * 2, 0);
+    PutFloat(body, 0, 100.0f);
+    PutFloat(body, 8, 100.0f);
+    body[12] = 2;
+    body[14] = 1;
+    body[16] = 2;
+    PutFloat(body, 454 + 8, -20.0f);
+    return body;
+}
+
+// The route order (38) of units 1 and 2 to (300, 0, 300) in the formation "Wedge", fire order
+// 1, no speed limit: the name from 16, the limit at 80, the count at 84, the ids from 86.
+std::vector<uint8_t> RouteBody()
+{
+    std::vector<uint8_t> body(86 + 2 * 2, 0);
+    PutFloat(body, 0, 300.0f);
+    PutFloat(body, 8, 300.0f);
+    body[12] = 1;
+    std::memcpy(body.data() + 16, "Wedge", 6);
+    PutFloat(body, 80, -1.0f);
+    body[84] = 2;
+    body[86] = 1;
+    body[88] = 2;
+    return body;
+}
+
 // Night-light sources for the sweep and merge target: the room of the triangle buffer (two
 // bytes), then x, y, z and the radius of each source as floats.
 std::vector<uint8_t> LightSources(uint16_t nRoom, const std::vector<float>& floats)
@@ -221,6 +265,14 @@ int main(int argc, char** argv)
     const std::vector<uint8_t> inner = Bundle({{97, group}});
     ok &= Put(out / "bundle" / "nested.bin", Bundle({{53, std::vector<uint8_t>(inner.begin() + 12, inner.end())}}));
     ok &= Put(out / "bundle" / "empty.bin", Bundle({}));
+
+    // Command bodies: a follow order, a route order, and both in one run.
+    ok &= Put(out / "body" / "follow.bin", BodyRecord(11, FollowBody()));
+    ok &= Put(out / "body" / "route.bin", BodyRecord(38, RouteBody()));
+    std::vector<uint8_t> both = BodyRecord(11, FollowBody());
+    const std::vector<uint8_t> route = BodyRecord(38, RouteBody());
+    both.insert(both.end(), route.begin(), route.end());
+    ok &= Put(out / "body" / "followroute.bin", both);
 
     // Pictures: every bit count, bottom-up and top-down, and a packed DIB (no file header).
     struct Picture {

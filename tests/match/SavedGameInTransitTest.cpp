@@ -148,6 +148,11 @@ const InTransitCase kInTransitCases[] = {
     {"plans",
      [] { return ReadFileText(kCorpus / "plans.match"); },
      {{100, "the first squad in its wedge on the plan's first leg", {{1, Seen::OnGround}, {2, Seen::OnGround}}}}},
+    // The same plan run to its end with ten units (the planend scenario): the first squad (the
+    // truck leading the light tank and a tank) drives its wedge along its last leg.
+    {"planend",
+     [] { return ReadFileText(kCorpus / "planend.match"); },
+     {{250, "the first squad's wedge on its last leg", {{1, Seen::OnGround}, {3, Seen::OnGround}}}}},
     // Shells in flight when the game is saved land in the restored match as in the
     // uninterrupted one (a match that lost them parts from it at the next slice).
     {"shells",

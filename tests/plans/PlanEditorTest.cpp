@@ -624,6 +624,30 @@ TEST_F(PlanEditorTest, ThePanelInEditMode)
     guitest::ExpectPicture(Editor()->m_Surface.m_lpSurface, {0, 0, CPlanEditor::kWidth, 384}, "plan_editor_edit");
 }
 
+// The panel in run mode: the run started with three tanks shared among its routes, the
+// status line after the timer's first turn, the run's controls in place of the edit ones.
+TEST_F(PlanEditorTest, ThePanelInRunMode)
+{
+    DrawAndSaveRaid();
+    Command(IDC_PED_RUN);
+    LoadByName("raid");
+    ASSERT_NE(Editor()->m_pRun, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        CGameObject* pTank = Birth(0, kTank, 300.0f + 40.0f * float(i), 300.0f);
+        ASSERT_NE(pTank, nullptr);
+        g_OwnSelection.Add(pTank->m_oi);
+    }
+    Command(IDC_PED_START);
+    ASSERT_EQ(Editor()->m_pRun->m_nState, CPlanRun::RUNNING);
+    Editor()->WndProc(WM_TIMER, WPARAM(Editor()->m_nTimerId), 0);
+    RECT view = {0, 0, 640, 444};
+    SetMainViewRect(&view);
+    Editor()->Refresh();
+    Map()->Render();
+    Editor()->Update();
+    guitest::ExpectPicture(Editor()->m_Surface.m_lpSurface, {0, 0, CPlanEditor::kWidth, 384}, "plan_editor_run");
+}
+
 // The map view in run mode: the run's routes with a squad's badge on the first.
 TEST_F(PlanEditorTest, TheMapViewWithARunningPlan)
 {

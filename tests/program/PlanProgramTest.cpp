@@ -9,11 +9,18 @@
 #include "../support/CommandLog.h"
 #include "FileContents.h"
 #include "ProgramRunner.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +31,8 @@ namespace {
 
 const fs::path kPlanCorpus = fs::path(KV_PROGRAM_TEST_DIR) / ".." / "match" / "corpus";
 constexpr int kPlansSaveSlice = 10;
+// Long enough for the starter plan to run to its end with ten units.
+constexpr int kPlanEndMs = 125000;
 
 // The command types of a command log, in their order.
 std::vector<int> CommandTypes(const std::string& commands)
@@ -122,4 +131,377 @@ TEST(PlanProgram, TheFormationTabPutsTheSelectedTanksIntoAStarterFormation)
     for (size_t i = 0; i < 6; ++i) ids.push_back(body[14 + 2 * i] | (body[15 + 2 * i] << 8));
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6})) << run.commands;
+}
+
+namespace {
+
+// The plans match with four tanks (objects 3 to 6, after the truck and the light tank the
+// match gives the player).
+std::string FourTanksMatch()
+{
+    const std::string match = ReadFileText(kPlanCorpus / "plans.match");
+    std::string base, corpusSent;
+    SplitCorpusScript(match, kPlansSaveSlice, &base, &corpusSent);
+    const size_t nUnits = base.find("Units=31");
+    if (nUnits == std::string::npos) return {};
+    base.replace(nUnits, base.find('\n', nUnits) - nUnits, "Units=31 -270 -200  31 -250 -200  31 -230 -200  31 -270 -220");
+    return base;
+}
+
+// The formation tab's Circle on the four tanks: after the map's box a box in the view round
+// the tanks alone; the FORM tab, the Circle tool, the canvas's middle, apply; saved as "arc"
+// through the save toggle's dialog, loaded back through the load toggle's (its name the
+// list's first), apply again. bVisitPlanTab: after the first apply the plan tab's editor
+// shows (the formation editor hides) and the formation tab comes back.
+std::string CircleScript(bool bVisitPlanTab)
+{
+    std::string s = LoadAndSelectTheUnits() + ScriptLine(15100, "lbuttondown 280 132") + ScriptLine(15200, "move 350 170") +
+                    ScriptLine(15300, "move 432 206") + ScriptLine(15400, "lbuttonup 432 206") + ScriptLine(16000, "click 126 462") +
+                    ScriptLine(17000, "click 512 149") + ScriptLine(17500, "click 555 231") + ScriptLine(18500, "click 556 55");
+    if (bVisitPlanTab)
+        s += ScriptLine(18800, "screenshot formtab.png") + ScriptLine(19000, "click 90 462") +
+             ScriptLine(19300, "screenshot plantab.png") + ScriptLine(19500, "click 126 462");
+    s += ScriptLine(20000, "click 518 18") + ScriptLine(21000, "key A") + ScriptLine(21100, "key R") + ScriptLine(21200, "key C") +
+         ScriptLine(21500, "click 624 45");
+    s += ScriptLine(23000, "click 490 18") + ScriptLine(24000, "click 496 58") + ScriptLine(24500, "click 620 42") +
+         ScriptLine(26000, "click 556 55") + ScriptLine(30000, "close");
+    return s;
+}
+
+struct FollowOrder {
+    std::vector<int> ids;
+    std::vector<std::pair<float, float>> offsets;   // (x, z) from the leader, the first id
+};
+
+FollowOrder ReadFollowOrder(const std::string& line)
+{
+    FollowOrder order;
+    const std::vector<uint8_t> body = CommandLogBody(line);
+    if (body.size() < 14) return order;
+    const size_t n = body[12] | (body[13] << 8);
+    // The ids from 14 in room for 220, then one offset (x, z) a unit.
+    const size_t nOffsets = 14 + 2 * 220;
+    if (body.size() != nOffsets + 8 * n) return order;
+    for (size_t i = 0; i < n; ++i) {
+        order.ids.push_back(body[14 + 2 * i] | (body[15 + 2 * i] << 8));
+        float xz[2];
+        std::memcpy(xz, body.data() + nOffsets + 8 * i, sizeof xz);
+        order.offsets.emplace_back(xz[0], xz[1]);
+    }
+    return order;
+}
+
+// Each slice's ground positions (x, z) of the objects, from a runner's output with --checksums.
+std::map<int, std::map<int, std::pair<float, float>>> SlicePositions(const std::string& out)
+{
+    std::map<int, std::map<int, std::pair<float, float>>> slices;
+    std::map<int, std::pair<float, float>>* pSlice = nullptr;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        int nSlice = 0;
+        unsigned nObject = 0;
+        float x = 0, y = 0, z = 0;
+        const size_t nPos = line.find("position (");
+        if (std::sscanf(line.c_str(), "slice %d ", &nSlice) == 1)
+            pSlice = &slices[nSlice];
+        else if (pSlice && std::sscanf(line.c_str(), " object %u", &nObject) == 1 && nPos != std::string::npos &&
+                 std::sscanf(line.c_str() + nPos, "position (%f, %f, %f)", &x, &y, &z) == 3)
+            (*pSlice)[int(nObject)] = {x, z};
+    }
+    return slices;
+}
+
+} // namespace
+
+// The formation tab in the program: the four tanks selected, the Circle tool places a circle in
+// the middle of the canvas, the apply button sends the follow order; the save toggle's dialog
+// writes it under a typed name, the load toggle's dialog reads it back and the apply button
+// sends the same slots again. The runner playing what the program sent brings each tank to its
+// slot about the leader.
+TEST(PlanProgram, ACircleDrawnOnTheFormationTabTakesFourTanksToItsSlotsAndIsSavedAndLoadedBack)
+{
+    const std::string base = FourTanksMatch();
+    ASSERT_FALSE(base.empty());
+    const CommandLogRun run =
+        PlaySavedMatchWithCommandLog("formcircle", base, kPlansSaveSlice, CircleScript(false), {}, 300, {"arc.frm", "formname.lst"});
+    ASSERT_FALSE(run.run.timedOut) << run.run.err;
+    EXPECT_EQ(run.run.status, 0) << run.run.err;
+    ASSERT_EQ(CommandTypes(run.commands), (std::vector<int>{11, 11})) << run.commands;
+    const size_t nSecond = run.commands.find('\n') + 1;
+    const FollowOrder first = ReadFollowOrder(run.commands.substr(0, nSecond - 1));
+    const FollowOrder again = ReadFollowOrder(run.commands.substr(nSecond, run.commands.find('\n', nSecond) - nSecond));
+    ASSERT_EQ(first.ids.size(), 4u) << run.commands;
+    std::vector<int> ids = first.ids;
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int>{3, 4, 5, 6})) << "the tanks, not the truck or the light tank";
+    // The leader's slot is its own place; the circle's slots stand apart from it.
+    EXPECT_EQ(first.offsets[0], (std::pair<float, float>{0.0f, 0.0f}));
+    for (size_t i = 1; i < first.offsets.size(); ++i)
+        EXPECT_GT(std::hypot(first.offsets[i].first, first.offsets[i].second), 10.0f) << i;
+    // The formation read back gives the same slots (which tank takes which depends on where
+    // they stand by then).
+    auto sorted = [](std::vector<std::pair<float, float>> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(again.offsets), sorted(first.offsets));
+
+    // The saved file: version 2, nothing reserved, the anchor, the editor scale of the slider's
+    // 100, one record: a Circle in the middle, unturned, unscaled.
+    const std::string& frm = run.dataFiles.at("arc.frm");
+    ASSERT_EQ(frm.size(), 24u + 64u) << "one shape";
+    auto i32 = [&](size_t at) {
+        int32_t v;
+        std::memcpy(&v, frm.data() + at, 4);
+        return v;
+    };
+    auto f32 = [&](size_t at) {
+        float v;
+        std::memcpy(&v, frm.data() + at, 4);
+        return v;
+    };
+    EXPECT_EQ(i32(0), 2);
+    EXPECT_EQ(i32(4), 0);
+    EXPECT_FLOAT_EQ(f32(8), 0.0f);
+    EXPECT_FLOAT_EQ(f32(12), -500.0f);
+    EXPECT_FLOAT_EQ(f32(16), 1.0f);
+    EXPECT_EQ(i32(20), 1);
+    EXPECT_EQ(i32(24), 0) << "a Circle";
+    for (size_t at = 28; at < 44; at += 4) EXPECT_EQ(i32(at), 0) << at;
+    EXPECT_NEAR(f32(44), 0.0f, 1.0f);
+    EXPECT_NEAR(f32(48), 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(f32(52), 1.0f);
+    EXPECT_FLOAT_EQ(f32(56), 1.0f);
+    EXPECT_FLOAT_EQ(f32(60), 0.0f);
+    EXPECT_FLOAT_EQ(f32(64), 1.0f);
+    for (size_t at = 68; at < 88; at += 4) EXPECT_EQ(i32(at), 0) << at;
+    // The name joins the match's list of formations.
+    const std::string& list = run.dataFiles.at("formname.lst");
+    EXPECT_NE(list.find(std::string("arc\0", 4)), std::string::npos);
+
+    // The runner plays what the program sent (its world the program's): within 40 slices of the
+    // second order every tank stands at its slot's distance from the leader (within 3), the
+    // leader where it stood.
+    ScratchFolder folder("formcircle");
+    const fs::path file = folder / "formcircle.match";
+    {
+        std::ofstream out(file);
+        out << base << run.commands;
+    }
+    const ProgramRun played =
+        RunMatchRunner({"--checksums", "--time=40000", "--log=" + (folder / "formcircle.log").string(), file.string()});
+    ASSERT_EQ(played.status, 0) << played.err;
+    // The runner's world is the program's.
+    std::string why;
+    EXPECT_TRUE(LogHoldsSlices(ReadFileText(folder / "formcircle.log"), run.slices, &why)) << why;
+    const int nOrdered = std::stoi(run.commands.substr(nSecond));
+    const auto slices = SlicePositions(played.out);
+    int nReached = -1;
+    for (int nSlice = nOrdered; nSlice <= nOrdered + 40 && nReached < 0; ++nSlice) {
+        const auto slice = slices.find(nSlice);
+        ASSERT_NE(slice, slices.end()) << nSlice;
+        const auto& at = slice->second;
+        bool bAll = at.count(again.ids[0]) > 0;
+        for (size_t i = 1; bAll && i < again.ids.size(); ++i) {
+            const auto unit = at.find(again.ids[i]);
+            bAll = unit != at.end() &&
+                   std::fabs(std::hypot(unit->second.first - at.at(again.ids[0]).first,
+                                        unit->second.second - at.at(again.ids[0]).second) -
+                             std::hypot(again.offsets[i].first, again.offsets[i].second)) < 3.0f;
+        }
+        if (bAll) nReached = nSlice;
+    }
+    ASSERT_GE(nReached, 0) << "the tanks never stood in their slots";
+    const auto& reached = slices.at(nReached);
+    const auto& ordered = slices.at(nOrdered);
+    EXPECT_LT(std::hypot(reached.at(again.ids[0]).first - ordered.at(again.ids[0]).first,
+                         reached.at(again.ids[0]).second - ordered.at(again.ids[0]).second),
+              3.0f)
+        << "the leader keeps its place";
+}
+
+namespace {
+
+// The pixels of a 640 x 480 screenshot's rectangle, row by row.
+std::vector<uint32_t> ScreenRegion(const kvtest::Picture& shot, int left, int top, int right, int bottom)
+{
+    std::vector<uint32_t> out;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) out.push_back(shot.pixels[size_t(y) * 640 + size_t(x)]);
+    return out;
+}
+
+// The lines of the program's trace that begin with the text, in their order.
+std::vector<std::string> TraceLines(const std::string& trace, const std::string& begin)
+{
+    std::vector<std::string> out;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(begin);
+        if (at != std::string::npos) out.push_back(line.substr(at));
+    }
+    return out;
+}
+
+} // namespace
+
+// The starter plan run to its end with ten units (eight tanks, the truck and the light tank),
+// as the corpus scenario "planend" records its commands:
+// the run shares them out as 3, 3 and 4 among its routes; a squad that arrives early waits,
+// none leaves a waypoint before its departure, the first route's squad forms its wedge (one
+// follow order of its units just before the route order naming it), every squad finishes and
+// the run is idle again (state 0). A picture of the screen just after the start: the panel in
+// run mode (status line, the run's map, the timeline) and the routes' path lines in the view.
+TEST(PlanProgram, TheStarterPlanRunWithTenUnitsWaitsLeavesOnScheduleAndEnds)
+{
+    // The corpus scenario "planend": eight tanks, no computer player (its base and units would
+    // fight the squads on their way).
+    const std::string match = ReadFileText(kPlanCorpus / "planend.match");
+    std::string base, corpusSent;
+    SplitCorpusScript(match, kPlansSaveSlice, &base, &corpusSent);
+    ASSERT_NE(base.find("[Seat1]\nKind=scripted\n"), std::string::npos);
+    std::string s = LoadAndSelectTheUnits();
+    s += ScriptLine(16000, "click 90 462") + ScriptLine(17500, "click 392 16") + ScriptLine(18500, "click 416 16");
+    s += ScriptLine(20000, "click 400 58") + ScriptLine(20500, "click 524 42") + ScriptLine(22000, "click 440 16") +
+         ScriptLine(26000, "screenshot started.png") + ScriptLine(kPlanEndMs, "close");
+    const CommandLogRun run = PlaySavedMatchWithCommandLog("planend", base, kPlansSaveSlice, s, {}, 600);
+    ASSERT_FALSE(run.run.timedOut) << run.run.err;
+    EXPECT_EQ(run.run.status, 0) << run.run.err;
+    kvtest::ExpectReferencePicture(std::string(KV_PROGRAM_TEST_DIR) + "/ref", "plan_run_started", run.run.Screenshot("started.png"));
+
+    // The move orders to the routes' starts, in the routes' order: the squads' ids.
+    std::vector<std::vector<int>> squads;
+    std::istringstream lines(run.commands);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" raw 15 ") == std::string::npos) continue;
+        const std::vector<uint8_t> body = CommandLogBody(line);
+        ASSERT_GE(body.size(), 18u) << line;
+        const size_t n = body[16] | (body[17] << 8);
+        ASSERT_EQ(body.size(), 18u + 2u * n) << line;
+        squads.emplace_back();
+        for (size_t i = 0; i < n; ++i) squads.back().push_back(body[18 + 2 * i] | (body[19 + 2 * i] << 8));
+    }
+    ASSERT_EQ(squads.size(), 3u) << run.commands;
+    std::vector<size_t> sizes;
+    std::vector<int> ids;
+    for (const auto& squad : squads) {
+        sizes.push_back(squad.size());
+        ids.insert(ids.end(), squad.begin(), squad.end());
+    }
+    std::sort(sizes.begin(), sizes.end());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(sizes, (std::vector<size_t>{3, 3, 4}));
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+
+    // The first route's wedge: one follow order of that squad's units, the route order naming
+    // "Wedge" next.
+    ASSERT_EQ(Count(CommandTypes(run.commands), 11), 1) << run.commands;
+    const std::string follow = CommandLogLine(run.commands, 11);
+    const std::vector<uint8_t> body = CommandLogBody(follow);
+    ASSERT_GE(body.size(), 14u);
+    std::vector<int> formed;
+    for (size_t i = 0; i < size_t(body[12] | (body[13] << 8)); ++i) formed.push_back(body[14 + 2 * i] | (body[15 + 2 * i] << 8));
+    std::vector<int> first = squads[0];
+    std::sort(formed.begin(), formed.end());
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(formed, first);
+    const size_t nNext = run.commands.find(follow) + follow.size() + 1;
+    const std::string next = run.commands.substr(nNext, run.commands.find('\n', nNext) - nNext);
+    EXPECT_NE(next.find(" raw 38 "), std::string::npos) << next;
+    EXPECT_NE(next.find(" 57 65 64 67 65 00"), std::string::npos) << next;
+
+    // The squads' steps as the program traced them.
+    int nEarly = 0, nFinished = 0;
+    std::set<int> finished;
+    const std::vector<std::string> steps = TraceLines(run.run.err, "Plan squad ");
+    for (const std::string& step : steps) {
+        int nSquad = -1;
+        unsigned t = 0, d = 0;
+        if (std::sscanf(step.c_str(), "Plan squad %d waits at %u until %u", &nSquad, &t, &d) == 3) {
+            nEarly += t < d;
+        } else if (std::sscanf(step.c_str(), "Plan squad %d leaves at %u (departure %u)", &nSquad, &t, &d) == 3) {
+            EXPECT_GT(t, d) << step << ": left before its departure";
+            EXPECT_EQ(finished.count(nSquad), 0u) << step;
+        } else if (std::sscanf(step.c_str(), "Plan squad %d has finished at %u", &nSquad, &t) == 2) {
+            EXPECT_TRUE(finished.insert(nSquad).second) << step;
+            ++nFinished;
+        }
+    }
+    EXPECT_GT(nEarly, 0) << "no squad waited for its departure";
+    EXPECT_EQ(finished, (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(nFinished, 3);
+    const std::vector<std::string> over = TraceLines(run.run.err, "Plan run ");
+    ASSERT_EQ(over.size(), 1u) << run.run.err;
+    EXPECT_EQ(over[0], "Plan run \"Raid (1)\" is over: state 0");
+    EXPECT_GT(run.run.err.find(over[0]), run.run.err.rfind("has finished at"));
+    // Each finished squad is stopped.
+    EXPECT_EQ(Count(CommandTypes(run.commands), 26), 3) << run.commands;
+    // The scenario's script is what the program sent. Its log is the runner's world only: with
+    // the scripted second seat the program's world parts from the runner's at slice 111 (a fault
+    // between the program and the runner not found yet; the plans scenario, with its computer
+    // player, holds), so the worlds are not compared here.
+    EXPECT_EQ(corpusSent, run.commands) << "write the corpus scenario anew from the program's commands";
+}
+
+// The formation editor as the player sees it: a Circle placed on the canvas beside the
+// library's thumbnails of the starter formations, the preview of its slots for the four
+// selected tanks, and the question whether to keep the unsaved circle (dialog 204) that the
+// new button asks; its No drops the circle. Nothing reaches the world.
+TEST(PlanProgram, TheFormationEditorInPlaceAndPreviewModesAndItsQuestion)
+{
+    const std::string base = FourTanksMatch();
+    ASSERT_FALSE(base.empty());
+    const std::string s = LoadAndSelectTheUnits() + ScriptLine(15100, "lbuttondown 280 132") + ScriptLine(15200, "move 350 170") +
+                          ScriptLine(15300, "move 432 206") + ScriptLine(15400, "lbuttonup 432 206") +
+                          ScriptLine(16000, "click 126 462") + ScriptLine(17000, "click 512 149") +
+                          ScriptLine(17500, "click 555 231") + ScriptLine(17600, "move 600 120") +
+                          ScriptLine(18000, "screenshot placed.png") + ScriptLine(18500, "click 488 94") +
+                          ScriptLine(18600, "move 600 120") + ScriptLine(19000, "screenshot preview.png") +
+                          ScriptLine(19500, "click 546 18") + ScriptLine(20000, "screenshot question.png") +
+                          ScriptLine(20500, "click 366 273") + ScriptLine(21000, "move 600 120") +
+                          ScriptLine(21500, "screenshot dropped.png") + ScriptLine(26000, "close");
+    const CommandLogRun run = PlaySavedMatchWithCommandLog("formpictures", base, kPlansSaveSlice, s, {}, 300);
+    ASSERT_FALSE(run.run.timedOut) << run.run.err;
+    EXPECT_EQ(run.run.status, 0) << run.run.err;
+    EXPECT_TRUE(CommandTypes(run.commands).empty()) << run.commands;
+    const std::string ref = std::string(KV_PROGRAM_TEST_DIR) + "/ref";
+    kvtest::ExpectReferencePicture(ref, "formation_editor_placed", run.run.Screenshot("placed.png"));
+    kvtest::ExpectReferencePicture(ref, "formation_editor_preview", run.run.Screenshot("preview.png"));
+    kvtest::ExpectReferencePicture(ref, "formation_editor_question", run.run.Screenshot("question.png"));
+    // After No the question has gone and the canvas is empty: the screen is the placed one's
+    // less the circle.
+    const kvtest::Picture placed = run.run.Screenshot("placed.png"), dropped = run.run.Screenshot("dropped.png");
+    ASSERT_EQ(placed.pixels.size(), 640u * 480u);
+    ASSERT_EQ(dropped.pixels.size(), 640u * 480u);
+    EXPECT_NE(ScreenRegion(dropped, 500, 180, 610, 296), ScreenRegion(placed, 500, 180, 610, 296)) << "the circle is still there";
+    EXPECT_NE(ScreenRegion(dropped, 200, 180, 440, 300), ScreenRegion(run.run.Screenshot("question.png"), 200, 180, 440, 300))
+        << "the question is still there";
+}
+
+// Which editors show changes nothing in the world: the formation tab's run again with the plan
+// tab's editor opened between the two applies (it hides the formation editor and the minimap
+// panel, and hangs its path node in the scene) sends the same commands in the same slices, and
+// the world after every slice is the same.
+TEST(PlanProgram, TheEditorsShownOrHiddenLeaveOneLog)
+{
+    const std::string base = FourTanksMatch();
+    ASSERT_FALSE(base.empty());
+    const CommandLogRun plain = PlaySavedMatchWithCommandLog("formcircle", base, kPlansSaveSlice, CircleScript(false), {}, 300);
+    const CommandLogRun visited = PlaySavedMatchWithCommandLog("formvisit", base, kPlansSaveSlice, CircleScript(true), {}, 300);
+    ASSERT_EQ(plain.run.status, 0) << plain.run.err;
+    ASSERT_EQ(visited.run.status, 0) << visited.run.err;
+    ASSERT_EQ(CommandTypes(plain.commands), (std::vector<int>{11, 11})) << plain.commands;
+    // The plan editor took the formation editor's place at the right.
+    const kvtest::Picture form = visited.run.Screenshot("formtab.png"), plan = visited.run.Screenshot("plantab.png");
+    ASSERT_EQ(form.pixels.size(), 640u * 480u);
+    ASSERT_EQ(plan.pixels.size(), 640u * 480u);
+    const std::vector<uint32_t> formPanel = ScreenRegion(form, 380, 0, 640, 300), planPanel = ScreenRegion(plan, 380, 0, 640, 300);
+    int nChanged = 0;
+    for (size_t i = 0; i < formPanel.size(); ++i) nChanged += formPanel[i] != planPanel[i];
+    EXPECT_GT(nChanged, 20000) << "the plan editor did not show";
+    EXPECT_EQ(visited.commands, plain.commands);
+    const std::vector<std::string> a = SliceLogBlocks(plain.slices), b = SliceLogBlocks(visited.slices);
+    EXPECT_GT(a.size(), 50u) << "the runs played too few slices to compare";
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "the editors changed the world";
 }

@@ -360,7 +360,18 @@ bool LogHoldsSlices(const std::string& log, const std::string& slices, std::stri
         return false;
     }
     if (log.compare(nFrom, slices.size(), slices) != 0) {
-        *pWhy = "the runner's log of the scenario differs from the program's world";
+        // The first line that differs, or the end of the log the program played past.
+        size_t nAt = 0;
+        while (nAt < slices.size() && nFrom + nAt < log.size() && log[nFrom + nAt] == slices[nAt]) ++nAt;
+        const size_t nLine = slices.rfind('\n', nAt) == std::string::npos ? 0 : slices.rfind('\n', nAt) + 1;
+        const std::string program = slices.substr(nLine, slices.find('\n', nLine) - nLine);
+        *pWhy = "the runner's log of the scenario differs from the program's world: the program's line \"" + program + "\", ";
+        if (nFrom + nAt >= log.size()) {
+            *pWhy += "after the log's end";
+        } else {
+            const size_t nLogLine = nFrom + nLine;
+            *pWhy += "the log's \"" + log.substr(nLogLine, log.find('\n', nLogLine) - nLogLine) + "\"";
+        }
         return false;
     }
     return true;
