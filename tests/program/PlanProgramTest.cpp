@@ -436,11 +436,10 @@ TEST(PlanProgram, TheStarterPlanRunWithTenUnitsWaitsLeavesOnScheduleAndEnds)
     EXPECT_GT(run.run.err.find(over[0]), run.run.err.rfind("has finished at"));
     // Each finished squad is stopped.
     EXPECT_EQ(Count(CommandTypes(run.commands), 26), 3) << run.commands;
-    // The scenario's script is what the program sent. Its log is the runner's world only: with
-    // the scripted second seat the program's world parts from the runner's at slice 111 (a fault
-    // between the program and the runner not found yet; the plans scenario, with its computer
-    // player, holds), so the worlds are not compared here.
+    // The scenario's script is what the program sent, and its log is the program's world.
     EXPECT_EQ(corpusSent, run.commands) << "write the corpus scenario anew from the program's commands";
+    std::string why;
+    EXPECT_TRUE(LogHoldsSlices(ReadFileText(kPlanCorpus / "planend.log"), run.slices, &why)) << why;
 }
 
 // The formation editor as the player sees it: a Circle placed on the canvas beside the
