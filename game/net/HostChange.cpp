@@ -29,6 +29,11 @@ std::array<bool, kMaxPlayers> s_abLeft{};
 // The match went on without network.
 bool s_bWentLocal = false;
 int32_t s_nHostChanges = 0;
+// The game host's quit notice that came while this machine held the last slice he released,
+// not yet run (slice s_nQuitHeldSlice): handled once that slice has run.
+bool s_bQuitHeld = false;
+int32_t s_dpidQuitHeld = 0;
+int32_t s_nQuitHeldSlice = 0;
 
 int HumanCount() { return std::clamp(g_nHumanPlayers, 0, int32_t(kMaxPlayers)); }
 
@@ -86,6 +91,20 @@ void AnnounceHostLocally(int nPlayer)
 
 void OnPlayerQuits(int32_t dpidLeaving)
 {
+    // The game host releases a slice and then says he leaves: one machine may have run that
+    // slice when his notice comes, another may still hold it. Every slice he released runs
+    // under his numbering before the new game host's slice 0, or the machines would number the
+    // same slice differently from then on.
+    if (dpidLeaving == g_dpidHost && dpidLeaving != g_dpidLocalPlayer && HumanCount() > 2 && IsGameHostKnown() &&
+        LocalConfirmedSlice() == g_nAISlice) {
+        if (!s_bQuitHeld) {
+            g_BugTrace.Printf(kTraceCategory, "%d - The game host leaves: his last slice runs first", g_nAISlice);
+            s_bQuitHeld = true;
+            s_dpidQuitHeld = dpidLeaving;
+            s_nQuitHeldSlice = g_nAISlice;
+        }
+        return;
+    }
     if (PlayersInMatch() == 2 && g_bNetworkPlay) ShowCountdownBox(false);
     const int nLeaving = GetPlayerFromNetId(dpidLeaving);
     const bool bKnown = nLeaving >= 0 && nLeaving < HumanCount();
@@ -142,6 +161,13 @@ void OnBecameSessionHost()
     NetworkSend(announcement.Get(), 0);
 }
 
+void HandleHeldQuitNotice()
+{
+    if (!s_bQuitHeld || g_nAISlice == s_nQuitHeldSlice) return;
+    s_bQuitHeld = false;
+    OnPlayerQuits(s_dpidQuitHeld);
+}
+
 bool DoHostChangeMessage(const CGameMessage* pMessage)
 {
     if (!pMessage) return false;
@@ -177,4 +203,7 @@ void ResetHostChangeState()
     s_abLeft.fill(false);
     s_bWentLocal = false;
     s_nHostChanges = 0;
+    s_bQuitHeld = false;
+    s_dpidQuitHeld = 0;
+    s_nQuitHeldSlice = 0;
 }
