@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -29,10 +30,9 @@ std::array<bool, kMaxPlayers> s_abLeft{};
 // The match went on without network.
 bool s_bWentLocal = false;
 int32_t s_nHostChanges = 0;
-// The game host's quit notice that came while this machine held the last slice he released,
-// not yet run (slice s_nQuitHeldSlice): handled once that slice has run.
-bool s_bQuitHeld = false;
-int32_t s_dpidQuitHeld = 0;
+// Quit notices that came while this machine held a released slice not yet run (slice
+// s_nQuitHeldSlice): handled, in the order they came, once that slice has run.
+std::vector<int32_t> s_QuitsHeld;
 int32_t s_nQuitHeldSlice = 0;
 
 int HumanCount() { return std::clamp(g_nHumanPlayers, 0, int32_t(kMaxPlayers)); }
@@ -91,17 +91,17 @@ void AnnounceHostLocally(int nPlayer)
 
 void OnPlayerQuits(int32_t dpidLeaving)
 {
-    // The game host releases a slice and then says he leaves: one machine may have run that
-    // slice when his notice comes, another may still hold it. Every slice he released runs
-    // under his numbering before the new game host's slice 0, or the machines would number the
-    // same slice differently from then on.
-    if (dpidLeaving == g_dpidHost && dpidLeaving != g_dpidLocalPlayer && HumanCount() > 2 && IsGameHostKnown() &&
-        LocalConfirmedSlice() == g_nAISlice) {
-        if (!s_bQuitHeld) {
-            g_BugTrace.Printf(kTraceCategory, "%d - The game host leaves: his last slice runs first", g_nAISlice);
-            s_bQuitHeld = true;
-            s_dpidQuitHeld = dpidLeaving;
-            s_nQuitHeldSlice = g_nAISlice;
+    // A player says he leaves after a slice was released: one machine may have run that slice
+    // when his notice comes, another may still hold it. Every released slice runs as the lock
+    // step released it before his leaving changes anything here: a new game host numbers the
+    // slices from 0, and the last human left plays on without network (his own commands, not
+    // the release), so a machine acting on the notice first would part from the others.
+    if (dpidLeaving != g_dpidLocalPlayer && g_bNetworkGame && IsGameHostKnown() && LocalConfirmedSlice() == g_nAISlice) {
+        if (s_QuitsHeld.empty()) s_nQuitHeldSlice = g_nAISlice;
+        if (std::find(s_QuitsHeld.begin(), s_QuitsHeld.end(), dpidLeaving) == s_QuitsHeld.end()) {
+            g_BugTrace.Printf(kTraceCategory, "%d - DPID %d leaves once the released slice has run", g_nAISlice,
+                              dpidLeaving);
+            s_QuitsHeld.push_back(dpidLeaving);
         }
         return;
     }
@@ -163,9 +163,10 @@ void OnBecameSessionHost()
 
 void HandleHeldQuitNotice()
 {
-    if (!s_bQuitHeld || g_nAISlice == s_nQuitHeldSlice) return;
-    s_bQuitHeld = false;
-    OnPlayerQuits(s_dpidQuitHeld);
+    if (s_QuitsHeld.empty() || g_nAISlice == s_nQuitHeldSlice) return;
+    const std::vector<int32_t> held = std::move(s_QuitsHeld);
+    s_QuitsHeld.clear();
+    for (const int32_t dpid : held) OnPlayerQuits(dpid);
 }
 
 bool DoHostChangeMessage(const CGameMessage* pMessage)
@@ -203,7 +204,6 @@ void ResetHostChangeState()
     s_abLeft.fill(false);
     s_bWentLocal = false;
     s_nHostChanges = 0;
-    s_bQuitHeld = false;
-    s_dpidQuitHeld = 0;
+    s_QuitsHeld.clear();
     s_nQuitHeldSlice = 0;
 }

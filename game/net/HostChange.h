@@ -48,9 +48,9 @@ int CountRemainingHumans(int nExcept);
 void AnnounceHostLocally(int nPlayer);
 // 48 or the session's deletion notice: the player of that DPID leaves the match.
 void OnPlayerQuits(int32_t dpidLeaving);
-// A game host's quit notice held while this machine had not yet run the last slice he
-// released: handled once that slice has run, at the next pump of the network messages (so
-// the slice is over, and seen as the old host's, before the new host numbers from 0).
+// Quit notices held while this machine had not yet run a released slice: handled once that
+// slice has run, at the next pump of the network messages (so the slice is over, and seen
+// under the numbering it was released with, before a new host numbers from 0).
 void HandleHeldQuitNotice();
 // 83: the player goes on as a computer player.
 void OnReceivedPlayerToComputer(int nPlayer);

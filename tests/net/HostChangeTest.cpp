@@ -188,6 +188,25 @@ TEST_F(HostChange, TheHostsLastReleasedSliceRunsBeforeTheNewHostNumbersFromZero)
     }
 }
 
+TEST_F(HostChange, TheLastOtherHumanLeavesAfterTheReleasedSliceHasRun)
+{
+    // The other human said he leaves after slice 41 was released: this machine runs 41 from
+    // the release, still networked, and only then plays on alone.
+    Start(2, 1);
+    g_aPlayers[1].m_nConfirmedSlice = 41;
+    OnPlayerQuits(kFirstId);
+    PumpNetworkMessages();
+    EXPECT_TRUE(g_bNetworkGame);
+    EXPECT_TRUE(g_bNetworkPlay);
+    EXPECT_FALSE(HasPlayerLeft(0));
+    g_nAISlice = 42;
+    PumpNetworkMessages();
+    EXPECT_FALSE(g_bNetworkGame);
+    EXPECT_FALSE(g_bNetworkPlay);
+    EXPECT_TRUE(HasPlayerLeft(0));
+    EXPECT_EQ(g_nAISlice, 42);
+}
+
 TEST_F(HostChange, WithTwoHumansTheOneLeftPlaysOnWithoutNetwork)
 {
     Start(2, 1);
