@@ -248,6 +248,7 @@ HRESULT ReceiveIntoBuffer(IDirectPlay4A* pPlay, DPID* pFrom, DPID* pTo, DWORD* p
 
 HRESULT PumpNetworkMessages(IDirectPlay4A* pPlay)
 {
+    HandleHeldQuitNotice();
     HRESULT hr = E_FAIL;
     if (pPlay) {
         DPID from = 0, to = 0;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,10 @@ std::array<bool, kMaxPlayers> s_abLeft{};
 // The match went on without network.
 bool s_bWentLocal = false;
 int32_t s_nHostChanges = 0;
+// Quit notices that came while this machine held a released slice not yet run (slice
+// s_nQuitHeldSlice): handled, in the order they came, once that slice has run.
+std::vector<int32_t> s_QuitsHeld;
+int32_t s_nQuitHeldSlice = 0;
 
 int HumanCount() { return std::clamp(g_nHumanPlayers, 0, int32_t(kMaxPlayers)); }
 
@@ -86,6 +91,20 @@ void AnnounceHostLocally(int nPlayer)
 
 void OnPlayerQuits(int32_t dpidLeaving)
 {
+    // A player says he leaves after a slice was released: one machine may have run that slice
+    // when his notice comes, another may still hold it. Every released slice runs as the lock
+    // step released it before his leaving changes anything here: a new game host numbers the
+    // slices from 0, and the last human left plays on without network (his own commands, not
+    // the release), so a machine acting on the notice first would part from the others.
+    if (dpidLeaving != g_dpidLocalPlayer && g_bNetworkGame && IsGameHostKnown() && LocalConfirmedSlice() == g_nAISlice) {
+        if (s_QuitsHeld.empty()) s_nQuitHeldSlice = g_nAISlice;
+        if (std::find(s_QuitsHeld.begin(), s_QuitsHeld.end(), dpidLeaving) == s_QuitsHeld.end()) {
+            g_BugTrace.Printf(kTraceCategory, "%d - DPID %d leaves once the released slice has run", g_nAISlice,
+                              dpidLeaving);
+            s_QuitsHeld.push_back(dpidLeaving);
+        }
+        return;
+    }
     if (PlayersInMatch() == 2 && g_bNetworkPlay) ShowCountdownBox(false);
     const int nLeaving = GetPlayerFromNetId(dpidLeaving);
     const bool bKnown = nLeaving >= 0 && nLeaving < HumanCount();
@@ -142,6 +161,14 @@ void OnBecameSessionHost()
     NetworkSend(announcement.Get(), 0);
 }
 
+void HandleHeldQuitNotice()
+{
+    if (s_QuitsHeld.empty() || g_nAISlice == s_nQuitHeldSlice) return;
+    const std::vector<int32_t> held = std::move(s_QuitsHeld);
+    s_QuitsHeld.clear();
+    for (const int32_t dpid : held) OnPlayerQuits(dpid);
+}
+
 bool DoHostChangeMessage(const CGameMessage* pMessage)
 {
     if (!pMessage) return false;
@@ -177,4 +204,6 @@ void ResetHostChangeState()
     s_abLeft.fill(false);
     s_bWentLocal = false;
     s_nHostChanges = 0;
+    s_QuitsHeld.clear();
+    s_nQuitHeldSlice = 0;
 }

@@ -48,6 +48,10 @@ int CountRemainingHumans(int nExcept);
 void AnnounceHostLocally(int nPlayer);
 // 48 or the session's deletion notice: the player of that DPID leaves the match.
 void OnPlayerQuits(int32_t dpidLeaving);
+// Quit notices held while this machine had not yet run a released slice: handled once that
+// slice has run, at the next pump of the network messages (so the slice is over, and seen
+// under the numbering it was released with, before a new host numbers from 0).
+void HandleHeldQuitNotice();
 // 83: the player goes on as a computer player.
 void OnReceivedPlayerToComputer(int nPlayer);
 // The session made this machine its host (DPSYS_HOST): acted on only when the player who left

@@ -126,7 +126,8 @@ TEST(HostChangeNetwork, TheHostResignsSaysHeLeavesAndTheOthersChooseTheLowestRem
 {
     // The host resigns in slice 8: his match is over while the others' goes on, so his machine
     // sends its quit notice and ends its network match; the others hear it from him and choose
-    // the new game host at once, before the session drops his machine.
+    // the new game host, before the session drops his machine, once each has run the last slice
+    // he released (one may hear the notice before running it, another after).
     const std::vector<ProgramRun> runs =
         PlaySessionMatch(NetMatchPath("host-resigns-three.match"), {12000, 12000, 12000}, {});
     ASSERT_EQ(runs[0].status, 66) << Tail(runs[0].err);

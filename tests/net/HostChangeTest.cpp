@@ -147,6 +147,66 @@ TEST_F(HostChange, WhenTheHostLeavesEveryMachineChoosesTheLowestRemainingHuman)
     EXPECT_EQ(g_dpidHost, kFirstId + 1);
 }
 
+TEST_F(HostChange, TheHostsLastReleasedSliceRunsBeforeTheNewHostNumbersFromZero)
+{
+    // Player 0 released slice 41 and then said he leaves: a machine that has not yet run 41
+    // runs it as 41, and only then chooses the new game host, as the machine that ran it before
+    // the notice came did. The session's own word of his leaving, in between, changes nothing.
+    for (const int nLocal : {1, 2}) {
+        SCOPED_TRACE(nLocal);
+        m_Session.sent.clear();
+        Start(3, nLocal);
+        g_aPlayers[nLocal].m_nConfirmedSlice = 41;
+        const std::vector<uint8_t> notice = Message(CMD_GAME_OVER_NOTICE, 16, kFirstId, kFirstId);
+        EXPECT_TRUE(Handle(notice));
+        OnPlayerQuits(kFirstId);
+        PumpNetworkMessages();
+        EXPECT_EQ(g_dpidHost, kFirstId);
+        EXPECT_EQ(g_nAISlice, 41);
+        EXPECT_FALSE(HasPlayerLeft(0));
+        EXPECT_EQ(HostChangeCount(), 0);
+        EXPECT_TRUE(m_Session.sent.empty());
+        EXPECT_EQ(g_PendingCommands.nCount, 0);
+
+        // Slice 41 has run: the next pump of the network messages makes the choice.
+        g_nAISlice = 42;
+        PumpNetworkMessages();
+        EXPECT_EQ(g_dpidHost, kFirstId + 1);
+        EXPECT_EQ(g_nAISlice, 0);
+        EXPECT_EQ(g_aPlayers[nLocal].m_nConfirmedSlice, 0);
+        EXPECT_TRUE(HasPlayerLeft(0));
+        EXPECT_EQ(HostChangeCount(), 1);
+        EXPECT_EQ(IsGameHost(), nLocal == 1);
+        // The new host sends itself the slice length and queues the leaver's command 123.
+        EXPECT_EQ(g_PendingCommands.nCount, nLocal == 1 ? 1 : 0);
+        EXPECT_EQ(m_Session.Types(), nLocal == 1 ? std::vector<int32_t>{CMD_SET_SLICE_LENGTH} : std::vector<int32_t>{});
+        // Once chosen, nothing is held any more.
+        g_nAISlice = 5;
+        PumpNetworkMessages();
+        EXPECT_EQ(HostChangeCount(), 1);
+        EXPECT_EQ(g_nAISlice, 5);
+    }
+}
+
+TEST_F(HostChange, TheLastOtherHumanLeavesAfterTheReleasedSliceHasRun)
+{
+    // The other human said he leaves after slice 41 was released: this machine runs 41 from
+    // the release, still networked, and only then plays on alone.
+    Start(2, 1);
+    g_aPlayers[1].m_nConfirmedSlice = 41;
+    OnPlayerQuits(kFirstId);
+    PumpNetworkMessages();
+    EXPECT_TRUE(g_bNetworkGame);
+    EXPECT_TRUE(g_bNetworkPlay);
+    EXPECT_FALSE(HasPlayerLeft(0));
+    g_nAISlice = 42;
+    PumpNetworkMessages();
+    EXPECT_FALSE(g_bNetworkGame);
+    EXPECT_FALSE(g_bNetworkPlay);
+    EXPECT_TRUE(HasPlayerLeft(0));
+    EXPECT_EQ(g_nAISlice, 42);
+}
+
 TEST_F(HostChange, WithTwoHumansTheOneLeftPlaysOnWithoutNetwork)
 {
     Start(2, 1);
