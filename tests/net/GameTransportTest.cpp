@@ -349,7 +349,7 @@ TEST_F(GameTransportLoopbackTest, ALobbyGameReadsEachPlayersLobbyIdFromTheSessio
             uint8_t ab[8] = {};
             DWORD cb = sizeof ab;
             g_LocalDPlay.GetDirectPlay()->GetPlayerData(dpidGuest, ab, &cb, DPGET_REMOTE);
-            return cb == c.data.size() && std::memcmp(ab, c.data.data(), cb) == 0;
+            return cb == c.data.size() && (cb == 0 || std::memcmp(ab, c.data.data(), cb) == 0);
         }));
         g_aPlayers[0].m_nLobbyData = -1;
         g_aPlayers[1].m_nLobbyData = -1;
