@@ -200,6 +200,9 @@ bool AcceptStartMessage(const CGameMessage* pMessage)
     if (!pMessage || pMessage->nType != kStartMessageType) return true;
     // Only a guest whose room ended with the start has a table to hold it against.
     if (!s_bStartAwaited || IsTableHost(g_NetPlayers)) return true;
+    // Only the host's start can make this machine leave; any other sender's is the start
+    // handler's to drop.
+    if (pMessage->nSender != g_dpidSessionHost) return true;
     StartGameMessage start;
     // A message that cannot be read is the start handler's to drop.
     if (!start.Read(reinterpret_cast<const uint8_t*>(pMessage), size_t(pMessage->nSize))) return true;

@@ -5,6 +5,7 @@
 #include "net/BriefingMessages.h"
 #include "net/BriefingRoom.h"
 #include "net/GameTransport.h"
+#include "net/LockStep.h"
 #include "net/PlayerInfoWnd.h"
 #include "net/PlayerTable.h"
 
@@ -110,6 +111,33 @@ TEST(BriefingRoomRulesTest, AStartDiffersFromTheTableInItsCountItsPlayersOrTheir
     }
     // The table itself is not reordered by the check.
     EXPECT_EQ(table.m_Rows[0].m_dpid, 7);
+}
+
+// A start that differs makes a guest leave, but only when it comes from the room's host:
+// another player's forged start changes nothing here (the start handler drops it).
+TEST(BriefingRoomRulesTest, OnlyTheHostsStartCanMakeAGuestRefuseAndLeave)
+{
+    const CNetPlayerTable saved = g_NetPlayers;
+    g_NetPlayers.m_Rows = {Row(1), Row(2)};
+    g_NetPlayers.m_dpidHost = 1;
+    g_NetPlayers.m_dpidLocal = 2;
+    const int32_t dpidSavedHost = g_dpidSessionHost;
+    g_dpidSessionHost = 1;
+    StartGameMessage start;
+    start.dpidSender = start.dpidHost = 3;
+    start.setup.m_nHumans = 3;
+    const int32_t players[3] = {1, 2, 3};
+    std::copy(players, players + 3, start.adpidPlayers);
+    std::vector<uint8_t> bytes(kStartMessageSize);
+    start.Write(bytes.data());
+    auto* pMessage = reinterpret_cast<CGameMessage*>(bytes.data());
+    pMessage->nSender = 3;
+    AwaitStartFromRoom(true);
+    EXPECT_TRUE(AcceptStartMessage(pMessage));
+    EXPECT_EQ(g_NetPlayers.m_Rows.size(), 2u) << "the table stays";
+    AwaitStartFromRoom(false);
+    g_dpidSessionHost = dpidSavedHost;
+    g_NetPlayers = saved;
 }
 
 TEST(BriefingRoomRulesTest, TheSettingsWindowsPermissionMaskComesFromTheRoleAndTheLobbyGame)
