@@ -10,10 +10,13 @@
 //
 // Eight players over three processes: the match runner plays the network match of three humans
 // and five computer players on 127.0.0.1, one process a machine, on the real clock. The goal is
-// that they keep real time (the game time the host plays over the wall-clock time it takes:
-// `real_time` 1.0) with one slice of latency: every machine runs each slice within one slice
-// length of the first machine that ran it (`spread_slices`, the most over the match, at most 1).
+// that they keep real time (the game time the host plays over the wall-clock time it takes, at
+// least 1.0: `real_time` from the tenth slice on, `real_time_all` from the first) with one slice
+// of latency: every machine runs each slice within one slice length of the first machine that
+// ran it (`spread_slices`, the most over the match, at most 1). A network game's clock counts a
+// frame that comes early as time gone by, so the game time may run ahead of the wall clock.
 #include "BenchWorld.h"
+#include "FreeUdpPort.h"
 #include "lobby/Packers.h"
 #include "match/GameSetup.h"
 #include "match/MapSquares.h"
@@ -29,26 +32,23 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cfenv>
 #include <chrono>
-#include <cstdio>
-#include <map>
-#include <thread>
-#include <fcntl.h>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -198,19 +198,6 @@ double SteadySeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-uint16_t FreeUdpPort()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t n = sizeof(a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 // A slice line of a machine as it came: the slice, its game time and checksum, when it came.
 struct SeenSlice {
     int32_t nSlice = 0;
@@ -341,12 +328,18 @@ void BM_EightPlayersOverThreeProcesses(benchmark::State& state)
             fSpreadSum += fLast - fFirst;
             ++nCompared;
         }
+        // Real time from the tenth slice on: the first slices catch up with the clock after the
+        // election's wait.
         const std::vector<SeenSlice>& host = machines[0].slices;
-        const double fWall = host.back().fAt - host.front().fAt;
-        const double fGame = double(host.back().dwTime - host.front().dwTime) / 1000.0;
+        const SeenSlice& from = host[std::min<size_t>(10, host.size() - 2)];
+        const double fWall = host.back().fAt - from.fAt;
+        const double fGame = double(host.back().dwTime - from.dwTime) / 1000.0;
         state.SetIterationTime(fWall);
         state.counters["slices"] = double(nCompared);
         state.counters["real_time"] = fWall > 0.0 ? fGame / fWall : 0.0;
+        const double fWallAll = host.back().fAt - host.front().fAt;
+        state.counters["real_time_all"] =
+            fWallAll > 0.0 ? double(host.back().dwTime - host.front().dwTime) / 1000.0 / fWallAll : 0.0;
         state.counters["spread_ms"] = fSpread * 1000.0;
         state.counters["spread_mean_ms"] = nCompared ? fSpreadSum * 1000.0 / nCompared : 0.0;
         state.counters["spread_slices"] = fSpread * 1000.0 / kNetSliceMs;
