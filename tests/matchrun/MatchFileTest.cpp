@@ -291,6 +291,11 @@ TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
          }() + "\n",
          "larger than a slice may carry"},
         {seat0 + "[Seat1]\nKind=idle\n[Script]\n1 1 cancel 1\n", "line 8: seat 1 is not a scripted seat"},
+        // Only another human's machine of a network match drifts from the game host's world.
+        {seat0 + "[Seat1]\nKind=scripted\n[Script]\n1 0 drift 1\n", "line 8: drift is a guest's"},
+        {seat0 + "[Seat1]\nKind=computer\n[Script]\n1 0 drift 1\n", "line 8: drift is a guest's"},
+        {seat0 + "[Seat1]\nKind=scripted\n[Script]\n1 1 drift\n", "missing object id"},
+        {seat0 + "[Seat1]\nKind=scripted\n[Script]\n1 1 drift 1 2\n", "\"2\" follows the whole command"},
     };
     for (const Case& c : kCases) {
         MatchFile m;

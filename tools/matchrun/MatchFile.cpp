@@ -163,6 +163,10 @@ bool BuildCarrierCommand(Reader& r, const std::string& word, std::vector<ScriptC
         if (!r.Int("amount", 0, INT32_MAX, &nAmount) || !r.Ids(&ids)) return false;
         c.message = IdListMessage(CMD_CARRIER_ORDER, 16, ids);
         PutI32(c.message, 12, int32_t(nAmount));
+    } else if (EqualNoCase(word, "drift")) {
+        if (!r.Int("object id", 0, 65535, &nObject)) return false;
+        c.bDrift = true;
+        c.nDriftObject = uint16_t(nObject);
     } else if (EqualNoCase(word, "arm")) {
         if (!r.Ids(&ids)) return false;
         c.message = IdListMessage(CMD_MINE_LAYER_START, 12, ids);
@@ -337,7 +341,7 @@ bool BuildCommand(Reader& r, int nSeat, std::vector<uint8_t>* pMessage)
     }
     return r.Fail("unknown command \"" + word +
                   "\" (move, attack, stance, cancel, build, packup, rotate, produce, assign, enter, dig, breakout, initial, load, unload, "
-                  "prepareunload, cancelunload, unloadamount, minepoints, arm, raw)");
+                  "prepareunload, cancelunload, unloadamount, minepoints, arm, drift, raw)");
 }
 
 bool ReadSeatKey(MatchSeat& seat, const std::string& key, const std::string& value, std::string* pError)
@@ -556,10 +560,18 @@ bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pErro
     const int nPlayers = m.nHumans + m.nComputers;
     if (!bPlayersGiven) m.settings.m_nPlayerCount = nPlayers;
     for (const ScriptCommand& c : m.script)
+    {
         if (m.aSeats[c.nSeat].kind != SeatKind::Scripted)
             return (*pError = "line " + std::to_string(c.nLine) + ": seat " + std::to_string(c.nSeat) +
                               " is not a scripted seat",
                     false);
+        // The game host's world is the one the others are repaired to: only another human's
+        // machine of a network match drifts.
+        if (c.bDrift && (c.nSeat == 0 || m.nHumans < 2))
+            return (*pError = "line " + std::to_string(c.nLine) +
+                              ": drift is a guest's, seat 1 or above of a match of several humans",
+                    false);
+    }
     // Without a human the seats after the spectator are the players, from player 0 on.
     if (m.bSpectator) {
         for (int i = 0; i + 1 < kSetupSlots; ++i) m.aSeats[i] = std::move(m.aSeats[i + 1]);

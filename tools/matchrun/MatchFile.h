@@ -65,6 +65,10 @@ struct ScriptCommand {
     // type of the object it shows (0 when no such object lives).
     int32_t nTypeOffset = -1;
     int32_t nTypeOfIdOffset = -1;
+    // "drift ID" (a test tool, no message): from this slice on the seat's machine holds the
+    // object with half its hit points, a difference no command carries (see MatchRun.h).
+    bool bDrift = false;
+    uint16_t nDriftObject = 0;
 };
 
 struct MatchFile {
