@@ -445,6 +445,15 @@ void CLobbyModel::On_Player_Dropped(uint32_t dpid)
     m_Items[it->second.m_dwItemId].SetRoomMember(dpid, false);
 }
 
+uint32_t GetLobbyState() { return g_LobbyModel.m_dwState; }
+void SetLobbyState(uint32_t dwState) { g_LobbyModel.m_dwState = dwState; }
+int32_t GetLobbyOwnDpid() { return int32_t(g_LobbyModel.m_dpidOwn); }
+void SetLobbyOwnDpid(int32_t dpid) { g_LobbyModel.m_dpidOwn = uint32_t(dpid); }
+int32_t GetLobbyBootReason() { return g_LobbyModel.m_nBootReason; }
+uint32_t GetLobbyTimeNow() { return GetLobbyTime(); }
+void ClearLobbyModel() { g_LobbyModel.Clear(); }
+void ClearLobbyLoggedOn() { g_LobbyModel.ClearLoggedOn(); }
+
 // ---- Time ----------------------------------------------------------------------------------
 
 namespace {

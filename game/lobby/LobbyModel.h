@@ -158,6 +158,18 @@ public:
 };
 
 extern CLobbyModel g_LobbyModel;
+
+// The model's fields as the log-on and the login window use them: the state word, the own
+// DPID, the last boot reason, lobby time now; the model emptied when the lobby connection
+// opens and its logged-on bit cleared when it closes.
+uint32_t GetLobbyState();
+void SetLobbyState(uint32_t dwState);
+int32_t GetLobbyOwnDpid();
+void SetLobbyOwnDpid(int32_t dpid);
+int32_t GetLobbyBootReason();
+uint32_t GetLobbyTimeNow();
+void ClearLobbyModel();
+void ClearLobbyLoggedOn();
 // The timeGetTime of the last refresh (0 at start), shared by every refresh.
 extern uint32_t g_dwLastLobbyRefresh;
 

@@ -25,7 +25,6 @@ constexpr uint32_t kKeepAliveInterval = 20000;
 // Wrappers inside wrappers: the server wraps once; deeper nesting is refused.
 constexpr int kMaxWrapperDepth = 3;
 constexpr size_t kMaxHostAddress = 255;
-constexpr size_t kLobbyReceiveLimit = 128 * 1024;
 
 uint32_t W(const uint8_t* p, size_t at) { return ReadLobbyWord(p + at); }
 
@@ -51,12 +50,6 @@ void NotifyScreensOfLobbyMessage(const std::vector<uint8_t>& message, DPID from,
     std::vector<uint8_t> copy = message;
     for (size_t i = 0; i < g_MenuScreenStack.size(); ++i)
         g_MenuScreenStack[i]->OnApplicationMessage(&g_LobbyDPlay, copy.data(), from, to);
-}
-
-void NotifyScreensOfLobbySystemMessage(void* pMessage, DPID from, DPID to)
-{
-    for (size_t i = 0; i < g_MenuScreenStack.size(); ++i)
-        g_MenuScreenStack[i]->OnSystemMessage(&g_LobbyDPlay, pMessage, from, to);
 }
 
 bool HandleLobbyMessageAt(CNetDPlay* pConnection, const uint8_t* pMessage, size_t cb, DPID from, DPID to, int nDepth);
@@ -289,7 +282,9 @@ bool CheckLobbyMessage(const uint8_t* p, size_t cb, std::string* pWhy)
     case LOBBY_WORLD_LADDER:
     case LOBBY_TOURNAMENT_LADDER: {
         if (!AtLeast(8)) return false;
+        // The last entry is the client's own: a ladder holds at least that one.
         const uint32_t n = W(p, 4);
+        if (n == 0) return Fail(pWhy, "a ladder without the own entry");
         if (n > (cb - 8) / kLobbyLadderEntrySize) return Fail(pWhy, "entries past its end");
         return true;
     }
@@ -356,41 +351,6 @@ void HandleLobbySystemMessage(CNetDPlay* /*pConnection*/, const uint8_t* pMessag
     case DPSYS_SESSIONLOST:
     case DPSYS_HOST: CloseLobbyConnection(); break;
     default: break;
-    }
-}
-
-void ReceiveLobbyMessages()
-{
-    std::vector<uint8_t> buffer(1024);
-    for (;;) {
-        IDirectPlay4A* pPlay = g_LobbyDPlay.GetDirectPlay();
-        if (!pPlay) return;
-        DPID from = 0, to = 0;
-        DWORD cb = DWORD(buffer.size());
-        HRESULT hr = pPlay->Receive(&from, &to, DPRECEIVE_ALL, buffer.data(), &cb);
-        if (hr == DPERR_BUFFERTOOSMALL) {
-            if (cb > kLobbyReceiveLimit) {
-                // Larger than any lobby message: taken off the connection and dropped.
-                std::vector<uint8_t> aside(cb);
-                from = to = 0;
-                if (SUCCEEDED(pPlay->Receive(&from, &to, DPRECEIVE_ALL, aside.data(), &cb)))
-                    g_BugTrace.Printf(kTraceCategory, "A lobby message of %u bytes from DPID %u dropped: too large",
-                                      unsigned(cb), unsigned(from));
-                continue;
-            }
-            buffer.assign(cb, 0);
-            continue;
-        }
-        if (FAILED(hr)) return;
-        if (from == DPID_SYSMSG) {
-            // A system message's names point into the buffer it came in.
-            HandleLobbySystemMessage(&g_LobbyDPlay, buffer.data(), cb);
-            NotifyScreensOfLobbySystemMessage(buffer.data(), from, to);
-            continue;
-        }
-        const std::vector<uint8_t> message(buffer.begin(), buffer.begin() + cb);
-        if (HandleLobbyMessage(&g_LobbyDPlay, message.data(), message.size(), from, to))
-            NotifyScreensOfLobbyMessage(message, from, to);
     }
 }
 

@@ -30,9 +30,6 @@ bool IsLobbyHostAddress(const char* pszAddress);
 bool HandleLobbyMessage(CNetDPlay* pConnection, const uint8_t* pMessage, size_t cbMessage, DPID from, DPID to);
 // A system message of the lobby connection (cbMessage bytes).
 void HandleLobbySystemMessage(CNetDPlay* pConnection, const uint8_t* pMessage, size_t cbMessage);
-// Receives everything waiting on the lobby connection, hands it to the handlers and then to
-// every screen on the screen stack (part of the front end's poll).
-void ReceiveLobbyMessages();
 
 // Sends a message to the lobby server on the lobby connection from the own DPID.
 bool SendToLobby(const void* pMessage, size_t cbMessage, bool bGuaranteed);

@@ -22,13 +22,6 @@ bool RunLobbyScreens()
 }
 void CloseLobbyConnection() {}
 
-void ShowLobbyStatusMessage() {}
-bool LaunchLobbyGame(uint32_t /*dpidHost*/, const char* pszAddress)
-{
-    g_BugTrace.Printf(1, "Game started at ip=%s", pszAddress ? pszAddress : "");
-    return false;
-}
-
 namespace {
 CLobbyConnection* g_pLobbyConnection = nullptr;
 } // namespace
@@ -87,4 +80,11 @@ void ReportLobbyGameStart(bool bStarted)
     WriteLobbyWord(m + 4, g_LobbyModel.m_dwCurrentItem);
     m[8] = bStarted ? 1 : 0;
     SendToLobby(m, sizeof m, true);
+}
+
+void ShowLobbyStatusMessage() {}
+bool LaunchLobbyGame(uint32_t /*dpidHost*/, const char* pszAddress)
+{
+    g_BugTrace.Printf(1, "Game started at ip=%s", pszAddress ? pszAddress : "");
+    return false;
 }

@@ -1,7 +1,6 @@
 #include "net/BriefingMessages.h"
 
 #include "gui/MenuScreen.h"
-#include "lobby/LobbyProtocol.h"
 #include "lobby/Packers.h"
 #include "match/GameMessage.h"
 #include "match/MatchStart.h"
@@ -665,8 +664,6 @@ void PollSessionMessages()
             NotifyScreensOfSystemMessage(g_pReceiveBuffer.data(), from, to);
         }
     }
-    // The lobby connection's messages, to the lobby's handlers and the screens.
-    if (!bStarted) ReceiveLobbyMessages();
     // What this machine sent itself: its true sender is the local player. Without a game
     // connection nothing of the session waits there; the queue is left to its own owners.
     while (pPlay && !bStarted && !g_LocalMessageQueue.empty()) {

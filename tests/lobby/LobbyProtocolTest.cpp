@@ -88,7 +88,8 @@ TEST_F(LobbyProtocol, PingsAreAnsweredToTheirSenderAndRepliesFillTheHistory)
     EXPECT_EQ(m_Sent.m_Sent[0].from, DPID(7));
 
     const uint32_t dwNow = timeGetTime();
-    for (uint32_t i = 0; i < 21; ++i) EXPECT_TRUE(Handle(Words({LOBBY_PING_REPLY, kPeer, dwNow - 1000 * (i + 1)}), kPeer));
+    for (uint32_t i = 0; i < 21; ++i)
+        EXPECT_TRUE(Handle(Words({LOBBY_PING_REPLY, kPeer, dwNow - 1000 * (i + 1)}), kPeer));
     const std::deque<uint32_t>& pings = g_LobbyModel.m_Users[kPeer].m_Pings;
     ASSERT_EQ(pings.size(), 20u);
     EXPECT_GE(pings.front(), 2000u);
@@ -250,7 +251,8 @@ TEST_F(LobbyProtocol, MessagesShorterThanTheirFieldsAreDropped)
         Words({LOBBY_CHUNK_MARKER, 1, 0}), Words({LOBBY_CHUNK, 1, 0, 0}), Words({LOBBY_KEEP_ALIVE, 1}),
         Words({LOBBY_SESSION_GUID, 1, 2, 3, 4}), Words({LOBBY_ENCRYPTED, 0, 0}), Words({LOBBY_PACKED, 0}),
         Words({LOBBY_FILE_ANNOUNCE, 0}) + Text(""), Words({LOBBY_FILE_DATA}) + Bytes(72, 0),
-        Words({LOBBY_WORLD_LADDER, 0}), Words({LOBBY_TOURNAMENT_LADDER, 0}), Words({LOBBY_CHAT, 3}) + Text(""),
+        Words({LOBBY_WORLD_LADDER, 1}) + Bytes(76, 0), Words({LOBBY_TOURNAMENT_LADDER, 1}) + Bytes(76, 0),
+        Words({LOBBY_CHAT, 3}) + Text(""),
         Words({LOBBY_ITEM_PATH, 0, 0}), Words({LOBBY_OWN_CLAN, 1}), Words({LOBBY_CLAN_LIST, 0}),
         Words({LOBBY_CLAN_INFO}) + Bytes(76, 0),
     };
@@ -272,9 +274,11 @@ TEST_F(LobbyProtocol, CountsAndTextsMustLieInsideTheMessage)
         Bytes message;
     } bad[] = {
         {"ladder count past the entries", Words({LOBBY_WORLD_LADDER, 2}) + Bytes(76, 0)},
+        {"ladder without the own entry", Words({LOBBY_TOURNAMENT_LADDER, 0})},
         {"item path count past the ids", Words({LOBBY_ITEM_PATH, 0, 3, 1, 2})},
         {"clan list name unterminated", Words({LOBBY_CLAN_LIST, 1, 9}) + Bytes(64, 'a')},
-        {"clan member name unterminated", Words({LOBBY_CLAN_INFO, 1, 0}) + Bytes(64, 0) + Words({1, 5, 0}) + Bytes(64, 'b')},
+        {"clan member name unterminated",
+         Words({LOBBY_CLAN_INFO, 1, 0}) + Bytes(64, 0) + Words({1, 5, 0}) + Bytes(64, 'b')},
         {"file name unterminated", Words({LOBBY_FILE_DATA, 0}) + Bytes(64, 'c') + Words({0})},
         {"file past its end", Words({LOBBY_FILE_DATA, 0}) + Bytes(64, 0) + Words({kPackedOwn | 5})},
         {"chat text unterminated", Words({LOBBY_CHAT, 3}) + Bytes{'h', 'i'}},
