@@ -44,12 +44,10 @@ int32_t W(const uint8_t* pPart, int i)
 }
 } // namespace
 
-void ApplyLobbyGameInfo(const LobbyGameInfo& info, CGameSettings* pSettings)
+void CopyLobbyGameInfo(const LobbyGameInfo& info, uint32_t dwFlags, CGameSettings* pSettings)
 {
     CGameSettings& s = *pSettings;
-    s.SetDefaults();
-    const uint32_t dwFlags = info.dwFlags;
-    s.m_nGameFormat = (dwFlags & LOBBYINFO_TOURNAMENT_FORMAT) ? 3 : 2;
+    s.m_nGameFormat = (info.dwFlags & LOBBYINFO_TOURNAMENT_FORMAT) ? 3 : 2;
     if (dwFlags & LOBBYINFO_PLAY_STYLE) s.m_nPlayStyle = info.nPlayStyle;
     if (dwFlags & LOBBYINFO_STYLE) s.m_nStyle = info.nStyle;
     if (dwFlags & LOBBYINFO_LANDSCAPE) {
@@ -78,7 +76,7 @@ void ApplyLobbyGameInfo(const LobbyGameInfo& info, CGameSettings* pSettings)
         if (std::isfinite(info.fSpeed) && info.fSpeed > 0.0f)
             s.m_fSpeed = info.fSpeed;
         else
-            g_BugTrace.Printf(1, "Lobby settings block: speed refused, the default kept");
+            g_BugTrace.Printf(1, "Lobby settings block: speed refused, the speed kept");
         s.m_nDayLength = W(info.abSun, 0), s.m_nStartTime = W(info.abSun, 1), s.m_nNightIntensity = W(info.abSun, 2);
         // Both groups of style parameters are read from the start of the area.
         const uint8_t* h = info.abStyleParameters;
@@ -88,6 +86,12 @@ void ApplyLobbyGameInfo(const LobbyGameInfo& info, CGameSettings* pSettings)
         s.m_nFlagFlag = W(h, 4);
     }
     if (dwFlags & LOBBYINFO_TOURNAMENT_FORMAT) s.m_nTournamentFlags = int32_t(info.dwTournamentFlags);
+}
+
+void ApplyLobbyGameInfo(const LobbyGameInfo& info, CGameSettings* pSettings)
+{
+    pSettings->SetDefaults();
+    CopyLobbyGameInfo(info, info.dwFlags, pSettings);
 }
 
 CGameSettings* GetLobbyGameSettings(CGameSettings* pSettings, const CLobbyItem& item)

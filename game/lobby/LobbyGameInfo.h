@@ -75,9 +75,11 @@ bool CheckLobbyGameInfo(const uint8_t* pBlock, size_t cbBytes);
 // terminated); false, *pInfo unchanged, when CheckLobbyGameInfo refuses it.
 bool ReadLobbyGameInfo(const uint8_t* pBlock, size_t cbBytes, LobbyGameInfo* pInfo);
 
-// The match settings of a settings block: the defaults, format 3 with the tournament format
-// and else 2, then each part the block's flags fix. A block speed that is no positive finite
-// number keeps the default speed.
+// Copies into match settings the game format (3 with the block's tournament format, else 2)
+// and each part of the block that dwFlags names (the block's flags, or every part). A block
+// speed that is no positive finite number leaves the speed as it was.
+void CopyLobbyGameInfo(const LobbyGameInfo& info, uint32_t dwFlags, CGameSettings* pSettings);
+// The match settings of a settings block: the defaults, then the parts its flags fix.
 void ApplyLobbyGameInfo(const LobbyGameInfo& info, CGameSettings* pSettings);
 // The match settings of a lobby item: its block's, or the defaults with format 2 without one.
 CGameSettings* GetLobbyGameSettings(CGameSettings* pSettings, const CLobbyItem& item);
