@@ -474,34 +474,29 @@ uint32_t GetLobbyTime(int nSeconds, int nMinutes, int nHours, int nDays)
     return FromFields(&t);
 }
 
-uint32_t LobbyToServerTime(uint32_t dwTime, int32_t nSeconds)
+namespace {
+// The calendar fields of a time (UTC or local), the seconds added, read back as local time.
+uint32_t ShiftedFields(uint32_t dwTime, bool bUtc, long nSeconds)
 {
     if (dwTime == 0) return 0;
     const std::time_t time = std::time_t(dwTime);
     std::tm t{};
-    localtime_r(&time, &t);
-    t.tm_sec += nSeconds;
+    if (bUtc)
+        gmtime_r(&time, &t);
+    else
+        localtime_r(&time, &t);
+    t.tm_sec += int(nSeconds);
     return FromFields(&t);
 }
+} // namespace
 
-uint32_t LocalToServerTime(uint32_t dwTime, int32_t nDifference)
-{
-    if (dwTime == 0) return 0;
-    const std::time_t time = std::time_t(dwTime);
-    std::tm t{};
-    gmtime_r(&time, &t);
-    t.tm_sec += nDifference;
-    return FromFields(&t);
-}
+uint32_t LobbyToServerTime(uint32_t dwTime, int32_t nSeconds) { return ShiftedFields(dwTime, false, nSeconds); }
+
+uint32_t LocalToServerTime(uint32_t dwTime, int32_t nDifference) { return ShiftedFields(dwTime, true, nDifference); }
 
 uint32_t LobbyTimeToLocal(uint32_t dwTime, int32_t nDifference)
 {
-    if (dwTime == 0) return 0;
+    // The zone's offset is seconds west of UTC.
     tzset();
-    const std::time_t time = std::time_t(dwTime);
-    std::tm t{};
-    localtime_r(&time, &t);
-    t.tm_sec -= int(timezone);
-    t.tm_sec -= nDifference;
-    return FromFields(&t);
+    return ShiftedFields(dwTime, false, -long(timezone) - nDifference);
 }

@@ -57,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_bLobbyMode = 1;
     g_LobbyModel = CLobbyModel();
     g_LobbyModel.m_dpidOwn = 7;
-    g_LobbyModel.m_dwCurrentItem = 30;
+    // No current item: a 3028 is checked but never launches a game (an entry of the own DPID
+    // makes one current for the refresh).
+    g_LobbyModel.m_dwCurrentItem = 0;
     g_ChunkedLobbyMessages.Clear();
     SetLobbySendStandIn(&g_Answers);
     const DPID from = (data[0] & 1) ? 1 : 20;
