@@ -451,7 +451,12 @@ int32_t GetLobbyOwnDpid() { return int32_t(g_LobbyModel.m_dpidOwn); }
 void SetLobbyOwnDpid(int32_t dpid) { g_LobbyModel.m_dpidOwn = uint32_t(dpid); }
 int32_t GetLobbyBootReason() { return g_LobbyModel.m_nBootReason; }
 uint32_t GetLobbyTimeNow() { return GetLobbyTime(); }
-void ClearLobbyModel() { g_LobbyModel.Clear(); }
+void ClearLobbyModel()
+{
+    // The lobby connection is being opened: the model sends on it from now on.
+    g_LobbyModel.m_pConnection = &g_LobbyDPlay;
+    g_LobbyModel.Clear();
+}
 void ClearLobbyLoggedOn() { g_LobbyModel.ClearLoggedOn(); }
 
 // ---- Time ----------------------------------------------------------------------------------

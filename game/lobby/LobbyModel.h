@@ -160,8 +160,8 @@ public:
 extern CLobbyModel g_LobbyModel;
 
 // The model's fields as the log-on and the login window use them: the state word, the own
-// DPID, the last boot reason, lobby time now; the model emptied when the lobby connection
-// opens and its logged-on bit cleared when it closes.
+// DPID, the last boot reason, lobby time now; the model emptied (and sending on the lobby
+// connection) when the lobby connection opens, its logged-on bit cleared when it closes.
 uint32_t GetLobbyState();
 void SetLobbyState(uint32_t dwState);
 int32_t GetLobbyOwnDpid();

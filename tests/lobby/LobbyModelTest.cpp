@@ -372,3 +372,29 @@ TEST_F(LobbyClocks, ConvertWithTheZoneOffsetInWinterAndSummer)
 }
 
 } // namespace
+
+namespace {
+
+using lobbytest::LobbyFixture;
+using LobbyModelAccess = LobbyFixture;
+
+TEST_F(LobbyModelAccess, OpeningTheConnectionEmptiesTheModelAndClosingEndsTheLogOn)
+{
+    g_LobbyModel.m_Items[3].m_strName = "Room";
+    g_LobbyModel.m_Users[4].m_strName = "Anna";
+    g_LobbyModel.m_dwCurrentItem = 3;
+    g_LobbyModel.m_pConnection = nullptr;
+    SetLobbyState(kLobbyStateLoggedOn | kLobbyStateAccount);
+    ClearLobbyModel();
+    EXPECT_TRUE(g_LobbyModel.m_Items.empty());
+    EXPECT_TRUE(g_LobbyModel.m_Users.empty());
+    EXPECT_EQ(GetLobbyOwnDpid(), 0);
+    EXPECT_EQ(g_LobbyModel.m_dwCurrentItem, 0u);
+    EXPECT_EQ(g_LobbyModel.m_pConnection, &g_LobbyDPlay);
+    SetLobbyOwnDpid(9);
+    EXPECT_EQ(g_LobbyModel.m_dpidOwn, 9u);
+    ClearLobbyLoggedOn();
+    EXPECT_EQ(GetLobbyState(), uint32_t(kLobbyStateAccount));
+}
+
+} // namespace
