@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -70,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WriteLobbyWord(wrapped.data(), LOBBY_PACKED);
         WriteLobbyWord(wrapped.data() + 4, kPackedOwn | uint32_t(message.size() + 1));
         wrapped[8] = kOwnStored;
-        std::memcpy(wrapped.data() + 9, message.data(), message.size());
+        std::copy(message.begin(), message.end(), wrapped.begin() + 9);
         message.swap(wrapped);
     } else if ((data[0] & 6) == 4 && message.size() <= kLobbyBodyCapacity) {
         std::vector<uint8_t> wrapped(12 + message.size());
         WriteLobbyWord(wrapped.data(), LOBBY_ENCRYPTED);
         WriteLobbyWord(wrapped.data() + 4, uint32_t(message.size()));
         WriteLobbyWord(wrapped.data() + 8, 99);
-        std::memcpy(wrapped.data() + 12, message.data(), message.size());
+        std::copy(message.begin(), message.end(), wrapped.begin() + 12);
         message.swap(wrapped);
     }
     HandleLobbyMessage(&g_LobbyDPlay, message.data(), message.size(), from, 7);
