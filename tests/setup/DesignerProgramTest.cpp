@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -257,4 +258,110 @@ TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchIsBornAtTheFactoryAn
         ASSERT_EQ(shot.pixels.size(), 640u * 480u) << shown.run.err;
         kvtest::ExpectReferencePicture(std::string(KV_SETUP_TEST_DIR) + "/ref", std::string("designer_") + pszName, shot);
     }
+}
+
+// A game saved with designs in it, loaded from the game menu's "Load Game": the designs come
+// back after the level load drew the icons and made the panels, and each takes the pictures of
+// its own model all the same: its icon and its button, which the vehicle panel offers at its end.
+TEST(DesignerProgram, TheDesignsOfARestoredMatchTakeTheirIconsAndProductionButtons)
+{
+    const std::string match = ReadFileText(kCorpus / "designer.match");
+    ASSERT_FALSE(match.empty());
+    std::string script = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330");
+    script += ScriptLine(14000, std::string("click ") + kVehicleTab);
+    for (int i = 0; i < 40; ++i) script += ScriptLine(14100 + 20 * i, std::string("click ") + kPanelRightArrow);
+    script += ScriptLine(15500, "screenshot restored.png") + ScriptLine(16000, "close");
+    const CommandLogRun shown = PlaySavedMatchWithCommandLog("designer", match, kRaiderInsideSlice, script, {}, 300);
+    ASSERT_FALSE(shown.run.timedOut) << shown.run.err;
+    ASSERT_EQ(shown.run.status, 0) << shown.run.err;
+    ASSERT_NE(shown.run.err.find("BeginSavedGame(designer-" + std::to_string(kRaiderInsideSlice)), std::string::npos)
+        << shown.run.err;
+    // The build's two favourites the runner's match added in its first slices, the Raider of the
+    // designer, its second load and the favourite Badger.
+    int nKind = 81;
+    for (const char* pszName : {"Hawk", "Raider", "Raider", "Raider", "Badger"}) {
+        const std::string line = " - The restored match's unit kind " + std::to_string(nKind) + " \"" + pszName +
+                                 "\" takes its pictures: an icon, a button picture";
+        EXPECT_NE(shown.run.err.find(line), std::string::npos) << line << "\n" << shown.run.err;
+        ++nKind;
+    }
+    const kvtest::Picture shot = shown.run.Screenshot("restored.png");
+    ASSERT_EQ(shot.pixels.size(), 640u * 480u) << shown.run.err;
+    kvtest::ExpectReferencePicture(std::string(KV_SETUP_TEST_DIR) + "/ref", "designer_restored", shot);
+}
+
+namespace {
+
+// The corpus scenario "favourite": a Full Strategy match on pocket started from the game-for
+// menu (Maneuvrs, Full Strategy, its first profile, the player set-up as it stands, pocket);
+// once it is up, the build button of the player's construction truck opens the placement tool,
+// a click fixes the official entry door's place, a second its heading, and the truck drives
+// there and raises it. The build's favourite designs join in slices 2 and 3.
+const char* const kFavouriteMatchScript = "5000 click 320 206\n10000 click 320 206\n17000 click 593 467\n"
+                                          "26000 click 593 467\n30000 click 179 255\n33000 click 593 467\n"
+                                          "50000 click 104 404\n50500 move 300 280\n51000 move 320 290\n"
+                                          "51500 click 320 290\n52000 move 380 300\n52500 move 400 300\n"
+                                          "53000 click 400 300\n81000 close\n";
+
+// The seed the program's match was seeded with, from its trace; 0 when it says none.
+int ProgramSeed(const std::string& trace)
+{
+    const std::string key = "Rand is seeded with ";
+    const size_t n = trace.find(key);
+    return n == std::string::npos ? 0 : std::atoi(trace.c_str() + n + key.size());
+}
+
+} // namespace
+
+// A match started from the menus, with favourites: the program's command log writes its set-up
+// (".setup") and who is who (".players") beside the commands; the corpus scenario "favourite"
+// is that set-up file and the commands, which the runner plays again as the program's world,
+// twice alike, the favourites joining once, from the script (the runner sends none of its own).
+TEST(DesignerProgram, AMatchStartedFromTheMenusWithFavouritesPlaysAgainFromItsSetUpFile)
+{
+    CSetupGameFolder folder;
+    ASSERT_FALSE(folder.Root().empty());
+    ProgramRunOptions options = SetupRunOptions(folder, kFavouriteMatchScript);
+    options.env["KOLVANE_COMMAND_LOG"] = (folder.Root() / "favourite.txt").string();
+    CommandLogRun shown;
+    shown.run = RunProgram(options);
+    ASSERT_FALSE(shown.run.timedOut) << shown.run.err;
+    ASSERT_EQ(shown.run.status, 0) << shown.run.err;
+    shown.commands = ReadFileText(folder.Root() / "favourite.txt");
+    shown.slices = ReadFileText(folder.Root() / "favourite.log");
+    EXPECT_NE(shown.run.err.find("\n2 - The favourite design \"Hawk\" is sent (command 16)"), std::string::npos) << shown.run.err;
+    EXPECT_NE(shown.run.err.find("\n3 - The favourite design \"Raider\" is sent (command 16)"), std::string::npos);
+    EXPECT_NE(shown.run.err.find(" - Unit kind 81 \"Hawk\" takes its pictures: an icon, a production button"), std::string::npos);
+    EXPECT_NE(shown.run.err.find(" - Unit kind 82 \"Raider\" takes its pictures: an icon, a production button"), std::string::npos);
+    // The favourites as the slices ran them, the truck's build order (4) and its placement (89).
+    const std::vector<int> types = CommandLogTypes(shown.commands);
+    std::vector<int> orders;
+    for (int n : types)
+        if (n != 68) orders.push_back(n);   // the camera's record, sent every slice
+    EXPECT_EQ(orders, (std::vector<int>{16, 16, 4, 89})) << shown.commands;
+    EXPECT_EQ(CommandLogLine(shown.commands, 16).rfind("2 0 raw 16 ", 0), 0u) << shown.commands;
+    EXPECT_EQ(ReadFileText(folder.Root() / "favourite.players"), "local 0 9999\nids 0 0 0 0 0 0 0 0\n");
+
+    // The corpus scenario is the program's set-up file, its seed and what it sent, and its log
+    // holds the program's world.
+    const std::string setup = ReadFileText(folder.Root() / "favourite.setup");
+    ASSERT_EQ(setup.size(), 1684u);
+    EXPECT_TRUE(setup == ReadFileText(kCorpus / "favourite.setup")) << "copy the program's set-up file into the corpus";
+    const std::string match = ReadFileText(kCorpus / "favourite.match");
+    const int nSeed = ProgramSeed(shown.run.err);
+    ASSERT_GT(nSeed, 0) << shown.run.err;
+    EXPECT_NE(match.find("\nSetup=favourite.setup\nSeed=" + std::to_string(nSeed) + "\n"), std::string::npos)
+        << "the program's seed is " << nSeed;
+    ExpectScenarioHoldsTheProgramsRun(kCorpus / "favourite", shown);
+
+    // The runner plays it twice alike; the player's kinds gain the two favourites once, in the
+    // slices the program sent them, and the door stands.
+    const ProgramRun twice = RunMatchRunner({"--time=33000", "--twice", "--report", (kCorpus / "favourite.match").string()});
+    ASSERT_EQ(twice.status, 0) << twice.err;
+    const size_t nEnd = twice.out.rfind("\nend at ");
+    ASSERT_NE(nEnd, std::string::npos) << twice.out;
+    const std::string player = twice.out.substr(nEnd, twice.out.find("  player 1 ", nEnd) - nEnd);
+    EXPECT_NE(player.find("designs added: 2 (Hawk (kind 81) in slice 2, Raider (kind 82) in slice 3)"), std::string::npos)
+        << player;
+    EXPECT_NE(player.find("buildings: 1 (official_tunnel_0 1),"), std::string::npos) << player;
 }

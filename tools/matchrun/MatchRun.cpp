@@ -49,6 +49,7 @@
 #include "shell/Shell.h"
 #include "shell/LoopDriver.h"
 #include "shell/TraceFile.h"
+#include "setup/FavouriteDesigns.h"
 
 #include "ShellServices.h"
 #include "StatsOverlay.h"
@@ -179,6 +180,12 @@ public:
         // A restored match brings its units with it.
         if (pMessage->setup.m_bSavedGame) return true;
         const MatchFile& m = *s_pRun->pMatch;
+        // A match the program started from its menus sent its favourite designs as its script
+        // holds them: the runner's own favourites stay out of it.
+        if (m.bFromSetupFile) {
+            FreeFavouriteDesigns();
+            g_nFavouritesPending = 0;
+        }
         for (int nSeat = 0; nSeat < m.nHumans + m.nComputers && nSeat < kSetupSlots; ++nSeat)
             for (const PlacedUnit& u : m.aSeats[nSeat].units) {
                 if (!PlaceUnit(u, nSeat))
@@ -1118,8 +1125,12 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
 
     CGameSetup setup;
     if (!run.bPlayback) match.FillSetup(&setup);
-    // The draws made before the start (the computer players' slots) are the seed's too.
-    SeedGameRand(options.nSeed);
+    // The match file's seed stands for the runner's.
+    const int32_t nSeed = match.nSeed > 0 ? match.nSeed : options.nSeed;
+    // The draws made before the start (the computer players' slots) are the seed's too; a
+    // set-up file's start draws them from the generator's state at the program's start, which
+    // its start seed keeps.
+    SeedGameRand(match.bFromSetupFile ? match.setupFromFile.m_nStartSeed : nSeed);
     int32_t adpidSeats[kSetupSlots] = {};
     if (run.bSession) {
         // The network code's developer log (which the program's display set-up switches off)
@@ -1134,19 +1145,19 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         match.FillSetup(&setup, 0, adpidSeats);
     } else if (run.bNetwork) {
         // The host's id seeds a network game: the seats take the seed and the ids after it.
-        const int64_t nLast = int64_t(options.nSeed) + kSetupSlots - 1;
-        if (nLast > INT32_MAX || (options.nSeed <= kNoNetworkId && kNoNetworkId <= nLast))
+        const int64_t nLast = int64_t(nSeed) + kSetupSlots - 1;
+        if (nLast > INT32_MAX || (nSeed <= kNoNetworkId && kNoNetworkId <= nLast))
             return fail(kRunnerBadInput, "the seed of a match of several humans is its host's network id: the "
                                          "eight seat ids from it (seed to seed + 7) may neither take in 9999, the "
                                          "id without a network, nor pass 2147483647; take a seed below 9992 or "
                                          "from 10000 to 2147483640");
-        run.nFirstNetId = options.nSeed;
+        run.nFirstNetId = nSeed;
         // The teams name their members by these ids.
         match.FillSetup(&setup, run.nFirstNetId);
     } else {
         const int64_t nDivisor = SeedDivisor(setup);
-        const int64_t nTime = int64_t(options.nSeed - 1) * nDivisor * 1000;
-        if (options.nSeed < 1 || nTime > int64_t(UINT32_MAX) - 3600000)
+        const int64_t nTime = int64_t(nSeed - 1) * nDivisor * 1000;
+        if (nSeed < 1 || nTime > int64_t(UINT32_MAX) - 3600000)
             return fail(kRunnerBadInput,
                         "the seed of a match without network sets the clock it starts at: (seed - 1) x " +
                             std::to_string(nDivisor) +
