@@ -363,6 +363,84 @@ std::vector<std::string> TraceLines(const std::string& trace, const std::string&
     return out;
 }
 
+
+// A plan run with the ten units of the plan scenarios: the move orders to the routes' starts
+// (15) share them as 3, 3 and 4; the squads' ids in the routes' order.
+std::vector<std::vector<int>> ExpectTenUnitsSharedAmongThreeRoutes(const std::string& commands)
+{
+    std::vector<std::vector<int>> squads;
+    std::istringstream lines(commands);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" raw 15 ") == std::string::npos) continue;
+        const std::vector<uint8_t> body = CommandLogBody(line);
+        EXPECT_TRUE(body.size() >= 18u && body.size() == 18u + 2u * (body[16] | (body[17] << 8))) << line;
+        squads.push_back(MoveOrderIds(line));
+    }
+    EXPECT_EQ(squads.size(), 3u) << commands;
+    std::vector<size_t> sizes;
+    std::vector<int> ids;
+    for (const auto& squad : squads) {
+        sizes.push_back(squad.size());
+        ids.insert(ids.end(), squad.begin(), squad.end());
+    }
+    std::sort(sizes.begin(), sizes.end());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(sizes, (std::vector<size_t>{3, 3, 4}));
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    return squads;
+}
+
+// The first route's wedge: one follow order (11) of that squad's units, the route order naming
+// "Wedge" next. The follow order's line.
+std::string ExpectOneWedgeOfTheSquad(const std::string& commands, std::vector<int> squad)
+{
+    EXPECT_EQ(Count(CommandTypes(commands), 11), 1) << commands;
+    const std::string follow = CommandLogLine(commands, 11);
+    std::vector<int> formed = ReadFollowOrder(follow).ids;
+    std::sort(formed.begin(), formed.end());
+    std::sort(squad.begin(), squad.end());
+    EXPECT_EQ(formed, squad) << follow;
+    if (follow.empty()) return follow;
+    const size_t nNext = commands.find(follow) + follow.size() + 1;
+    const std::string next = commands.substr(nNext, commands.find('\n', nNext) - nNext);
+    EXPECT_NE(next.find(" raw 38 "), std::string::npos) << next;
+    EXPECT_NE(next.find(" 57 65 64 67 65 00"), std::string::npos) << next;
+    return follow;
+}
+
+// The squads' steps as the program traced them: one squad at least waits for its departure,
+// none leaves a waypoint before its departure or after it has finished, each of the three
+// finishes once, and then the run is over and idle (state 0); each finished squad is stopped
+// (26).
+void ExpectTheSquadsWaitLeaveOnScheduleAndFinish(const CommandLogRun& run, const std::string& strRun)
+{
+    int nEarly = 0, nFinished = 0;
+    std::set<int> finished;
+    std::string steps;
+    for (const std::string& step : TraceLines(run.run.err, "Plan squad ")) {
+        steps += step + "\n";
+        int nSquad = -1;
+        unsigned t = 0, d = 0;
+        if (std::sscanf(step.c_str(), "Plan squad %d waits at %u until %u", &nSquad, &t, &d) == 3) {
+            nEarly += t < d;
+        } else if (std::sscanf(step.c_str(), "Plan squad %d leaves at %u (departure %u)", &nSquad, &t, &d) == 3) {
+            EXPECT_GT(t, d) << step << ": left before its departure";
+            EXPECT_EQ(finished.count(nSquad), 0u) << step;
+        } else if (std::sscanf(step.c_str(), "Plan squad %d has finished at %u", &nSquad, &t) == 2) {
+            EXPECT_TRUE(finished.insert(nSquad).second) << step;
+            ++nFinished;
+        }
+    }
+    EXPECT_GT(nEarly, 0) << "no squad waited for its departure\n" << steps;
+    EXPECT_EQ(finished, (std::set<int>{0, 1, 2})) << steps;
+    EXPECT_EQ(nFinished, 3) << steps;
+    const std::vector<std::string> over = TraceLines(run.run.err, "Plan run ");
+    const std::string end = "Plan run \"" + strRun + "\" is over: state 0";
+    EXPECT_EQ(over, std::vector<std::string>{end}) << steps;
+    EXPECT_GT(run.run.err.find(end), run.run.err.rfind("has finished at"));
+    EXPECT_EQ(Count(CommandTypes(run.commands), 26), 3) << run.commands;
+}
+
 } // namespace
 
 // The starter plan run to its end with ten units (eight tanks, the truck and the light tank),
@@ -389,71 +467,10 @@ TEST(PlanProgram, TheStarterPlanRunWithTenUnitsWaitsLeavesOnScheduleAndEnds)
     EXPECT_EQ(run.run.status, 0) << run.run.err;
     kvtest::ExpectReferencePicture(std::string(KV_PROGRAM_TEST_DIR) + "/ref", "plan_run_started", run.run.Screenshot("started.png"));
 
-    // The move orders to the routes' starts, in the routes' order: the squads' ids.
-    std::vector<std::vector<int>> squads;
-    std::istringstream lines(run.commands);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find(" raw 15 ") == std::string::npos) continue;
-        const std::vector<uint8_t> body = CommandLogBody(line);
-        ASSERT_GE(body.size(), 18u) << line;
-        ASSERT_EQ(body.size(), 18u + 2u * (body[16] | (body[17] << 8))) << line;
-        squads.push_back(MoveOrderIds(line));
-    }
-    ASSERT_EQ(squads.size(), 3u) << run.commands;
-    std::vector<size_t> sizes;
-    std::vector<int> ids;
-    for (const auto& squad : squads) {
-        sizes.push_back(squad.size());
-        ids.insert(ids.end(), squad.begin(), squad.end());
-    }
-    std::sort(sizes.begin(), sizes.end());
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(sizes, (std::vector<size_t>{3, 3, 4}));
-    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-
-    // The first route's wedge: one follow order of that squad's units, the route order naming
-    // "Wedge" next.
-    ASSERT_EQ(Count(CommandTypes(run.commands), 11), 1) << run.commands;
-    const std::string follow = CommandLogLine(run.commands, 11);
-    const std::vector<uint8_t> body = CommandLogBody(follow);
-    ASSERT_GE(body.size(), 14u);
-    std::vector<int> formed;
-    for (size_t i = 0; i < size_t(body[12] | (body[13] << 8)); ++i) formed.push_back(body[14 + 2 * i] | (body[15 + 2 * i] << 8));
-    std::vector<int> first = squads[0];
-    std::sort(formed.begin(), formed.end());
-    std::sort(first.begin(), first.end());
-    EXPECT_EQ(formed, first);
-    const size_t nNext = run.commands.find(follow) + follow.size() + 1;
-    const std::string next = run.commands.substr(nNext, run.commands.find('\n', nNext) - nNext);
-    EXPECT_NE(next.find(" raw 38 "), std::string::npos) << next;
-    EXPECT_NE(next.find(" 57 65 64 67 65 00"), std::string::npos) << next;
-
-    // The squads' steps as the program traced them.
-    int nEarly = 0, nFinished = 0;
-    std::set<int> finished;
-    const std::vector<std::string> steps = TraceLines(run.run.err, "Plan squad ");
-    for (const std::string& step : steps) {
-        int nSquad = -1;
-        unsigned t = 0, d = 0;
-        if (std::sscanf(step.c_str(), "Plan squad %d waits at %u until %u", &nSquad, &t, &d) == 3) {
-            nEarly += t < d;
-        } else if (std::sscanf(step.c_str(), "Plan squad %d leaves at %u (departure %u)", &nSquad, &t, &d) == 3) {
-            EXPECT_GT(t, d) << step << ": left before its departure";
-            EXPECT_EQ(finished.count(nSquad), 0u) << step;
-        } else if (std::sscanf(step.c_str(), "Plan squad %d has finished at %u", &nSquad, &t) == 2) {
-            EXPECT_TRUE(finished.insert(nSquad).second) << step;
-            ++nFinished;
-        }
-    }
-    EXPECT_GT(nEarly, 0) << "no squad waited for its departure";
-    EXPECT_EQ(finished, (std::set<int>{0, 1, 2}));
-    EXPECT_EQ(nFinished, 3);
-    const std::vector<std::string> over = TraceLines(run.run.err, "Plan run ");
-    ASSERT_EQ(over.size(), 1u) << run.run.err;
-    EXPECT_EQ(over[0], "Plan run \"Raid (1)\" is over: state 0");
-    EXPECT_GT(run.run.err.find(over[0]), run.run.err.rfind("has finished at"));
-    // Each finished squad is stopped.
-    EXPECT_EQ(Count(CommandTypes(run.commands), 26), 3) << run.commands;
+    const std::vector<std::vector<int>> squads = ExpectTenUnitsSharedAmongThreeRoutes(run.commands);
+    ASSERT_EQ(squads.size(), 3u);
+    ExpectOneWedgeOfTheSquad(run.commands, squads[0]);
+    ExpectTheSquadsWaitLeaveOnScheduleAndFinish(run, "Raid (1)");
     // The scenario's script is what the program sent, and its log is the program's world.
     EXPECT_EQ(corpusSent, run.commands) << "write the corpus scenario anew from the program's commands";
     std::string why;
@@ -669,60 +686,12 @@ TEST(PlanProgram, ARouteDrawnOnThePlanTabRunsToItsEndAndTheWedgeGoesOnWhenItsLea
         }
     }
 
-    // The squads: the move orders to the routes' starts.
-    std::vector<std::vector<int>> squads;
-    std::istringstream lines(run.commands);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find(" raw 15 ") != std::string::npos) squads.push_back(MoveOrderIds(line));
-    ASSERT_EQ(squads.size(), 3u) << run.commands;
-    std::vector<size_t> sizes;
-    std::vector<int> ids;
-    for (const auto& squad : squads) {
-        sizes.push_back(squad.size());
-        ids.insert(ids.end(), squad.begin(), squad.end());
-    }
-    std::sort(sizes.begin(), sizes.end());
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(sizes, (std::vector<size_t>{3, 3, 4}));
-    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-
-    // One follow order of the first squad, the route order naming "Wedge" just after it.
-    const std::vector<int> types = CommandTypes(run.commands);
-    ASSERT_EQ(Count(types, 11), 1) << run.commands;
-    const std::string follow = CommandLogLine(run.commands, 11);
+    const std::vector<std::vector<int>> squads = ExpectTenUnitsSharedAmongThreeRoutes(run.commands);
+    ASSERT_EQ(squads.size(), 3u);
+    const std::string follow = ExpectOneWedgeOfTheSquad(run.commands, squads[0]);
     const FollowOrder wedge = ReadFollowOrder(follow);
     ASSERT_EQ(wedge.ids.size(), 3u) << follow;
-    std::vector<int> formed = wedge.ids, first = squads[0];
-    std::sort(formed.begin(), formed.end());
-    std::sort(first.begin(), first.end());
-    EXPECT_EQ(formed, first);
-    const size_t nNext = run.commands.find(follow) + follow.size() + 1;
-    const std::string next = run.commands.substr(nNext, run.commands.find('\n', nNext) - nNext);
-    EXPECT_NE(next.find(" raw 38 "), std::string::npos) << next;
-    EXPECT_NE(next.find(" 57 65 64 67 65 00"), std::string::npos) << next;
-
-    // The squads' steps as the program traced them: waiting, leaving after the departure, each
-    // finishing once, then the run over.
-    int nEarly = 0;
-    std::set<int> finished;
-    for (const std::string& step : TraceLines(run.run.err, "Plan squad ")) {
-        int nSquad = -1;
-        unsigned t = 0, d = 0;
-        if (std::sscanf(step.c_str(), "Plan squad %d waits at %u until %u", &nSquad, &t, &d) == 3) {
-            nEarly += t < d;
-        } else if (std::sscanf(step.c_str(), "Plan squad %d leaves at %u (departure %u)", &nSquad, &t, &d) == 3) {
-            EXPECT_GT(t, d) << step << ": left before its departure";
-        } else if (std::sscanf(step.c_str(), "Plan squad %d has finished at %u", &nSquad, &t) == 2) {
-            EXPECT_TRUE(finished.insert(nSquad).second) << step;
-        }
-    }
-    EXPECT_GT(nEarly, 0) << "no squad waited for its departure";
-    std::string steps;
-    for (const std::string& step : TraceLines(run.run.err, "Plan ")) steps += step + "\n";
-    EXPECT_EQ(finished, (std::set<int>{0, 1, 2})) << steps;
-    const std::vector<std::string> over = TraceLines(run.run.err, "Plan run ");
-    EXPECT_EQ(over, std::vector<std::string>{"Plan run \"ambush (1)\" is over: state 0"}) << steps;
-    EXPECT_EQ(Count(types, 26), 3) << run.commands;
+    ExpectTheSquadsWaitLeaveOnScheduleAndFinish(run, "ambush (1)");
 
     // The scenario's script is what the program sent, and its log is the program's world.
     EXPECT_EQ(corpusSent, run.commands) << "write the corpus scenario anew from the program's commands";
