@@ -728,8 +728,8 @@ TEST(PlanProgram, ARouteDrawnOnThePlanTabRunsToItsEndAndTheWedgeGoesOnWhenItsLea
     ASSERT_GT(nDied, nFormed) << "the leader did not die in its wedge";
     EXPECT_LT(nDied, nStopped) << "the squad was stopped before its leader died";
     // The follower of the nearest slot (the smallest octagonal length of its offset) leads on to
-    // the route's end; the other follows it on (slower, as a new leader no longer waits for its
-    // laggards) and is within the squad's arrival distance when the squad is stopped.
+    // the route's end; the other follows it on, far behind, and is within the squad's arrival
+    // distance when the squad is stopped.
     auto key = [](const std::pair<float, float>& o) {
         return OctagonalKey(o.first, o.second);
     };
