@@ -3,18 +3,44 @@
 // Asked by the shell, the front end and the toolkit.
 
 #include "3derr.h"
+#include "lobby/LobbyWrappers.h"
 #include "net/NetDPlay.h"
 #include "win/dplay.h"
 
 #include <cstring>
+#include <ctime>
 
-bool LogonToLobby() { return false; }
-bool RunLobbyScreens()
+// LogonToLobby, RunLobbyScreens and CloseLobbyConnection: the log-on (LobbyLogon.cpp).
+
+namespace {
+uint32_t s_dwLobbyState = 0;
+int32_t s_dpidLobbyOwn = 0;
+int32_t s_nLobbyBootReason = 0;
+} // namespace
+
+uint32_t GetLobbyState() { return s_dwLobbyState; }
+void SetLobbyState(uint32_t dwState) { s_dwLobbyState = dwState; }
+int32_t GetLobbyOwnDpid() { return s_dpidLobbyOwn; }
+void SetLobbyOwnDpid(int32_t dpid) { s_dpidLobbyOwn = dpid; }
+int32_t GetLobbyBootReason() { return s_nLobbyBootReason; }
+uint32_t GetLobbyTimeNow() { return uint32_t(std::time(nullptr)); }
+void ClearLobbyModel() { s_dpidLobbyOwn = 0; }
+void ClearLobbyLoggedOn() { s_dwLobbyState &= ~kLobbyStateLoggedOn; }
+
+void HandleLobbyMessage(CNetDPlay*, const uint8_t* pMessage, size_t cbMessage, uint32_t dpidFrom, uint32_t)
 {
-    EngineTrace("The lobby is not there yet");
-    return false;
+    if (!pMessage || cbMessage < 8 || dpidFrom != kLobbyServerDpid) return;
+    const uint32_t dwType = ReadLobbyWord(pMessage);
+    if (dwType == LOBBY_LOGGED_ON && cbMessage == kLobbyLoggedOnSize) {
+        s_dwLobbyState = (s_dwLobbyState | kLobbyStateLoggedOn) & ~kLobbyStateBooted;
+    } else if (dwType == LOBBY_BOOTED && cbMessage == kLobbyBootedSize) {
+        s_nLobbyBootReason = int32_t(ReadLobbyWord(pMessage + 4));
+        s_dwLobbyState = (s_dwLobbyState | kLobbyStateBooted) & ~kLobbyStateLoggedOn;
+        CloseLobbyConnection();
+    }
 }
-void CloseLobbyConnection() {}
+
+void HandleLobbySystemMessage(CNetDPlay*, const uint8_t*, size_t) {}
 
 namespace {
 CLobbyConnection* g_pLobbyConnection = nullptr;

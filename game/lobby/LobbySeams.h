@@ -4,6 +4,7 @@
 // changes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Asked by the shell, the front end and the toolkit.
@@ -13,6 +14,29 @@
 bool LogonToLobby();
 bool RunLobbyScreens();
 void CloseLobbyConnection();
+
+// The lobby model's fields the log-on and the login window use (the model replaces these
+// bodies): the lobby state word (LobbyMessages.h names its bits), the own DPID in the lobby
+// session, the reason of the last boot, and the lobby name, which is the current lobby
+// account's name (the shell's g_strLobbyAccount).
+uint32_t GetLobbyState();
+void SetLobbyState(uint32_t dwState);
+int32_t GetLobbyOwnDpid();
+void SetLobbyOwnDpid(int32_t dpid);
+int32_t GetLobbyBootReason();
+// The lobby time now (seconds since 1970).
+uint32_t GetLobbyTimeNow();
+// The model emptied when the lobby connection opens; its logged-on bit cleared when it closes.
+void ClearLobbyModel();
+void ClearLobbyLoggedOn();
+
+// The handlers of what arrives on the lobby connection. Until the lobby's message handler is
+// built, a log-on's answer from the server's player is all it takes: 3005 sets the logged-on
+// bit, 3004 the booted bit and its reason and closes the connection.
+class CNetDPlay;
+void HandleLobbyMessage(CNetDPlay* pConnection, const uint8_t* pMessage, size_t cbMessage, uint32_t dpidFrom,
+                        uint32_t dpidTo);
+void HandleLobbySystemMessage(CNetDPlay* pConnection, const uint8_t* pMessage, size_t cbMessage);
 
 #include <cstddef>
 
