@@ -197,6 +197,7 @@ bool LogonToLobby()
             ShowLobbyStatusMessage();
             bResult = false;
         } else if (!bLoggedOn) {
+            EngineTrace("The lobby did not answer the log-on in %u ms", unsigned(timeGetTime() - dwStart));
             ShowLobbyText(LOBBY_TEXT_NOT_JOINED);
             bResult = false;
         }
