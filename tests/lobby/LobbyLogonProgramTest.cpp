@@ -175,6 +175,30 @@ TEST(LobbyLogonProgram, AWrongPasswordShowsTheBootText)
     ExpectNoClearPassword(folder, run, server.Log());
 }
 
+TEST(LobbyLogonProgram, AnOldProgramIsToldOfTheNewVersionWithALinkToItsPage)
+{
+    CNetGameFolder folder;
+    ASSERT_FALSE(folder.Root().empty());
+    const uint16_t nPort = FreeUdpPort();
+    WriteAccounts(folder, nPort);
+    CLobbyServerProcess server(folder.Root(), kLobbyName, nPort, {"--min-version=255.0.0.0"});
+    ASSERT_TRUE(server.AddUser("alice", kPassword));
+    ASSERT_TRUE(server.Start()) << server.Log();
+    // The information screen's link line (y 360 to 384) opens the download page; a run without
+    // a window records the address.
+    int nMs = 0;
+    std::string script = LogOnScript(kPassword, &nMs);
+    script += Line(nMs + 6000, "screenshot new_version.png") + Line(nMs + 6500, "click 320 372");
+    script += Line(nMs + 7500, kOK) + Line(nMs + 11000, "close");
+    const ProgramRun run = RunProgram(LobbyRunOptions(folder, script, true));
+    server.Stop();
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_NE(server.Log().find("refused: reason 100"), std::string::npos) << server.Log();
+    EXPECT_NE(run.err.find("The lobby server ended the log-on: reason 100"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Web page to open: http://www.kolvane.example/"), std::string::npos) << run.err;
+    EXPECT_EQ(run.Screenshot("new_version.png").pixels.size(), 640u * 480u);
+}
+
 TEST(LobbyLogonProgram, ALobbyThatNeverAnswersEndsTheLogOnAfterTwentySecondsOfTheVirtualClock)
 {
     CNetGameFolder folder;

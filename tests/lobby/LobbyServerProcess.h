@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,8 +21,9 @@
 
 class CLobbyServerProcess {
 public:
-    CLobbyServerProcess(const std::filesystem::path& folder, std::string lobbyName, uint16_t nPort)
-        : m_folder(folder), m_lobbyName(std::move(lobbyName)), m_nPort(nPort)
+    CLobbyServerProcess(const std::filesystem::path& folder, std::string lobbyName, uint16_t nPort,
+                        std::vector<std::string> extra = {})
+        : m_folder(folder), m_lobbyName(std::move(lobbyName)), m_nPort(nPort), m_extra(std::move(extra))
     {
     }
     ~CLobbyServerProcess() { Stop(); }
@@ -44,8 +46,9 @@ public:
     bool Start()
     {
         const int fdNull = open("/dev/null", O_RDONLY);
-        m_pid = Spawn({"--db=" + Db(), "--lobby=" + m_lobbyName, "--port=" + std::to_string(m_nPort)}, fdNull,
-                      m_folder / "server.txt");
+        std::vector<std::string> args = {"--db=" + Db(), "--lobby=" + m_lobbyName, "--port=" + std::to_string(m_nPort)};
+        args.insert(args.end(), m_extra.begin(), m_extra.end());
+        m_pid = Spawn(args, fdNull, m_folder / "server.txt");
         close(fdNull);
         for (int i = 0; i < 500; ++i) {
             if (Log().find("listening") != std::string::npos) return true;
@@ -87,5 +90,6 @@ private:
     std::filesystem::path m_folder;
     std::string m_lobbyName;
     uint16_t m_nPort;
+    std::vector<std::string> m_extra;
     pid_t m_pid = -1;
 };
