@@ -3,6 +3,7 @@
 // Asked by the shell, the front end and the toolkit.
 
 #include "3derr.h"
+#include "lobby/LobbyLogon.h"
 #include "lobby/LobbyWrappers.h"
 #include "net/NetDPlay.h"
 #include "win/dplay.h"
@@ -37,6 +38,8 @@ void HandleLobbyMessage(CNetDPlay*, const uint8_t* pMessage, size_t cbMessage, u
         s_nLobbyBootReason = int32_t(ReadLobbyWord(pMessage + 4));
         s_dwLobbyState = (s_dwLobbyState | kLobbyStateBooted) & ~kLobbyStateLoggedOn;
         CloseLobbyConnection();
+        // During the log-on its own wait shows the reason; later the boot shows it here.
+        if (s_dwLobbyState & kLobbyStateAttemptOver) ShowLobbyStatusMessage();
     }
 }
 

@@ -32,7 +32,8 @@ void ClearLobbyLoggedOn();
 
 // The handlers of what arrives on the lobby connection. Until the lobby's message handler is
 // built, a log-on's answer from the server's player is all it takes: 3005 sets the logged-on
-// bit, 3004 the booted bit and its reason and closes the connection.
+// bit, 3004 the booted bit and its reason, closes the connection and, once the log-on is over,
+// shows the reason.
 class CNetDPlay;
 void HandleLobbyMessage(CNetDPlay* pConnection, const uint8_t* pMessage, size_t cbMessage, uint32_t dpidFrom,
                         uint32_t dpidTo);

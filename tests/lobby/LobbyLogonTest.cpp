@@ -1,4 +1,4 @@
-// The log-on's pieces that need no connection: the texts of the boot reasons, the log-on
+// What of the log-on needs no connection: the texts of the boot reasons, the log-on
 // message, the details a log-on needs and the console's list of addresses.
 #include "lobby/LobbyLoginWindow.h"
 #include "lobby/LobbyLogon.h"

@@ -164,6 +164,16 @@ TEST_F(LobbyServerTest, TheAccountFileHoldsSaltedDigestsNotPasswords)
     EXPECT_EQ(HashLobbyPassword("password", "salt", 1).size(), kPasswordDigestBytes);
 }
 
+TEST_F(LobbyServerTest, AnAddressToListenAtThatDoesNotResolveStopsTheStart)
+{
+    LobbyServerOptions options;
+    options.port = m_nPort;
+    options.listenAddress = "no-such-host.invalid";
+    std::string error;
+    EXPECT_FALSE(m_Server.Start(options, &error));
+    EXPECT_NE(error.find("does not resolve"), std::string::npos) << error;
+}
+
 TEST_F(LobbyServerTest, AMessageThatIsNoLogOnOrFromNobodyGetsNoAnswer)
 {
     ASSERT_NO_FATAL_FAILURE(StartServer());

@@ -40,6 +40,13 @@ private:
     sqlite3_stmt* m_p = nullptr;
 };
 
+std::string BlobColumn(sqlite3_stmt* pStatement, int nColumn)
+{
+    const void* p = sqlite3_column_blob(pStatement, nColumn);
+    const int cb = sqlite3_column_bytes(pStatement, nColumn);
+    return p && cb > 0 ? std::string(static_cast<const char*>(p), size_t(cb)) : std::string();
+}
+
 constexpr const char* kSchema =
     "PRAGMA foreign_keys = ON;"
     "CREATE TABLE IF NOT EXISTS users ("
@@ -172,10 +179,8 @@ LogonCheck CLobbyAccounts::CheckLogon(const std::string& name, const std::string
     sqlite3_bind_text(select.get(), 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(select.get()) != SQLITE_ROW) return LogonCheck::UnknownUser;
     const int32_t nUserId = int32_t(sqlite3_column_int(select.get(), 0));
-    const std::string salt(static_cast<const char*>(sqlite3_column_blob(select.get(), 1)),
-                           size_t(sqlite3_column_bytes(select.get(), 1)));
-    const std::string stored(static_cast<const char*>(sqlite3_column_blob(select.get(), 2)),
-                             size_t(sqlite3_column_bytes(select.get(), 2)));
+    const std::string salt = BlobColumn(select.get(), 1);
+    const std::string stored = BlobColumn(select.get(), 2);
     const unsigned nRounds = unsigned(sqlite3_column_int(select.get(), 3));
     const uint32_t dwFlags = uint32_t(sqlite3_column_int64(select.get(), 4));
     const std::string digest = HashLobbyPassword(password, salt, nRounds ? nRounds : kPasswordRounds);
