@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -107,96 +108,90 @@ TEST(LobbyLogonProgram, TheLoginWindowShowsOkOnlyWithAPasswordOfFiveCharacters)
     EXPECT_EQ(folder.Ini().find("Password="), std::string::npos) << "Back writes nothing\n" << folder.Ini();
 }
 
-// The log-on's steps on the real clock (the server answers in real time): the login window,
-// the password typed, OK; nMs of the last step.
-std::string LogOnScript(const std::string& password, int* pnMs)
+// The lobby server (its user alice, the extra words on its command line) on a port of the
+// run's own, and the game's run against it on the real clock (the server answers in real
+// time): the login window, the password typed, OK, then the further lines, each timed from OK.
+struct CServerRun {
+    ProgramRun run;
+    std::string serverLog;
+};
+void RunAgainstServer(const CNetGameFolder& folder, const std::string& password,
+                      const std::vector<std::pair<int, std::string>>& after, const std::vector<std::string>& extra,
+                      CServerRun* pOut)
 {
+    ASSERT_FALSE(folder.Root().empty());
+    const uint16_t nPort = FreeUdpPort();
+    WriteAccounts(folder, nPort);
+    CLobbyServerProcess server(folder.Root(), kLobbyName, nPort, extra);
+    ASSERT_TRUE(server.AddUser("alice", kPassword));
+    ASSERT_TRUE(server.Start()) << server.Log();
+    EXPECT_NE(server.Log().find("127.0.0.1"), std::string::npos) << "it says where it listens\n" << server.Log();
     std::string script = Line(5000, kPasswordField) + TypeAt(5000, password);
-    *pnMs = 5000 + 150 * int(password.size()) + 1000;
-    script += Line(*pnMs, kOK);
-    return script;
+    const int nOkMs = 5000 + 150 * int(password.size()) + 1000;
+    script += Line(nOkMs, kOK);
+    for (const auto& [nAfterMs, line] : after) script += Line(nOkMs + nAfterMs, line);
+    pOut->run = RunProgram(LobbyRunOptions(folder, script, true));
+    server.Stop();
+    pOut->serverLog = server.Log();
+    ASSERT_FALSE(pOut->run.timedOut) << pOut->run.err;
+}
+
+// The first front-end commands of a run.
+void ExpectCommandsBegin(const ProgramRun& run, const std::vector<int>& expected)
+{
+    const std::vector<int> commands = FrontEndCommands(run.err);
+    ASSERT_GE(commands.size(), expected.size()) << run.err;
+    EXPECT_EQ(std::vector<int>(commands.begin(), commands.begin() + long(expected.size())), expected) << run.err;
 }
 
 TEST(LobbyLogonProgram, TheServerAcceptsTheLogOnAndTheLobbyWaitsUntilBack)
 {
-    CNetGameFolder folder;
-    ASSERT_FALSE(folder.Root().empty());
-    const uint16_t nPort = FreeUdpPort();
-    WriteAccounts(folder, nPort);
-    CLobbyServerProcess server(folder.Root(), kLobbyName, nPort);
-    ASSERT_TRUE(server.AddUser("alice", kPassword));
-    ASSERT_TRUE(server.Start()) << server.Log();
-    EXPECT_NE(server.Log().find("127.0.0.1"), std::string::npos) << "it says where it listens\n" << server.Log();
     // After the log-on the lobby's waiting screen; its Back brings the login window again, now
     // with the kept password, and its Back the multiplayer menu.
-    int nMs = 0;
-    std::string script = LogOnScript(kPassword, &nMs);
-    script += Line(nMs + 8000, kBack) + Line(nMs + 12000, kBack) + Line(nMs + 16000, "close");
-    const ProgramRun run = RunProgram(LobbyRunOptions(folder, script, true));
-    server.Stop();
-    ASSERT_FALSE(run.timedOut) << run.err;
-    const std::string log = server.Log();
-    EXPECT_NE(log.find("log-on of \"alice\" from DPID 2 accepted"), std::string::npos) << log << run.err;
-    EXPECT_NE(run.err.find("LogonToLobby() = 1"), std::string::npos) << run.err;
-    const std::vector<int> commands = FrontEndCommands(run.err);
-    ASSERT_GE(commands.size(), 6u) << run.err;
-    EXPECT_EQ(std::vector<int>(commands.begin(), commands.begin() + 6),
-              (std::vector<int>{19060, 19012, 19011, 19010, 19012, 19017}));
+    CNetGameFolder folder;
+    CServerRun r;
+    ASSERT_NO_FATAL_FAILURE(
+        RunAgainstServer(folder, kPassword, {{8000, kBack}, {12000, kBack}, {16000, "close"}}, {}, &r));
+    EXPECT_NE(r.serverLog.find("log-on of \"alice\" from DPID 2 accepted"), std::string::npos) << r.serverLog
+                                                                                               << r.run.err;
+    EXPECT_NE(r.run.err.find("LogonToLobby() = 1"), std::string::npos) << r.run.err;
+    ExpectCommandsBegin(r.run, {19060, 19012, 19011, 19010, 19012, 19017});
     const std::string ini = folder.Ini();
     EXPECT_NE(ini.find("Password=kvpw1:"), std::string::npos) << "kept protected\n" << ini;
     EXPECT_NE(ini.find("DefLobby=1"), std::string::npos) << ini;
-    ExpectNoClearPassword(folder, run, log);
+    ExpectNoClearPassword(folder, r.run, r.serverLog);
 }
 
 TEST(LobbyLogonProgram, AWrongPasswordShowsTheBootText)
 {
     CNetGameFolder folder;
-    ASSERT_FALSE(folder.Root().empty());
-    const uint16_t nPort = FreeUdpPort();
-    WriteAccounts(folder, nPort);
-    CLobbyServerProcess server(folder.Root(), kLobbyName, nPort);
-    ASSERT_TRUE(server.AddUser("alice", kPassword));
-    ASSERT_TRUE(server.Start()) << server.Log();
-    int nMs = 0;
-    std::string script = LogOnScript("wonderlan", &nMs);
-    script += Line(nMs + 6000, "screenshot booted.png") + Line(nMs + 6500, kOK) + Line(nMs + 10000, "close");
-    const ProgramRun run = RunProgram(LobbyRunOptions(folder, script, true));
-    server.Stop();
-    ASSERT_FALSE(run.timedOut) << run.err;
-    EXPECT_NE(server.Log().find("refused: reason 3"), std::string::npos) << server.Log();
-    EXPECT_NE(run.err.find("The lobby server ended the log-on: reason 3"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("LogonToLobby() = 0"), std::string::npos) << run.err;
-    const std::vector<int> commands = FrontEndCommands(run.err);
-    ASSERT_GE(commands.size(), 4u) << run.err;
-    EXPECT_EQ(std::vector<int>(commands.begin(), commands.begin() + 4), (std::vector<int>{19060, 19012, 19011, 19017}));
-    // The boot text is the information screen's (compared by its text, the real clock moves the
+    CServerRun r;
+    ASSERT_NO_FATAL_FAILURE(RunAgainstServer(
+        folder, "wonderlan", {{6000, "screenshot booted.png"}, {6500, kOK}, {10000, "close"}}, {}, &r));
+    EXPECT_NE(r.serverLog.find("refused: reason 3"), std::string::npos) << r.serverLog;
+    EXPECT_NE(r.run.err.find("The lobby server ended the log-on: reason 3"), std::string::npos) << r.run.err;
+    EXPECT_NE(r.run.err.find("LogonToLobby() = 0"), std::string::npos) << r.run.err;
+    ExpectCommandsBegin(r.run, {19060, 19012, 19011, 19017});
+    // The boot text is the information screen's (told by the trace: the real clock moves the
     // background); the picture is there.
-    EXPECT_EQ(run.Screenshot("booted.png").pixels.size(), 640u * 480u);
-    ExpectNoClearPassword(folder, run, server.Log());
+    EXPECT_EQ(r.run.Screenshot("booted.png").pixels.size(), 640u * 480u);
+    ExpectNoClearPassword(folder, r.run, r.serverLog);
 }
 
 TEST(LobbyLogonProgram, AnOldProgramIsToldOfTheNewVersionWithALinkToItsPage)
 {
-    CNetGameFolder folder;
-    ASSERT_FALSE(folder.Root().empty());
-    const uint16_t nPort = FreeUdpPort();
-    WriteAccounts(folder, nPort);
-    CLobbyServerProcess server(folder.Root(), kLobbyName, nPort, {"--min-version=255.0.0.0"});
-    ASSERT_TRUE(server.AddUser("alice", kPassword));
-    ASSERT_TRUE(server.Start()) << server.Log();
     // The information screen's link line (y 360 to 384) opens the download page; a run without
     // a window records the address.
-    int nMs = 0;
-    std::string script = LogOnScript(kPassword, &nMs);
-    script += Line(nMs + 6000, "screenshot new_version.png") + Line(nMs + 6500, "click 320 372");
-    script += Line(nMs + 7500, kOK) + Line(nMs + 11000, "close");
-    const ProgramRun run = RunProgram(LobbyRunOptions(folder, script, true));
-    server.Stop();
-    ASSERT_FALSE(run.timedOut) << run.err;
-    EXPECT_NE(server.Log().find("refused: reason 100"), std::string::npos) << server.Log();
-    EXPECT_NE(run.err.find("The lobby server ended the log-on: reason 100"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Web page to open: http://www.kolvane.example/"), std::string::npos) << run.err;
-    EXPECT_EQ(run.Screenshot("new_version.png").pixels.size(), 640u * 480u);
+    CNetGameFolder folder;
+    CServerRun r;
+    ASSERT_NO_FATAL_FAILURE(RunAgainstServer(folder, kPassword,
+                                             {{6000, "screenshot new_version.png"}, {6500, "click 320 372"},
+                                              {7500, kOK}, {11000, "close"}},
+                                             {"--min-version=255.0.0.0"}, &r));
+    EXPECT_NE(r.serverLog.find("refused: reason 100"), std::string::npos) << r.serverLog;
+    EXPECT_NE(r.run.err.find("The lobby server ended the log-on: reason 100"), std::string::npos) << r.run.err;
+    EXPECT_NE(r.run.err.find("Web page to open: http://www.kolvane.example/"), std::string::npos) << r.run.err;
+    EXPECT_EQ(r.run.Screenshot("new_version.png").pixels.size(), 640u * 480u);
 }
 
 TEST(LobbyLogonProgram, ALobbyThatNeverAnswersEndsTheLogOnAfterTwentySecondsOfTheVirtualClock)
