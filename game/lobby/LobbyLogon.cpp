@@ -209,11 +209,26 @@ bool LogonToLobby()
 
 // ---- What is shown ---------------------------------------------------------------------------
 
+CLobbyMessageScreen::CLobbyMessageScreen(const char* pszText, const char* pszLinkText, const char* pszLinkAddress)
+    : CInfoScreen(nullptr, pszText)
+{
+    if (pszLinkText) new CHyperlinkLine(this, 360, pszLinkText, pszLinkAddress);
+}
+
 void ShowLobbyMessage(const char* pszText, const char* pszLinkText, const char* pszLinkAddress)
 {
-    CInfoScreen screen(nullptr, pszText);
-    if (pszLinkText) new CHyperlinkLine(&screen, 360, pszLinkText, pszLinkAddress);
+    CLobbyMessageScreen screen(pszText, pszLinkText, pszLinkAddress);
     screen.DoModal();
+}
+
+LobbyBootMessage GetLobbyBootMessage(int32_t nReason)
+{
+    LobbyBootMessage message = {GetGameText(LobbyBootReasonText(nReason)), nullptr, nullptr};
+    if (nReason == kLobbyBootNewVersion) {
+        message.pszLinkText = GetGameText(LOBBY_TEXT_DOWNLOAD_LINK);
+        message.pszLinkAddress = GetGameText(LOBBY_TEXT_DOWNLOAD_ADDRESS);
+    }
+    return message;
 }
 
 void ShowLobbyStatusMessage()
@@ -222,13 +237,9 @@ void ShowLobbyStatusMessage()
     s_bShowingStatus = true;
     if (GetLobbyState() & kLobbyStateBooted) {
         const int32_t nReason = GetLobbyBootReason();
-        const int nText = LobbyBootReasonText(nReason);
         EngineTrace("The lobby server ended the log-on: reason %d", int(nReason));
-        if (nReason == kLobbyBootNewVersion)
-            ShowLobbyMessage(GetGameText(nText), GetGameText(LOBBY_TEXT_DOWNLOAD_LINK),
-                             GetGameText(LOBBY_TEXT_DOWNLOAD_ADDRESS));
-        else
-            ShowLobbyText(nText);
+        const LobbyBootMessage message = GetLobbyBootMessage(nReason);
+        ShowLobbyMessage(message.pszText, message.pszLinkText, message.pszLinkAddress);
     }
     s_bShowingStatus = false;
 }

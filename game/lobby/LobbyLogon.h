@@ -3,6 +3,7 @@
 // texts shown when something goes wrong, and the waiting screen of the lobby.
 #pragma once
 
+#include "gui/FrontEndScreens.h"
 #include "net/NetDPlay.h"
 
 #include <cstddef>
@@ -48,7 +49,19 @@ uint32_t PackedProgramVersion();
 
 // The information screen with the text; with a link text also a link line at y 360 that opens
 // the address.
+class CLobbyMessageScreen : public CInfoScreen {
+public:
+    CLobbyMessageScreen(const char* pszText, const char* pszLinkText, const char* pszLinkAddress);
+};
 void ShowLobbyMessage(const char* pszText, const char* pszLinkText, const char* pszLinkAddress);
+// What a boot shows: the reason's text, and for reason 100 the link's text and address (else
+// null).
+struct LobbyBootMessage {
+    const char* pszText;
+    const char* pszLinkText;
+    const char* pszLinkAddress;
+};
+LobbyBootMessage GetLobbyBootMessage(int32_t nReason);
 // The text of the stored boot reason, when the state word says the user was booted.
 void ShowLobbyStatusMessage();
 
