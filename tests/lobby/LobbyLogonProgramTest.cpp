@@ -81,6 +81,7 @@ void ExpectNoClearPassword(const CNetGameFolder& folder, const ProgramRun& run, 
     EXPECT_EQ(run.err.find(kPassword), std::string::npos) << "the trace";
     EXPECT_EQ(run.out.find(kPassword), std::string::npos);
     EXPECT_EQ(serverLog.find(kPassword), std::string::npos) << serverLog;
+    EXPECT_EQ(ReadFileText(folder.Root() / "lobby.db").find(kPassword), std::string::npos) << "the accounts";
     for (const auto& entry : fs::recursive_directory_iterator(run.configHome)) {
         if (!entry.is_regular_file()) continue;
         EXPECT_EQ(ReadFileText(entry.path()).find(kPassword), std::string::npos) << entry.path();
