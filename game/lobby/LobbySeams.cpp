@@ -3,6 +3,7 @@
 // Asked by the shell, the front end and the toolkit.
 
 #include "3derr.h"
+#include "lobby/LobbyLogon.h"
 #include "lobby/LobbyModel.h"
 #include "lobby/LobbyProtocol.h"
 #include "lobby/LobbyWrappers.h"
@@ -13,14 +14,9 @@
 #include "win/dplay.h"
 
 #include <cstring>
+#include <ctime>
 
-bool LogonToLobby() { return false; }
-bool RunLobbyScreens()
-{
-    EngineTrace("The lobby is not there yet");
-    return false;
-}
-void CloseLobbyConnection() {}
+// LogonToLobby, RunLobbyScreens and CloseLobbyConnection: the log-on (LobbyLogon.cpp).
 
 namespace {
 CLobbyConnection* g_pLobbyConnection = nullptr;
@@ -82,7 +78,6 @@ void ReportLobbyGameStart(bool bStarted)
     SendToLobby(m, sizeof m, true);
 }
 
-void ShowLobbyStatusMessage() {}
 bool LaunchLobbyGame(uint32_t /*dpidHost*/, const char* pszAddress)
 {
     g_BugTrace.Printf(1, "Game started at ip=%s", pszAddress ? pszAddress : "");

@@ -4,6 +4,7 @@
 // changes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Asked by the shell, the front end and the toolkit.
@@ -13,8 +14,6 @@
 bool LogonToLobby();
 bool RunLobbyScreens();
 void CloseLobbyConnection();
-
-#include <cstddef>
 
 // What the lobby message handler asks of the log-on and of the lobby game launch: the boot
 // reason shown once a log-on attempt is over, and the launch of the current game into a game

@@ -2,6 +2,7 @@
 
 #include "gui/ButtonMenu.h"
 #include "gui/DDControls.h"
+#include "lobby/LobbyLoginWindow.h"
 #include "lobby/LobbySeams.h"
 #include "match/MatchStart.h"
 #include "net/LockStep.h"
@@ -181,12 +182,6 @@ bool RunJoinBackMenu()
     const int nChoice = RunButtonMenu("MultiPl.bmp", nullptr, "join", "host", nullptr, "back", nullptr);
     if (nChoice == 102) g_ConnectRequest.m_dwFlags |= CONNECT_HOST;
     return nChoice == 101 || nChoice == 102;
-}
-
-bool RunLobbyLoginWindow(CNetConnectRequest*)
-{
-    EngineTrace("The lobby login window is not there yet");
-    return false;
 }
 
 bool ShowConnectionSettingsScreen(CNetConnectRequest* pRequest)

@@ -1,5 +1,9 @@
 #include "NetSeams.h"
 
+#include "lobby/LobbyLoginWindow.h"
+#include "lobby/LobbyLogon.h"
+#include "shell/Shell.h"
+
 #include "BriefingRoom.h"
 #include "GameTransport.h"
 #include "HostChange.h"
@@ -36,9 +40,13 @@ bool RunSessionBrowser()
     return RunSessionBrowser(&guidSession);
 }
 bool ShowNetworkSettingsWindow(int nPermissionMask) { return RunNetGameSettings(nPermissionMask); }
-void ReadConnectionAccount(const char*) {}
+void ReadConnectionAccount(const char* pszAccount)
+{
+    g_strLobbyAccount = pszAccount ? pszAccount : "";
+    ReadLobbyAccountSettings(&g_ConnectRequest);
+}
 void CopyAccountToDefaults() {}
-void ShowLocalIpAddresses() {}
+void ShowLocalIpAddresses() { ShowOwnAddresses(); }
 
 // Asked by the match session and its slices.
 

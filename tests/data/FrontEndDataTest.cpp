@@ -265,7 +265,7 @@ TEST_F(FrontEndData, MenuModelsLieInsideTheMenuViewAndDrawWithTexturesOfTheLibra
     // The textures the models name, and those the menus put in their place.
     for (const char* replacement : {"gamefor.bmp", "gamefor2.bmp", "playsty.bmp", "tourn.bmp", "options2.bmp",
                                     "MultiPl.bmp", "prot.bmp", "bootcamp.bmp", "bc1.bmp", "bc2.bmp", "bc3.bmp",
-                                    "bc4.bmp", "reg1.bmp", "reg2.bmp", "reg3.bmp", "reg4.bmp", "replay.bmp"})
+                                    "bc4.bmp", "reg1.bmp", "reg2.bmp", "reg3.bmp", "reg4.bmp", "replay.bmp", "kolvaneL.bmp"})
         textures.insert(replacement);
     EXPECT_GE(textures.size(), 20u);
     for (const std::string& texture : textures) {

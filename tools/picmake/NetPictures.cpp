@@ -1,5 +1,5 @@
 // The pictures of the multiplayer screens: the backdrops of the TCP/IP settings screen of a
-// host and of a guest, each with the labels of its fields and, for the guest, the hint beside
+// host and of a guest and of the lobby login window, each with the labels of its fields and, for the guest, the hint beside
 // the address in the extra cells (its "leaveblank" models show it); the session browser's and
 // the settings window's, with the window's buttons; the faces of the briefing room's two
 // buttons; the browser's pictures of a session and of a player (16 x 16, black is clear) and
@@ -89,6 +89,13 @@ std::vector<Picture> MakeNetPictures(FT_Face face)
         DrawPlate(c, 0, ScreenAtlas::EXTRA_TOP, 256, 32, tint);
         DrawShadowedText(c, face, "Leave blank to search the network", 13, 128, ScreenAtlas::EXTRA_TOP + 15, PALE);
         out.push_back({"TCPIPJ.bmp", c});
+    }
+    {
+        // The lobby login window: the account's user name, its password and the account list.
+        Canvas c = ScreenBackground(face, tint, 64, "Lobby Log-on", {{110, 105, 540, 275}});
+        const char* const labels[3] = {"User Name", "Password", "Lobby"};
+        DrawFieldLabels(c, face, labels, 3);
+        out.push_back({"kolvaneL.bmp", c});
     }
     out.push_back({"briefbtn.bmp", RoomButtons(face)});
     {

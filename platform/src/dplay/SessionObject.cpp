@@ -777,11 +777,15 @@ private:
     }
 
     // ---- Set-up and teardown ---------------------------------------------------------
-    ENetHost* MakeHost(uint16_t port)
+    // A session's host listens at the layer's host address (every address when none is set);
+    // a joining member's own end at every address.
+    ENetHost* MakeHost(uint16_t port, bool bSession = false)
     {
         ENetAddress address{};
         address.host = ENET_HOST_ANY;
         address.port = port;
+        const std::string listenAt = bSession ? DirectPlayGetHostAddress() : std::string();
+        if (!listenAt.empty() && enet_address_set_host(&address, listenAt.c_str()) != 0) return nullptr;
         ENetHost* pHost = enet_host_create(&address, kMaxPeers, 2, 0, 0);
         if (!pHost) return nullptr;
         pHost->maximumPacketSize = kMaxPacketSize;
@@ -792,7 +796,7 @@ private:
     HRESULT CreateSession(LPDPSESSIONDESC2 lpsd)
     {
         uint16_t port = m_nPort ? m_nPort : FirstSessionPort();
-        m_pHost = MakeHost(port);
+        m_pHost = MakeHost(port, true);
         if (!m_pHost) {
             kv::Trace("dplay: cannot create a session on port %u", unsigned(port));
             return DPERR_CANTCREATESESSION;
