@@ -14,6 +14,9 @@
 #include "ReferencePicture.h"
 #include "ScratchFolder.h"
 
+#include "setup/DesignMaths.h"
+#include "setup/UnitDesign.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -364,4 +367,92 @@ TEST(DesignerProgram, AMatchStartedFromTheMenusWithFavouritesPlaysAgainFromItsSe
     EXPECT_NE(player.find("designs added: 2 (Hawk (kind 81) in slice 2, Raider (kind 82) in slice 3)"), std::string::npos)
         << player;
     EXPECT_NE(player.find("buildings: 1 (official_tunnel_0 1),"), std::string::npos) << player;
+}
+
+namespace {
+
+// The chassis page's scroll bar arrows under the preview, and on a weapon page the shell list's
+// drop button and the rounds bar.
+const char* const kChassisRightArrow = "622 315";
+const char* const kShellsDropButton = "603 81";
+const char* const kThirdShell = "550 122";
+const char* const kRoundsThumb = "557 94";
+
+std::string ChassisShellsAndRoundsScript()
+{
+    std::string s = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330");
+    s += ScriptLine(14000, std::string("click ") + kDesignTab);
+    s += ScriptLine(15100, std::string("click ") + kChassisRightArrow) + ScriptLine(15400, std::string("click ") + kChassisRightArrow);
+    s += ScriptLine(16000, "screenshot rows_chassis.png");
+    s += ScriptLine(16500, std::string("click ") + kFirstSlot);
+    s += ScriptLine(17600, std::string("click ") + kSaveTab) + TypeName(18000, "Plain");
+    s += ScriptLine(19000, std::string("click ") + kSaveButton);
+    s += ScriptLine(20500, std::string("click ") + kFirstSlot);
+    s += ScriptLine(21000, std::string("click ") + kShellsDropButton) + ScriptLine(21700, "screenshot rows_drop.png");
+    s += ScriptLine(21800, std::string("click ") + kThirdShell) + ScriptLine(22500, "screenshot rows_shell.png");
+    s += ScriptLine(22600, std::string("lbuttondown ") + kRoundsThumb) + ScriptLine(22700, "move 545 94") +
+         ScriptLine(22800, "move 530 94") + ScriptLine(22900, "lbuttonup 530 94") + ScriptLine(23500, "screenshot rows_rounds.png");
+    s += ScriptLine(24000, std::string("click ") + kSaveTab) + TypeName(24400, "Raider");
+    s += ScriptLine(25500, std::string("click ") + kSaveButton);
+    s += ScriptLine(27000, "close");
+    return s;
+}
+
+} // namespace
+
+// The designer's other rows, as a player reaches them: the chassis bar's right arrow steps
+// twice to the land tab's third chassis, the first slot's weapon is fitted and the design saved
+// as it comes ("Plain"); then the slot's page again, the shell list's third shell, the rounds
+// bar dragged down, and saved as "Raider". Both files hold the chosen chassis; the Raider's
+// slot the third shell of the weapon's run and the rounds the bar shows, and its sheet (the
+// command the save sent) the same.
+TEST(DesignerProgram, AChassisScrolledToAndTheShellsAndRoundsSetAreWhatTheSavedDesignHolds)
+{
+    const std::string match = ReadFileText(kCorpus / "designer.match");
+    ASSERT_FALSE(match.empty());
+    const CommandLogRun shown = PlaySavedMatchWithCommandLog("designer", match, kSaveSlice, ChassisShellsAndRoundsScript(),
+                                                             {}, 300, {"units/Plain.unt", "units/Raider.unt"});
+    ASSERT_FALSE(shown.run.timedOut) << shown.run.err;
+    ASSERT_EQ(shown.run.status, 0) << shown.run.err;
+    EXPECT_EQ(CommandLogTypes(shown.commands), (std::vector<int>{16, 16})) << shown.commands;
+
+    const std::string plainBytes = shown.dataFiles.at("units/Plain.unt"), raiderBytes = shown.dataFiles.at("units/Raider.unt");
+    ASSERT_EQ(plainBytes.size(), kUnitDesignBytes);
+    ASSERT_EQ(raiderBytes.size(), kUnitDesignBytes);
+    UnitDesign plain, raider;
+    ReadUnitDesign(reinterpret_cast<const uint8_t*>(plainBytes.data()), &plain);
+    ReadUnitDesign(reinterpret_cast<const uint8_t*>(raiderBytes.data()), &raider);
+    EXPECT_EQ(UnitDesignFault(plain), nullptr);
+    EXPECT_EQ(UnitDesignFault(raider), nullptr);
+    const int nThirdChassis = GetDesignTabRule(kDesignLand).nFirstChassis + 2;
+    EXPECT_EQ(plain.nChassis, nThirdChassis);
+    EXPECT_EQ(raider.nChassis, nThirdChassis);
+    ASSERT_GE(plain.nWeaponCount, 1);
+    ASSERT_EQ(raider.nWeaponCount, plain.nWeaponCount);
+    EXPECT_EQ(raider.aWeapons[0].nWeapon, plain.aWeapons[0].nWeapon) << "the same weapon in the first slot";
+    EXPECT_EQ(raider.aShells[0].nShell, plain.aShells[0].nShell + 2) << "the third shell of the weapon's run";
+    // The rounds as the pictures show them: the weapon's 16 as it came, 7 where the bar was let go.
+    EXPECT_EQ(plain.aShells[0].nRounds, 16);
+    EXPECT_EQ(raider.aShells[0].nRounds, 7);
+    EXPECT_LT(raider.nAmmoValue, plain.nAmmoValue);
+
+    // What the save sent is the design the file holds.
+    DesignSheet sheet;
+    const std::string plainLine = CommandLogLine(shown.commands, 16);
+    const std::vector<uint8_t> body =
+        CommandLogBody(CommandLogLine(shown.commands.substr(shown.commands.find(plainLine) + plainLine.size()), 16));
+    ASSERT_EQ(body.size(), kDesignSheetBytes) << shown.commands;
+    ReadDesignSheet(body.data(), &sheet);
+    EXPECT_STREQ(sheet.szName, "Raider");
+    EXPECT_EQ(sheet.nChassis, raider.nChassis);
+    EXPECT_EQ(sheet.aShells[0].nShell, raider.aShells[0].nShell);
+    EXPECT_EQ(sheet.aShells[0].nRounds, raider.aShells[0].nRounds);
+    EXPECT_EQ(sheet.nAmmoValue, raider.nAmmoValue);
+
+    // The third chassis, the shell list open, the shell chosen and the rounds set.
+    for (const char* pszName : {"chassis", "drop", "shell", "rounds"}) {
+        const kvtest::Picture shot = shown.run.Screenshot(std::string("rows_") + pszName + ".png");
+        ASSERT_EQ(shot.pixels.size(), 640u * 480u) << shown.run.err;
+        kvtest::ExpectReferencePicture(std::string(KV_SETUP_TEST_DIR) + "/ref", std::string("designer_rows_") + pszName, shot);
+    }
 }
