@@ -110,6 +110,30 @@ int32_t I32(const std::string& bytes, size_t n)
     return int32_t(v);
 }
 
+// The units of player 0 a runner's first run (its --checksums output) saw born after its first
+// slice with the type code and hit points given, out of any factory by its last slice.
+std::vector<int> BornUnitsOfTheKind(const std::string& out, uint32_t dwType, int nHitPoints)
+{
+    std::vector<int> born;
+    const ObjectSlices slices = ReadObjectSlices(out.substr(0, out.find("second run\n")));
+    if (slices.empty()) return born;
+    const auto& first = slices.begin()->second;
+    for (const auto& [oi, o] : slices.rbegin()->second)
+        if (o.nPlayer == 0 && o.dwType == dwType && o.nHitPoints == nHitPoints && o.nContainedBy == 65535 && !first.count(oi))
+            born.push_back(oi);
+    return born;
+}
+
+// The runner plays the match file twice alike, with the objects' figures of every slice; the
+// human player's part of the report at its end (empty when the run gives none).
+std::string PlayTwiceForThePlayersReport(const fs::path& match, ProgramRun* pRun)
+{
+    *pRun = RunMatchRunner({"--time=60000", "--twice", "--checksums", "--report", match.string()});
+    const size_t nEnd = pRun->out.rfind("\nend at ");
+    if (pRun->status != 0 || nEnd == std::string::npos) return {};
+    return pRun->out.substr(nEnd, pRun->out.find("  player 1 ", nEnd) - nEnd);
+}
+
 // The slice after which the scenario's Raider stands born inside its factory.
 constexpr int kRaiderInsideSlice = 175;
 
@@ -201,25 +225,14 @@ TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchIsBornAtTheFactoryAn
     // program sent it in, and the factory (powered, its workers at work) makes a Raider with
     // the sheet's figures: a new unit of the player of the sheet's type code and hit points,
     // out of the factory by the end.
-    const ProgramRun twice =
-        RunMatchRunner({"--time=60000", "--twice", "--checksums", "--report", (kCorpus / "designer.match").string()});
-    ASSERT_EQ(twice.status, 0) << twice.err;
-    const size_t nEnd = twice.out.rfind("\nend at ");
-    ASSERT_NE(nEnd, std::string::npos) << twice.out;
-    const std::string player = twice.out.substr(nEnd, twice.out.find("  player 1 ", nEnd) - nEnd);
+    ProgramRun twice;
+    const std::string player = PlayTwiceForThePlayersReport(kCorpus / "designer.match", &twice);
+    ASSERT_FALSE(player.empty()) << twice.err << twice.out;
     EXPECT_NE(player.find("Raider (kind 83) in slice 92, "), std::string::npos) << player;
     EXPECT_NE(player.find("units produced 1,"), std::string::npos) << player;
     EXPECT_NE(player.find("factory orders: 0 in production, 0 waiting"), std::string::npos) << player;
-    const ObjectSlices slices = ReadObjectSlices(twice.out.substr(0, twice.out.find("second run\n")));
-    ASSERT_FALSE(slices.empty());
-    const auto& first = slices.begin()->second;
-    std::vector<int> raiders;
-    for (const auto& [oi, o] : slices.rbegin()->second)
-        if (o.nPlayer == 0 && o.dwType == uint32_t(I32(sheetBytes, 20)) && o.nHitPoints == I32(sheetBytes, 48) &&
-            o.nContainedBy == 65535 && !first.count(oi))
-            raiders.push_back(oi);
-    EXPECT_EQ(raiders.size(), 1u) << "a Raider born with the sheet's type " << I32(sheetBytes, 20) << " and "
-                                  << I32(sheetBytes, 48) << " hit points";
+    EXPECT_EQ(BornUnitsOfTheKind(twice.out, uint32_t(I32(sheetBytes, 20)), I32(sheetBytes, 48)).size(), 1u)
+        << "a Raider born with the sheet's type " << I32(sheetBytes, 20) << " and " << I32(sheetBytes, 48) << " hit points";
 
     // A game saved with the three designs in it and the Raider inside its factory comes back
     // to the same bytes and plays on as the scenario's log.
@@ -383,6 +396,9 @@ std::string ChassisShellsAndRoundsScript()
     std::string s = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330");
     s += ScriptLine(14000, std::string("click ") + kDesignTab);
     s += ScriptLine(15100, std::string("click ") + kChassisRightArrow) + ScriptLine(15400, std::string("click ") + kChassisRightArrow);
+    // The armour dragged to its thinnest: a design light enough for the steel the factory holds.
+    s += ScriptLine(15600, std::string("lbuttondown ") + kThicknessThumb) + ScriptLine(15700, "move 530 122") +
+         ScriptLine(15800, "move 500 122") + ScriptLine(15900, "lbuttonup 500 122");
     s += ScriptLine(16000, "screenshot rows_chassis.png");
     s += ScriptLine(16500, std::string("click ") + kFirstSlot);
     s += ScriptLine(17600, std::string("click ") + kSaveTab) + TypeName(18000, "Plain");
@@ -394,18 +410,23 @@ std::string ChassisShellsAndRoundsScript()
          ScriptLine(22800, "move 530 94") + ScriptLine(22900, "lbuttonup 530 94") + ScriptLine(23500, "screenshot rows_rounds.png");
     s += ScriptLine(24000, std::string("click ") + kSaveTab) + TypeName(24400, "Raider");
     s += ScriptLine(25500, std::string("click ") + kSaveButton);
-    s += ScriptLine(27000, "close");
+    // The vehicle panel's last button orders the Raider at the factory.
+    s += ScriptLine(26000, std::string("click ") + kVehicleTab);
+    for (int i = 0; i < 40; ++i) s += ScriptLine(26500 + 20 * i, std::string("click ") + kPanelRightArrow);
+    s += ScriptLine(27500, "screenshot rows_panel.png") + ScriptLine(28000, std::string("click ") + kNewKindButton);
+    s += ScriptLine(29000, "close");
     return s;
 }
 
 } // namespace
 
 // The designer's other rows, as a player reaches them: the chassis bar's right arrow steps
-// twice to the land tab's third chassis, the first slot's weapon is fitted and the design saved
-// as it comes ("Plain"); then the slot's page again, the shell list's third shell, the rounds
-// bar dragged down, and saved as "Raider". Both files hold the chosen chassis; the Raider's
-// slot the third shell of the weapon's run and the rounds the bar shows, and its sheet (the
-// command the save sent) the same.
+// twice to the land tab's third chassis, its armour is dragged to 1 mm, the first slot's weapon
+// is fitted and the design saved as it comes ("Plain"); then the slot's page again, the shell
+// list's third shell, the rounds bar dragged down, and saved as "Raider", which the vehicle
+// panel's last button orders. Both files hold the chosen chassis; the Raider's slot the third
+// shell of the weapon's run and the rounds the bar shows, its sheet (the command the save
+// sent) the same, and the factory makes a Raider of the sheet's figures.
 TEST(DesignerProgram, AChassisScrolledToAndTheShellsAndRoundsSetAreWhatTheSavedDesignHolds)
 {
     const std::string match = ReadFileText(kCorpus / "designer.match");
@@ -414,7 +435,8 @@ TEST(DesignerProgram, AChassisScrolledToAndTheShellsAndRoundsSetAreWhatTheSavedD
                                                              {}, 300, {"units/Plain.unt", "units/Raider.unt"});
     ASSERT_FALSE(shown.run.timedOut) << shown.run.err;
     ASSERT_EQ(shown.run.status, 0) << shown.run.err;
-    EXPECT_EQ(CommandLogTypes(shown.commands), (std::vector<int>{16, 16})) << shown.commands;
+    EXPECT_EQ(CommandLogTypes(shown.commands), (std::vector<int>{16, 16, 39})) << shown.commands;
+    EXPECT_NE(shown.run.err.find("The production panel orders unit record 84 for button"), std::string::npos) << shown.run.err;
 
     const std::string plainBytes = shown.dataFiles.at("units/Plain.unt"), raiderBytes = shown.dataFiles.at("units/Raider.unt");
     ASSERT_EQ(plainBytes.size(), kUnitDesignBytes);
@@ -427,6 +449,8 @@ TEST(DesignerProgram, AChassisScrolledToAndTheShellsAndRoundsSetAreWhatTheSavedD
     const int nThirdChassis = GetDesignTabRule(kDesignLand).nFirstChassis + 2;
     EXPECT_EQ(plain.nChassis, nThirdChassis);
     EXPECT_EQ(raider.nChassis, nThirdChassis);
+    EXPECT_EQ(plain.nThickness, 1);
+    EXPECT_EQ(raider.nThickness, 1);
     ASSERT_GE(plain.nWeaponCount, 1);
     ASSERT_EQ(raider.nWeaponCount, plain.nWeaponCount);
     EXPECT_EQ(raider.aWeapons[0].nWeapon, plain.aWeapons[0].nWeapon) << "the same weapon in the first slot";
@@ -449,8 +473,24 @@ TEST(DesignerProgram, AChassisScrolledToAndTheShellsAndRoundsSetAreWhatTheSavedD
     EXPECT_EQ(sheet.aShells[0].nRounds, raider.aShells[0].nRounds);
     EXPECT_EQ(sheet.nAmmoValue, raider.nAmmoValue);
 
-    // The third chassis, the shell list open, the shell chosen and the rounds set.
-    for (const char* pszName : {"chassis", "drop", "shell", "rounds"}) {
+    // The runner plays the saved match's base and what the program sent, twice alike: the factory
+    // makes the Raider (kind 84, after the level's, the two favourites and "Plain"), born with
+    // the sheet's type code and hit points.
+    std::string base, sent;
+    SplitCorpusScript(match, kSaveSlice, &base, &sent);
+    const ScratchFolder folder("designer-rows");
+    std::ofstream(folder / "rows.match") << base << shown.commands;
+    ProgramRun twice;
+    const std::string player = PlayTwiceForThePlayersReport(folder / "rows.match", &twice);
+    ASSERT_FALSE(player.empty()) << twice.err << twice.out;
+    EXPECT_NE(player.find("Raider (kind 84) in slice "), std::string::npos) << player;
+    EXPECT_NE(player.find("units produced 1,"), std::string::npos) << player;
+    EXPECT_EQ(BornUnitsOfTheKind(twice.out, uint32_t(sheet.nTypeCode), sheet.nHitPoints).size(), 1u)
+        << "a Raider born with the sheet's type " << sheet.nTypeCode << " and " << sheet.nHitPoints << " hit points";
+
+    // The third chassis, the shell list open, the shell chosen, the rounds set and the vehicle
+    // panel's end with the new kinds' buttons.
+    for (const char* pszName : {"chassis", "drop", "shell", "rounds", "panel"}) {
         const kvtest::Picture shot = shown.run.Screenshot(std::string("rows_") + pszName + ".png");
         ASSERT_EQ(shot.pixels.size(), 640u * 480u) << shown.run.err;
         kvtest::ExpectReferencePicture(std::string(KV_SETUP_TEST_DIR) + "/ref", std::string("designer_rows_") + pszName, shot);
