@@ -206,10 +206,11 @@ struct ObjectAt {
     uint32_t state = 0;
     unsigned hp = 0;
     float x = 0, z = 0;
+    float heading = 0;
 };
 
-// Each slice's objects (state, hit points, ground position), from a runner's output with
-// --checksums.
+// Each slice's objects (state, hit points, ground position, heading), from a runner's output
+// with --checksums.
 std::map<int, std::map<int, ObjectAt>> SliceObjects(const std::string& out)
 {
     std::map<int, std::map<int, ObjectAt>> slices;
@@ -226,7 +227,7 @@ std::map<int, std::map<int, ObjectAt>> SliceObjects(const std::string& out)
         else if (pSlice && nPos != std::string::npos &&
                  std::sscanf(line.c_str(), " object %u player %u type 0x%x state 0x%x hit points %u", &nObject, &nPlayer, &nType,
                              &o.state, &o.hp) == 5 &&
-                 std::sscanf(line.c_str() + nPos, "position (%f, %f, %f)", &o.x, &y, &o.z) == 3)
+                 std::sscanf(line.c_str() + nPos, "position (%f, %f, %f) heading %f", &o.x, &y, &o.z, &o.heading) == 4)
             (*pSlice)[int(nObject)] = o;
     }
     return slices;
@@ -447,7 +448,8 @@ void ExpectTheSquadsWaitLeaveOnScheduleAndFinish(const CommandLogRun& run, const
 // as the corpus scenario "planend" records its commands:
 // the run shares them out as 3, 3 and 4 among its routes; a squad that arrives early waits,
 // none leaves a waypoint before its departure, the first route's squad forms its wedge (one
-// follow order of its units just before the route order naming it), every squad finishes and
+// follow order of its units just before the route order naming it) and its followers come to
+// their wedge slots while the leader drives on along the route, every squad finishes and
 // the run is idle again (state 0). A picture of the screen just after the start: the panel in
 // run mode (status line, the run's map, the timeline) and the routes' path lines in the view.
 TEST(PlanProgram, TheStarterPlanRunWithTenUnitsWaitsLeavesOnScheduleAndEnds)
@@ -469,12 +471,53 @@ TEST(PlanProgram, TheStarterPlanRunWithTenUnitsWaitsLeavesOnScheduleAndEnds)
 
     const std::vector<std::vector<int>> squads = ExpectTenUnitsSharedAmongThreeRoutes(run.commands);
     ASSERT_EQ(squads.size(), 3u);
-    ExpectOneWedgeOfTheSquad(run.commands, squads[0]);
+    const std::string follow = ExpectOneWedgeOfTheSquad(run.commands, squads[0]);
     ExpectTheSquadsWaitLeaveOnScheduleAndFinish(run, "Raid (1)");
     // The scenario's script is what the program sent, and its log is the program's world.
     EXPECT_EQ(corpusSent, run.commands) << "write the corpus scenario anew from the program's commands";
     std::string why;
     EXPECT_TRUE(LogHoldsSlices(ReadFileText(kPlanCorpus / "planend.log"), run.slices, &why)) << why;
+
+    // The squad forms up on its wedge legs: the runner plays the scenario (its world the
+    // program's, above) and, after the follow order and while the leader still drives on, more
+    // than 100 units short of the place where it comes to rest at the route's end, both
+    // followers stand within 4 units of their slots (the offset turned by the leader's heading
+    // as the runner prints it and put at the leader's place).
+    const FollowOrder wedge = ReadFollowOrder(follow);
+    ASSERT_EQ(wedge.ids.size(), 3u) << follow;
+    const ProgramRun played =
+        RunMatchRunner({"--checksums", "--time=" + std::to_string(kPlanEndMs), (kPlanCorpus / "planend.match").string()});
+    ASSERT_EQ(played.status, 0) << played.err;
+    const auto slices = SliceObjects(played.out);
+    ASSERT_FALSE(slices.empty());
+    const int nLeader = wedge.ids[0];
+    ASSERT_TRUE(slices.rbegin()->second.count(nLeader));
+    const ObjectAt rest = slices.rbegin()->second.at(nLeader);
+    auto slotGap = [](const ObjectAt& leader, const std::pair<float, float>& offset, const ObjectAt& unit) {
+        const float c = std::cos(leader.heading), s = std::sin(leader.heading);
+        const float x = leader.x + offset.first * c - offset.second * s, z = leader.z + offset.first * s + offset.second * c;
+        return std::hypot(unit.x - x, unit.z - z);
+    };
+    int nInPlace = -1;
+    float fClosest = 1e9f;
+    for (const auto& [nSlice, objects] : slices) {
+        const auto leader = objects.find(nLeader);
+        if (nSlice <= std::stoi(follow) || leader == objects.end() || !(leader->second.state & 0x30000000u) ||
+            std::hypot(leader->second.x - rest.x, leader->second.z - rest.z) <= 100.0f)
+            continue;
+        float fWorst = 0.0f;
+        for (size_t i = 1; i < wedge.ids.size(); ++i) {
+            const auto unit = objects.find(wedge.ids[i]);
+            fWorst = std::max(fWorst, unit == objects.end() ? 1e9f : slotGap(leader->second, wedge.offsets[i], unit->second));
+        }
+        fClosest = std::min(fClosest, fWorst);
+        if (fWorst < 4.0f) {
+            nInPlace = nSlice;
+            break;
+        }
+    }
+    EXPECT_GE(nInPlace, 0) << "the followers were never all in their wedge slots while the leader drove on; closest "
+                           << fClosest;
 }
 
 // The formation editor as the player sees it: a Circle placed on the canvas beside the
