@@ -24,7 +24,7 @@
 #include "3derr.h"
 
 
-void ShowWaitWindow(const char*) {}
+// ShowWaitWindow: the connection set-up screens (ConnectScreens.cpp).
 bool IsNetMenuActive() { return IsBriefingRoomOpen(); }
 // ClearQueuedNetworkMessages and PumpNetworkMessages: the in-game transport (GameTransport.cpp).
 // The connection steps and the connection flags: the connection request (ConnectRequest.cpp);
