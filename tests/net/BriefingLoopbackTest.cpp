@@ -39,6 +39,19 @@ int32_t At(const Bytes& m, size_t at)
     return v;
 }
 
+// The message boxes while it lives: each answered OK, the last one's text kept.
+class Boxes : public CMessageBoxStandIn {
+public:
+    explicit Boxes(std::string* p) : m_p(p) { SetMessageBoxStandIn(this); }
+    ~Boxes() override { SetMessageBoxStandIn(nullptr); }
+    int Answer(const char* pszText, UINT) override
+    {
+        *m_p = pszText;
+        return IDOK;
+    }
+    std::string* m_p;
+};
+
 // A peer of the session: its connection and the game messages it has received.
 struct Peer {
     CNetDPlay connection;
@@ -330,17 +343,7 @@ TEST_F(BriefingLoopbackTest, AGuestRefusesAStartWhosePlayersDifferFromHisRoom)
     const bool bSavedTrace = g_BugTrace.m_bEnabled;
     g_BugTrace.m_bEnabled = true;
     std::string box;
-    class Boxes : public CMessageBoxStandIn {
-    public:
-        explicit Boxes(std::string* p) : m_p(p) { SetMessageBoxStandIn(this); }
-        ~Boxes() override { SetMessageBoxStandIn(nullptr); }
-        int Answer(const char* pszText, UINT) override
-        {
-            *m_p = pszText;
-            return IDOK;
-        }
-        std::string* m_p;
-    } boxes(&box);
+    Boxes boxes(&box);
     ASSERT_TRUE(WaitFor([] {
         PumpNetworkMessages();
         return g_LocalDPlay.GetSessionDesc().dwSize == 0;
@@ -395,17 +398,7 @@ TEST_F(BriefingLoopbackTest, AHostWhoseGuestNeverAcknowledgesIsToldAndGoesBackTo
     g_bNetworkGame = 1;
     g_dpidLocalPlayer = int32_t(dpidHost);
     std::string box;
-    class Boxes : public CMessageBoxStandIn {
-    public:
-        explicit Boxes(std::string* p) : m_p(p) { SetMessageBoxStandIn(this); }
-        ~Boxes() override { SetMessageBoxStandIn(nullptr); }
-        int Answer(const char* pszText, UINT) override
-        {
-            *m_p = pszText;
-            return IDOK;
-        }
-        std::string* m_p;
-    } boxes(&box);
+    Boxes boxes(&box);
     StartGameMessage start;
     start.setup.m_nHumans = 2;
     start.setup.m_Settings.m_nPlayerCount = 2;
