@@ -243,8 +243,8 @@ bool RunConnectionSettingsScreen() { return ShowConnectionSettingsScreen(&g_Conn
 namespace {
 
 // A full screen of "mmbg.bmp" with one line of text centred over the band from y 300 to 340.
-// It is made at its first use and lives for the rest of the run; it is never closed, the next
-// screen draws over it.
+// It is made at its first use and kept for the rest of the run (its pictures go with the
+// display, FreeWaitWindow); it is never closed, the next screen draws over it.
 class CWaitWindow : public CDDDialog {
 public:
     CWaitWindow()

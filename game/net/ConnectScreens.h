@@ -53,6 +53,3 @@ bool RunJoinBackMenu();
 // The lobby's own window for a request of the online lobby (flags 0x6).
 bool RunLobbyLoginWindow(CNetConnectRequest* pRequest);
 bool ShowConnectionSettingsScreen(CNetConnectRequest* pRequest);
-// The wait window is made at its first use (ShowWaitWindow, net/NetSeams.h) and kept for the
-// rest of the run; this frees it, for a bench that takes the display down before the run ends.
-void FreeWaitWindow();

@@ -3,7 +3,6 @@
 #include "../setup/SetupScreenTest.h"
 #include "StarterTexts.h"
 
-#include "net/ConnectScreens.h"
 #include "net/NetSeams.h"
 
 #include <gtest/gtest.h>
