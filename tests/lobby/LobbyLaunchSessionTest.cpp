@@ -2,8 +2,7 @@
 // the private session named after the game, a guest (told by the server's 3028) searches for it
 // at the host's address until the host has made it, joins, and each player carries his lobby
 // value as his 4-byte player data; the player table takes the game's settings block.
-#include "LobbyTestSupport.h"
-#include "SessionLoopback.h"
+#include "LobbyLaunchWorld.h"
 
 #include "lobby/LobbyGameInfo.h"
 #include "lobby/LobbyLaunch.h"
@@ -22,107 +21,27 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
 
 using namespace lobbytest;
 
-constexpr uint32_t kGameId = 50;
-
-bool WaitUntil(const std::function<bool()>& done)
-{
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
-// The 4-byte player data of a player as the connection sees it; -1 while it has none.
-int32_t PlayerData(CNetDPlay& connection, DPID dpid)
-{
-    uint8_t ab[8] = {};
-    DWORD cb = sizeof ab;
-    if (FAILED(connection.GetDirectPlay()->GetPlayerData(dpid, ab, &cb, DPGET_REMOTE)) || cb != 4) return -1;
-    int32_t n;
-    std::memcpy(&n, ab, 4);
-    return n;
-}
-
 class LobbyLaunchSession : public LobbyFixture {
 protected:
     void SetUp() override
     {
         LobbyFixture::SetUp();
-        m_SavedTimeouts = DirectPlayGetTimeouts();
-        DirectPlayTimeouts t;
-        t.dwDropMs = 5000;
-        t.dwEnumMs = 200;
-        DirectPlaySetTimeouts(t);
-        // The game session's port is the transport's own: this run's free one.
-        m_nPort = FreeUdpPort();
-        DirectPlaySetPorts(&m_nPort, 1);
-        m_SavedRequest = g_ConnectRequest;
-        m_nSavedHost = g_dpidHost;
-        g_ConnectRequest.m_Settings.m_strHostAddress = "lobby.example";
-        g_ConnectRequest.m_Settings.m_nPort = 47000;
-        // Alice is this machine's lobby user; the game is a tournament game of 2 sides of 3
-        // whose arena is fixed.
-        CLobbyUser& own = g_LobbyModel.m_Users[g_LobbyModel.m_dpidOwn];
-        own.m_strName = "alice";
-        own.m_dpid = g_LobbyModel.m_dpidOwn;
-        own.m_nValueA = 0x1234;
-        LobbyGameInfo info = MakeLobbyGameInfo();
-        info.dwFlags = LOBBYITEM_GAME | LOBBYINFO_TOURNAMENT_FORMAT | LOBBYINFO_LANDSCAPE;
-        info.dwTournamentFlags = 0x400 | 0x8000;
-        std::strcpy(reinterpret_cast<char*>(info.abArena), "pocket");
-        const int32_t anArena[3] = {4, 4500, 600};
-        std::memcpy(info.abArena + 64, anArena, sizeof anArena);
-        CLobbyItem& game = g_LobbyModel.m_Items[kGameId];
-        game.m_strName = "Friday game";
-        game.SetGameInfo(reinterpret_cast<const uint8_t*>(&info), sizeof info);
-        g_LobbyModel.m_dwCurrentItem = kGameId;
+        m_pWorld = std::make_unique<LaunchWorld>();
     }
     void TearDown() override
     {
-        m_Other.Release();
-        CloseLocalConnection();
-        g_NetPlayers.Clear();
-        g_dwFixedSettings = 0;
-        g_dpidLocalPlayer = 0;
-        g_dpidSessionHost = 0;
-        g_bIsHost = 0;
-        g_dpidHost = m_nSavedHost;
-        g_ConnectRequest = m_SavedRequest;
-        DirectPlaySetPorts(nullptr, 0);
-        DirectPlaySetTimeouts(m_SavedTimeouts);
+        m_pWorld.reset();
         LobbyFixture::TearDown();
     }
-    // The other machine's connection at this machine's address on the session port.
-    void OpenOther()
-    {
-        CNetConnectionSettings settings;
-        settings.m_nKind = NETKIND_TCPIP;
-        settings.m_strHostAddress = "127.0.0.1";
-        ASSERT_TRUE(m_Other.Create());
-        ASSERT_TRUE(m_Other.InitializeConnection(settings));
-    }
-    bool SentGameStart() const
-    {
-        for (const SentMessage& m : m_Sent.m_Sent)
-            if (m.Word(0) == LOBBY_GAME_STARTED) return true;
-        return false;
-    }
-
-    CNetDPlay m_Other;
-    uint16_t m_nPort = 0;
-
-private:
-    DirectPlayTimeouts m_SavedTimeouts;
-    CNetConnectRequest m_SavedRequest;
-    int32_t m_nSavedHost = 0;
+    bool SentGameStart() const { return ::SentGameStart(m_Sent, 0) || ::SentGameStart(m_Sent, 1); }
+    std::unique_ptr<LaunchWorld> m_pWorld;
 };
 
 TEST(LobbyLaunchPassword, IsTheHostsDpidInEightUpperCaseHexDigits)
@@ -157,32 +76,25 @@ TEST_F(LobbyLaunchSession, TheHostCreatesThePrivateSessionOfTheGameAndTakesItsBl
 
     // Another machine finds the session only with the game's password, joins and reads the
     // host's lobby value.
-    OpenOther();
+    m_pWorld->OpenOther();
+    CNetDPlay& other = m_pWorld->m_Other;
     std::vector<CNetSession> sessions;
-    m_Other.EnumSessions(&sessions, 0x41, kGameApplicationGuid, LobbySessionPassword(g_LobbyModel.m_dpidOwn).c_str());
+    other.EnumSessions(&sessions, 0x41, kGameApplicationGuid, LobbySessionPassword(g_LobbyModel.m_dpidOwn).c_str());
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].m_strName, "Friday game");
-    ASSERT_TRUE(JoinSession(m_Other, sessions[0].m_Desc.guidInstance, kGameApplicationGuid, "00000007"));
-    EXPECT_TRUE(WaitUntil([&] { return PlayerData(m_Other, DPID(g_dpidLocalPlayer)) == 0x1234; }));
+    ASSERT_TRUE(JoinSession(other, sessions[0].m_Desc.guidInstance, kGameApplicationGuid, "00000007"));
+    EXPECT_TRUE(WaitUntil([&] { return PlayerData(other, DPID(g_dpidLocalPlayer)) == 0x1234; }));
 }
 
 TEST_F(LobbyLaunchSession, AGuestToldByTheServerSearchesUntilItsHostHasTheSessionAndJoins)
 {
     constexpr uint32_t kHostDpid = 9;
-    OpenOther();
+    m_pWorld->OpenOther();
     int32_t dpidHostPlayer = 0;
     // The host makes its session a while after the guest began to search.
     std::thread host([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        DPSESSIONDESC2 desc{};
-        desc.dwSize = sizeof desc;
-        desc.dwFlags = kGameSessionFlags | kGameSessionPasswordFlags;
-        desc.dwMaxPlayers = 8;
-        desc.lpszSessionNameA = const_cast<char*>("Friday game");
-        const std::string strPassword = LobbySessionPassword(kHostDpid);
-        desc.lpszPasswordA = const_cast<char*>(strPassword.c_str());
-        desc.guidApplication = kGameApplicationGuid;
-        if (m_Other.Open(&desc, DPOPEN_CREATE)) dpidHostPlayer = int32_t(m_Other.CreatePlayer("bob", 0, nullptr).m_dpid);
+        dpidHostPlayer = m_pWorld->HostOthersSession(kHostDpid);
     });
     const Bytes commences = Words({LOBBY_GAME_COMMENCES, kGameId, kHostDpid}) + Text("127.0.0.1");
     const auto start = std::chrono::steady_clock::now();
@@ -198,7 +110,7 @@ TEST_F(LobbyLaunchSession, AGuestToldByTheServerSearchesUntilItsHostHasTheSessio
     // A guest takes the block as it is: the parts its flags fix, no draws.
     EXPECT_EQ(g_dwFixedSettings, uint32_t(FIXED_GAME_FORMAT | FIXED_ARENA | FIXED_TOURNAMENT_FLAGS));
     EXPECT_EQ(g_NetPlayers.m_Settings.m_nPlayerCount, 4);
-    EXPECT_TRUE(WaitUntil([&] { return PlayerData(m_Other, DPID(g_dpidLocalPlayer)) == 0x1234; }));
+    EXPECT_TRUE(WaitUntil([&] { return PlayerData(m_pWorld->m_Other, DPID(g_dpidLocalPlayer)) == 0x1234; }));
     EXPECT_FALSE(SentGameStart());
 }
 
