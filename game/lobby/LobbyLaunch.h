@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct CGameSettings;
 class CLobbyItem;
@@ -20,3 +21,11 @@ int LobbyTournamentPlayers(uint32_t dwTournamentFlags);
 // block without one keeps its player count within 2 to 8). The draws use the presentation
 // generator.
 uint32_t ApplyLobbyGameToSettings(const CLobbyItem& item, bool bHost, CGameSettings* pSettings);
+
+// How long a guest searches for its host's session, and the pause between two searches.
+constexpr uint32_t kLobbyGameSearchMs = 90000;
+constexpr uint32_t kLobbyGameSearchPollMs = 100;
+
+// The password of a lobby game's session: the host's lobby DPID in eight upper-case
+// hexadecimal digits, so that only the players of that game find and enter it.
+std::string LobbySessionPassword(uint32_t dpidHost);

@@ -300,8 +300,11 @@ public:
     void OnIdle() override
     {
         CMenuScreen::OnIdle();
+        // A launched game holds the game connection (the window opened without one): on to
+        // its briefing room.
+        if (g_LocalDPlay.GetDirectPlay()) EndDialog(1);
         // A boot or a lost session closes the lobby connection: there is nothing to wait for.
-        if (!g_LobbyDPlay.GetDirectPlay()) EndDialog(2);
+        else if (!g_LobbyDPlay.GetDirectPlay()) EndDialog(2);
     }
 };
 

@@ -78,8 +78,4 @@ void ReportLobbyGameStart(bool bStarted)
     SendToLobby(m, sizeof m, true);
 }
 
-bool LaunchLobbyGame(uint32_t /*dpidHost*/, const char* pszAddress)
-{
-    g_BugTrace.Printf(1, "Game started at ip=%s", pszAddress ? pszAddress : "");
-    return false;
-}
+// LaunchLobbyGame: the launch of a lobby game into its game session (LobbyLaunch.cpp).

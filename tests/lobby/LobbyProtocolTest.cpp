@@ -135,12 +135,13 @@ TEST_F(LobbyProtocol, AGameCommencesOnlyForTheCurrentItemAtASoundAddress)
     g_LobbyModel.m_dwCurrentItem = 30;
     EXPECT_TRUE(Handle(Words({LOBBY_GAME_COMMENCES, 31, kPeer}) + Text("10.0.0.9")));
     EXPECT_FALSE(Traced("Game started at ip="));
-    EXPECT_TRUE(Handle(Words({LOBBY_GAME_COMMENCES, 30, kPeer}) + Text("10.0.0.9")));
-    EXPECT_TRUE(Traced("Game started at ip=10.0.0.9"));
+    // The current item's game is launched at a sound address (LobbyLaunchSessionTest: the
+    // launch itself); an unsound one is dropped before.
     for (const char* pszBad : {"10.0.0.9 -x", "", "-host", "a;b", "host\tname"}) {
         SCOPED_TRACE(pszBad);
         EXPECT_FALSE(Handle(Words({LOBBY_GAME_COMMENCES, 30, kPeer}) + Text(pszBad)));
     }
+    EXPECT_FALSE(Traced("Game started at ip="));
     for (const char* pszGood : {"127.0.0.1", "lobby-host.example", "fe80::1"}) EXPECT_TRUE(IsLobbyHostAddress(pszGood));
 }
 

@@ -191,4 +191,19 @@ TEST_F(LobbyServerTest, AMessageThatIsNoLogOnOrFromNobodyGetsNoAnswer)
     EXPECT_NE(m_Log.find("no log-on dropped"), std::string::npos) << m_Log;
 }
 
+TEST_F(LobbyServerTest, AStartFromSomeoneWhoIsNotInTheGameIsDropped)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    // No game is open: nobody is in one; a start of the wrong size is dropped as well.
+    Bytes start(12, 0);
+    WriteLobbyWord(start.data(), LOBBY_START_GAME);
+    WriteLobbyWord(start.data() + 4, 100);
+    WriteLobbyWord(start.data() + 8, 5);
+    m_Server.HandleMessage(5, start.data(), start.size());
+    EXPECT_NE(m_Log.find("a start of item 100 from DPID 5, who is not in it, dropped"), std::string::npos) << m_Log;
+    m_Server.HandleMessage(5, start.data(), 8);
+    EXPECT_NE(m_Log.find("a start of 8 bytes from DPID 5 dropped"), std::string::npos) << m_Log;
+    EXPECT_EQ(m_Log.find("started by"), std::string::npos) << m_Log;
+}
+
 } // namespace

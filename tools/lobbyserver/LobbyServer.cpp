@@ -1,10 +1,13 @@
 #include "LobbyServer.h"
 
 #include "lobby/LobbyCipher.h"
+#include "lobby/LobbyGameInfo.h"
+#include "lobby/LobbyModel.h"
 #include "lobby/LobbyLogon.h"
 #include "lobby/LobbyMessages.h"
 #include "lobby/LobbyWrappers.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +96,10 @@ void CLobbyServer::Send(DPID to, const std::vector<uint8_t>& message)
 
 int CLobbyServer::Poll()
 {
+    if (m_bLaunchPending && std::chrono::steady_clock::now() >= m_LaunchAt) {
+        m_bLaunchPending = false;
+        StartGame(m_GameMembers.front(), kGameItemId);
+    }
     IDirectPlay4A* pPlay = m_Connection.GetDirectPlay();
     std::vector<uint8_t> buffer(64 * 1024);
     int nHandled = 0;
@@ -123,6 +130,11 @@ void CLobbyServer::HandleMessage(DPID from, const uint8_t* pMessage, size_t cbMe
 {
     if (!pMessage || cbMessage < 4 || from == DPID_SYSMSG || from == m_dpidServer) return;
     const uint32_t dwType = ReadLobbyWord(pMessage);
+    if (dwType == LOBBY_START_GAME) {
+        if (cbMessage == 12) StartGame(from, ReadLobbyWord(pMessage + 4));
+        else Log("a start of %u bytes from DPID %u dropped", unsigned(cbMessage), unsigned(from));
+        return;
+    }
     if (dwType != LOBBY_ENCRYPTED) {
         // The other requests are not answered yet.
         return;
@@ -168,4 +180,51 @@ void CLobbyServer::HandleLogon(DPID from, const uint8_t* pMessage, size_t cbMess
     }
     Log("log-on of \"%s\" from DPID %u accepted: user id %d", name.c_str(), unsigned(from), int(nUserId));
     Send(from, Words({LOBBY_LOGGED_ON, uint32_t(nUserId), uint32_t(std::time(nullptr)), logon.dwLobbyTime}));
+    if (std::find(m_LoggedOn.begin(), m_LoggedOn.end(), from) == m_LoggedOn.end()) m_LoggedOn.push_back(from);
+    // The game opens when its second player is logged on and starts a little later, once both
+    // wait in the lobby (a launch during the log-on would be closed by the lobby's screens).
+    if (!m_Options.launchGame.empty() && m_GameMembers.empty() && m_LoggedOn.size() == 2) {
+        OpenScenarioGame();
+        m_LaunchAt = std::chrono::steady_clock::now() + std::chrono::seconds(kScenarioLaunchDelaySeconds);
+        m_bLaunchPending = true;
+    }
+}
+
+void CLobbyServer::OpenScenarioGame()
+{
+    CLobbyItem game;
+    game.m_dwId = kGameItemId;
+    game.m_strName = m_Options.launchGame;
+    LobbyGameInfo info = MakeLobbyGameInfo();
+    info.dwFlags = LOBBYITEM_GAME | 0x30;
+    game.SetGameInfo(reinterpret_cast<const uint8_t*>(&info), sizeof info);
+    std::vector<uint8_t> record;
+    uint32_t dwLength = 0;
+    game.Write(&record, &dwLength, 0xFFFFFFFFu);
+    std::vector<uint8_t> announce = Words({LOBBY_ITEM_INFO, kGameItemId, uint32_t(m_LoggedOn.size()), dwLength});
+    announce.insert(announce.end(), record.begin(), record.end());
+    m_GameMembers.assign(m_LoggedOn.begin(), m_LoggedOn.begin() + 2);
+    for (DPID to : m_LoggedOn) Send(to, announce);
+    for (DPID member : m_GameMembers)
+        for (DPID to : m_LoggedOn) Send(to, Words({LOBBY_ENTER, kGameItemId, member}));
+    Log("game \"%s\" opened with DPIDs %u and %u", m_Options.launchGame.c_str(), unsigned(m_GameMembers[0]),
+        unsigned(m_GameMembers[1]));
+}
+
+void CLobbyServer::StartGame(DPID from, uint32_t dwItem)
+{
+    if (dwItem != kGameItemId || std::find(m_GameMembers.begin(), m_GameMembers.end(), from) == m_GameMembers.end()) {
+        Log("a start of item %u from DPID %u, who is not in it, dropped", unsigned(dwItem), unsigned(from));
+        return;
+    }
+    // The host's address as the transport knows it; on this machine alone the listening one.
+    std::vector<std::string> addresses;
+    GetPlayerAddresses(m_Connection, from, &addresses);
+    std::string address = addresses.empty() ? m_Options.listenAddress : addresses.front();
+    if (address.empty() || address == "0.0.0.0") address = "127.0.0.1";
+    std::vector<uint8_t> commences = Words({LOBBY_GAME_COMMENCES, dwItem, from});
+    commences.insert(commences.end(), address.begin(), address.end());
+    commences.push_back(0);
+    for (DPID to : m_GameMembers) Send(to, commences);
+    Log("game %u started by DPID %u at %s", unsigned(dwItem), unsigned(from), address.c_str());
 }

@@ -1,8 +1,11 @@
 // lobbyserver: the stand-in online lobby.
 //   lobbyserver [--db=FILE] [--lobby=NAME] [--listen=ADDRESS] [--port=N] [--min-version=A.B.C.D]
+//               [--launch-game=NAME]
 //   lobbyserver [--db=FILE] --add-user NAME      (the password is read from standard input)
 // It listens on this machine alone (127.0.0.1) unless --listen names another address, and says
-// where it listens when it starts. It runs until it is interrupted or terminated.
+// where it listens when it starts. It runs until it is interrupted or terminated. With
+// --launch-game the first two users who log on are put into a game of that name, which starts
+// a few seconds later, hosted by the first of them.
 #include "LobbyAccounts.h"
 #include "LobbyServer.h"
 
@@ -46,7 +49,7 @@ bool ParseVersion(const std::string& text, uint32_t* pdwVersion)
 int Usage(const char* pszWhy)
 {
     std::fprintf(stderr, "lobbyserver: %s\n", pszWhy);
-    std::fprintf(stderr, "usage: lobbyserver [--db=FILE] [--lobby=NAME] [--listen=ADDRESS] [--port=N] "
+    std::fprintf(stderr, "usage: lobbyserver [--db=FILE] [--lobby=NAME] [--listen=ADDRESS] [--port=N] [--launch-game=NAME] "
                          "[--min-version=A.B.C.D]\n       lobbyserver [--db=FILE] --add-user NAME  "
                          "(password on standard input)\n");
     return 2;
@@ -91,6 +94,9 @@ int main(int argc, char** argv)
             options.port = uint16_t(n);
         } else if (StartsWith(arg, "--min-version=", &value)) {
             if (!ParseVersion(value, &options.dwMinimumVersion)) return Usage("a version is A.B.C.D");
+        } else if (StartsWith(arg, "--launch-game=", &value)) {
+            if (value.empty() || value.size() > 63) return Usage("a game's name is 1 to 63 characters");
+            options.launchGame = value;
         } else if (arg == "--add-user" && i + 1 < argc) addUser = argv[++i];
         else return Usage(("unknown argument \"" + arg + "\"").c_str());
     }
