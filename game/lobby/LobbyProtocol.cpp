@@ -150,7 +150,8 @@ bool HandleLobbyMessageAt(CNetDPlay* pConnection, const uint8_t* p, size_t cb, D
     case LOBBY_GAME_COMMENCES: {
         const char* pszAddress = reinterpret_cast<const char*>(p + 12);
         if (!IsLobbyHostAddress(pszAddress)) return Drop(p, cb, from, "the host address is no address");
-        if (W(p, 4) == model.m_dwCurrentItem) LaunchLobbyGame(W(p, 8), pszAddress);
+        // Item 0 is no game: a player in none is never launched.
+        if (model.m_dwCurrentItem != 0 && W(p, 4) == model.m_dwCurrentItem) LaunchLobbyGame(W(p, 8), pszAddress);
         break;
     }
     case LOBBY_CHUNK_MARKER:

@@ -135,6 +135,11 @@ TEST_F(LobbyProtocol, AGameCommencesOnlyForTheCurrentItemAtASoundAddress)
     g_LobbyModel.m_dwCurrentItem = 30;
     EXPECT_TRUE(Handle(Words({LOBBY_GAME_COMMENCES, 31, kPeer}) + Text("10.0.0.9")));
     EXPECT_FALSE(Traced("Game started at ip="));
+    // A player in no game (item 0) is launched by no start, not even one naming item 0.
+    g_LobbyModel.m_dwCurrentItem = 0;
+    EXPECT_TRUE(Handle(Words({LOBBY_GAME_COMMENCES, 0, kPeer}) + Text("10.0.0.9")));
+    EXPECT_FALSE(Traced("Game started at ip="));
+    g_LobbyModel.m_dwCurrentItem = 30;
     // The current item's game is launched at a sound address (LobbyLaunchSessionTest: the
     // launch itself); an unsound one is dropped before.
     for (const char* pszBad : {"10.0.0.9 -x", "", "-host", "a;b", "host\tname"}) {
