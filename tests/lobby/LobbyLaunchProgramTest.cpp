@@ -19,10 +19,7 @@
 
 namespace {
 
-constexpr const char* kLobbyName = "Test Lobby";
-constexpr const char* kPasswordField = "click 420 191";
 
-std::string Line(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
 
 // The lobby account of the user, his password typed into the login window and OK; then the
 // run ends a while after the launch.

@@ -28,10 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kLobbyName = "Test Lobby";
 constexpr const char* kPassword = "wonderland";
-// The login window's password field, its Back, and the information screen's OK.
-constexpr const char* kPasswordField = "click 420 191";
+// The login window's Back.
 constexpr const char* kBack = "click 487 446";
 
 // The accounts of the settings file: the test's lobby first (its user name, no password yet),
@@ -58,7 +56,6 @@ ProgramRunOptions LobbyRunOptions(const CNetGameFolder& folder, const std::strin
     return options;
 }
 
-std::string Line(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
 
 std::string TypeAt(int nMs, const std::string& text)
 {

@@ -19,6 +19,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// What the lobby's program tests share: the test lobby's name, the login window's password
+// field as the input script clicks it, and a line of an input script.
+inline constexpr const char* kLobbyName = "Test Lobby";
+inline constexpr const char* kPasswordField = "click 420 191";
+inline std::string Line(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
+
 class CLobbyServerProcess {
 public:
     CLobbyServerProcess(const std::filesystem::path& folder, std::string lobbyName, uint16_t nPort,
