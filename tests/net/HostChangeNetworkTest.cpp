@@ -158,7 +158,7 @@ TEST(HostChangeNetwork, AnObjectChangedOnOneMachineIsRepairedByAResynchronisatio
     const ScratchFolder hostShots("kolvane-resync-host"), guestShots("kolvane-resync-guest");
     const std::string replay = (hostShots.Path() / "host.rpl").string();
     const std::vector<ProgramRun> runs = PlaySessionMatch(
-        NetMatchPath("fight-two.match"), {9000, 9000},
+        NetMatchPath("fight-two.match"), {15000, 15000},
         {{"--window-shots=" + hostShots.Path().string(), "--record=" + replay},
          {"--diverge=11:1030", "--window-shots=" + guestShots.Path().string()}});
     for (size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].status, 0) << "machine " << i << ":\n" << Tail(runs[i].err);
@@ -173,6 +173,8 @@ TEST(HostChangeNetwork, AnObjectChangedOnOneMachineIsRepairedByAResynchronisatio
     // shows in the next checksums, and is repaired then); the machines agree after it.
     const std::vector<std::string> host = SliceLinesOnly(runs[0].out), guest = SliceLinesOnly(runs[1].out);
     ASSERT_EQ(host.size(), guest.size());
+    // 15 s of game time: 50 slices of 300 ms, fewer where a loaded host lengthens them; the
+    // checks below need the slices well past the repair.
     ASSERT_GE(host.size(), 30u);
     size_t nFirst = host.size(), nLast = 0;
     for (size_t i = 0; i < host.size(); ++i)

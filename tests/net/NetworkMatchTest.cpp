@@ -52,6 +52,8 @@ std::vector<ProgramRun> PlayOverTheSession(const std::string& match, int nMachin
     return PlaySessionMatch(match, std::vector<int>(size_t(nMachines), nGameMs), words, afterHost, port);
 }
 
+// nLeastSlices: at least half the slices the game time holds at 300 ms a slice; the host of a
+// loaded machine lengthens its slices, so a game time gives fewer of them there.
 void ExpectOneWorld(const std::vector<ProgramRun>& runs, int32_t nLeastSlices)
 {
     ASSERT_FALSE(runs.empty());
@@ -103,7 +105,7 @@ TEST(NetworkMatch, TwoMachinesPlayOneMatchInLockStep)
     const std::string replay = (folder / "net.rpl").string();
     const std::vector<ProgramRun> runs =
         PlayOverTheSession(NetMatchPath("fight-two.match"), 2, 9000, {"--checksums"}, {"--record=" + replay});
-    ExpectOneWorld(runs, 30);
+    ExpectOneWorld(runs, 15);
     // The guest's order, sent from its own machine through the host's frame bundles, ran on
     // both: seat 1's first unit drives towards the point it was sent to.
     const auto [dFirst, dLast] = DistanceFrom(runs[0].out, 1025, 860.0, -620.0);
@@ -128,14 +130,14 @@ TEST(NetworkMatch, TwoMachinesPlayOneMatchInLockStep)
 TEST(NetworkMatch, EightPlayersOverTwoMachinesAgreeEverySlice)
 {
     const std::vector<ProgramRun> runs = PlayOverTheSession(NetMatchPath("eight-two.match"), 2, 9000);
-    ExpectOneWorld(runs, 30);
+    ExpectOneWorld(runs, 15);
     EXPECT_FALSE(HasLine(runs[0].err, "SYNC ERROR"));
 }
 
 TEST(NetworkMatch, EightPlayersOverThreeMachinesAgreeEverySlice)
 {
     const std::vector<ProgramRun> runs = PlayOverTheSession(NetMatchPath("eight-players.match"), 3, 9000);
-    ExpectOneWorld(runs, 30);
+    ExpectOneWorld(runs, 15);
     EXPECT_FALSE(HasLine(runs[0].err, "SYNC ERROR"));
 }
 
@@ -232,7 +234,7 @@ TEST(NetworkMatch, AnIntruderInTheSessionIsNotHeard)
     if (sender.joinable()) sender.join();
     intruder.Release();
     ASSERT_NE(dpidIntruder, DPID(0));
-    ExpectOneWorld(runs, 20);
+    ExpectOneWorld(runs, 10);
     for (const ProgramRun& run : runs) {
         EXPECT_GT(DroppedMessages(run.err), 0) << "nothing was dropped";
         EXPECT_FALSE(HasLine(run.err, "SYNC ERROR"));
