@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,8 +32,9 @@ class ComputerPowerWholeMatch : public testing::TestWithParam<const char*> {};
 // inner nodes (900 and more for 60 apart), the coal never reached the power stations after the
 // first loads, and from minute 15 to 20 on every building of two players of each level worked
 // at a quarter rate for the rest of the match. On strait the corner starts had their coal mine
-// across the shore (550 away). The plain build at 20:00: no standing player short of power on
-// either level (one player of strait beaten at 15:31), 3,213 to 11,727 coal delivered a player.
+// across the shore (550 away). The plain build at 20:00: no player with a power station short
+// of power on either level (on strait one player beaten at 15:31, another's station destroyed
+// in the 20th minute), more than 3,000 coal delivered to every player.
 TEST_P(ComputerPowerWholeMatch, FourComputerPlayersKeepTheirPowerStationsInCoal)
 {
     const std::string level = GetParam();
@@ -48,12 +50,13 @@ TEST_P(ComputerPowerWholeMatch, FourComputerPlayersKeepTheirPowerStationsInCoal)
         std::printf("%s player %d at %d:00: %d buildings on full power, %d short, %d coal delivered\n", level.c_str(),
                     p, kMinutes, nFull, nShort, nCoal);
         EXPECT_GT(nCoal, 3000);
-        if (nFull + nShort == 0) continue;   // beaten: no building stands
+        // A base beaten or overrun (its power station destroyed) is the fights' business.
+        if (ReportField(rows, section, p, "buildings_by_kind").find("Power station:") == std::string::npos) continue;
         ++nStanding;
         EXPECT_EQ(nShort, 0);
+        EXPECT_GT(nFull, 0);
     }
-    // A base beaten in the first twenty minutes is the fights' business; most stand.
-    EXPECT_GE(nStanding, 3);
+    EXPECT_GE(nStanding, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(StarterLevels, ComputerPowerWholeMatch, testing::Values("pocket", "strait"));
@@ -72,4 +75,40 @@ TEST(LorryRouteMatch, APowerStationAcrossTheBaseFromItsCoalMineGetsCoal)
     EXPECT_EQ(ReportField(rows, "end", 0, "buildings_by_kind"), "Coal mine:1;Power station:1");
     EXPECT_GE(ReportNumber(rows, "3", 0, "delivered_coal"), 1000);
     EXPECT_EQ(ReportNumber(rows, "end", 0, "buildings_short_of_power"), 0);
+}
+
+// Four computer players on strait, played once for 60 minutes (about 15 s of a plain build):
+// with the power stations fed and the mines at their starter rate, the sales of a complete
+// base carry its credits past the 500000 above which it buys resources for its plants, while
+// no enemy is near its base. (At half the mines' rate no computer player's credits passed
+// about 410000 in 90 minutes on any starter level; and a target whose objects were all gone
+// still counted as an enemy near the base, so a player once raided never bought again.) The
+// plain build: player 0 buys first at 55-56 minutes.
+TEST(ComputerBuyingWholeMatch, FourComputerPlayersOnStraitBuyResourcesWithTheirSurplus)
+{
+    const ScratchFolder folder("buying-strait");
+    const fs::path match = folder / "strait.match";
+    std::ofstream(match) << "[Match]\nLevel=strait\n[Profile]\nPlayStyle=1\nTime.Total=90\n[Seat0]\nKind=spectator\n"
+                         << "[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n[Seat3]\nKind=computer\n"
+                         << "[Seat4]\nKind=computer\n";
+    const ProgramRun run = RunMatchRunner({"--time=" + std::to_string(60 * 60000),
+                                           "--report=" + (folder / "report.txt").string(), match.string()});
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    std::ifstream csv(folder / "report.csv");
+    const ReportRows rows = ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
+    int nBuyers = 0;
+    for (int p = 0; p < 4; ++p) {
+        const int nBuys = ReportNumber(rows, "end", p, "buys");
+        if (nBuys <= 0) continue;
+        ++nBuyers;
+        EXPECT_GT(ReportNumber(rows, "end", p, "buy_credits"), 0) << "player " << p;
+        int nMost = 0;
+        for (const std::string& section : ReportSections(rows))
+            if (rows.count({section, p})) nMost = std::max(nMost, ReportNumber(rows, section, p, "credits"));
+        // The report looks once a minute; the purchase follows within seconds of passing 500000.
+        EXPECT_GT(nMost, 400000) << "player " << p;
+        std::printf("player %d: %d purchases, %d credits offered, credits at most %d\n", p, nBuys,
+                    ReportNumber(rows, "end", p, "buy_credits"), nMost);
+    }
+    EXPECT_GE(nBuyers, 1);
 }

@@ -41,17 +41,17 @@ TEST(MassAttackMatch, AnArmyBesideABaseItHasSeenGoesForIt)
     EXPECT_EQ(ReportNumber(rows, "end", 1, "mass_attacks"), 0);
 }
 
-// Four computer players on pocket, played once until one side is left (at 81:13 on the plain
-// build, about 20 s; the corpus scenario above shows the attack alike in both runs): their
+// Four computer players on pocket, played once until one side is left (at 49:24 on the plain
+// build, about 15 s; the corpus scenario above shows the attack alike in both runs): their
 // tasks hold their units at home until half their group stands, so an army gathers to the 26
 // ready units, and the mass attack sets off. (Before the starter groups grew, single units went
 // for every target they knew and died one by one: no army passed 17.) When an army gathers
 // is the whole match's outcome: with the chassis' mount points in the starter models the first
 // attack came at 30:00 on strait and at 76:43 on pocket, and no match was decided within 90
-// minutes. With the route nodes near the bases the lorries keep the power stations in coal:
-// on pocket the first attack comes at 80:28 and the match is decided at 81:13, while on strait
-// no army passes 16 within 90 minutes (the first attack there came from an army that grew
-// while its rivals' bases worked at a quarter rate).
+// minutes. With the route nodes near the bases the lorries keep the power stations in coal,
+// and with the mines at their starter rate the bases earn more: on pocket an army of 42 makes
+// its first attack at 36:43 and the match is decided at 49:24, while on strait the first
+// attack comes at 20:48 and no match is decided within 90 minutes.
 TEST(MassAttackMatch, FourComputerPlayersOnPocketGatherAnArmyLaunchTheMassAttackAndOneSideIsLeft)
 {
     const ScratchFolder folder("massattack-pocket");
