@@ -86,16 +86,8 @@ TEST(LorryRouteMatch, APowerStationAcrossTheBaseFromItsCoalMineGetsCoal)
 // plain build: player 0 buys first at 55-56 minutes.
 TEST(ComputerBuyingWholeMatch, FourComputerPlayersOnStraitBuyResourcesWithTheirSurplus)
 {
-    const ScratchFolder folder("buying-strait");
-    const fs::path match = folder / "strait.match";
-    std::ofstream(match) << "[Match]\nLevel=strait\n[Profile]\nPlayStyle=1\nTime.Total=90\n[Seat0]\nKind=spectator\n"
-                         << "[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n[Seat3]\nKind=computer\n"
-                         << "[Seat4]\nKind=computer\n";
-    const ProgramRun run = RunMatchRunner({"--time=" + std::to_string(60 * 60000),
-                                           "--report=" + (folder / "report.txt").string(), match.string()});
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-    std::ifstream csv(folder / "report.csv");
-    const ReportRows rows = ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
+    const ReportRows rows = PlayFourComputerPlayersOnce("strait", 60 * 60000);
+    ASSERT_TRUE(rows.count({"end", 0}));
     int nBuyers = 0;
     for (int p = 0; p < 4; ++p) {
         const int nBuys = ReportNumber(rows, "end", p, "buys");

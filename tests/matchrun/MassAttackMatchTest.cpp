@@ -54,17 +54,9 @@ TEST(MassAttackMatch, AnArmyBesideABaseItHasSeenGoesForIt)
 // attack comes at 20:48 and no match is decided within 90 minutes.
 TEST(MassAttackMatch, FourComputerPlayersOnPocketGatherAnArmyLaunchTheMassAttackAndOneSideIsLeft)
 {
-    const ScratchFolder folder("massattack-pocket");
-    const fs::path match = folder / "pocket.match";
-    std::ofstream(match) << "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nTime.Total=90\n[Seat0]\nKind=spectator\n"
-                         << "[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n[Seat3]\nKind=computer\n"
-                         << "[Seat4]\nKind=computer\n";
-    const ProgramRun run = RunMatchRunner({"--time=" + std::to_string(90 * 60000),
-                                           "--report=" + (folder / "report.txt").string(), match.string()});
     // A decided match ends with the results and the return to the mode's menu (67).
-    ASSERT_EQ(run.status, 67) << run.err.substr(0, 2000);
-    std::ifstream csv(folder / "report.csv");
-    const ReportRows rows = ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
+    const ReportRows rows = PlayFourComputerPlayersOnce("pocket", 90 * 60000, 67);
+    ASSERT_TRUE(rows.count({"end", 0}));
     int nMost = 0, nAttacks = 0, nWon = 0, nLost = 0;
     for (int p = 0; p < 4; ++p) {
         nMost = std::max(nMost, ReportNumber(rows, "end", p, "ready_most"));
