@@ -1,6 +1,7 @@
 // The game program: takes the platform layer's own switches off the command line,
 // runs the game's WinMain and leaves with the process status its exit code maps to.
 #include "interface/InterfaceSeams.h"
+#include "net/LockStep.h"
 #include "shell/CommandStreamLog.h"
 #include "shell/ExceptionReporter.h"
 #include "win/platform.h"
@@ -38,6 +39,20 @@ int main(int argc, char** argv)
             return 2;
         }
         SetMatchOverlaysShown(overlays == "1");
+    }
+    // A test tool: KOLVANE_START_ACK_MS=MS is how long a game host waits for each player's
+    // acknowledgement of the start (1 to 180000 ms; 180000 unless given).
+    if (const char* pszAck = std::getenv("KOLVANE_START_ACK_MS"); pszAck && *pszAck) {
+        char* pEnd = nullptr;
+        const long nMs = std::strtol(pszAck, &pEnd, 10);
+        if (pEnd == pszAck || *pEnd || nMs < 1 || nMs > 180000) {
+            std::fprintf(stderr, "kolvane: KOLVANE_START_ACK_MS must be 1 to 180000 ms, not \"%s\"\n", pszAck);
+            PlatformShutdown();
+            return 2;
+        }
+        LockStepTimeouts timeouts;
+        timeouts.dwStartAck = uint32_t(nMs);
+        SetLockStepTimeouts(timeouts);
     }
     std::string cmdLine = *commandLine;
     int nExitCode = WinMain(nullptr, nullptr, cmdLine.data(), SW_SHOWNORMAL);

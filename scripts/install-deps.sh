@@ -11,7 +11,8 @@ packages=(
   zlib1g-dev                                 # cabinets
   libenet-dev                                # network play
   libavformat-dev libavcodec-dev libswscale-dev  # movies
-  nettle-dev                                 # lobby cipher
+  nettle-dev                                 # lobby cipher, the lobby server's password digests
+  libsqlite3-dev                             # the lobby server's accounts
   googletest libgtest-dev libgmock-dev       # tests
   libbenchmark-dev                           # benchmarks
   xvfb x11-apps                              # window tests under a virtual X display

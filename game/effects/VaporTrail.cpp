@@ -243,26 +243,34 @@ void VaporTrail<Point, Emitter>::BuildVertices(float fTime)
 template <class Point, class Emitter>
 void VaporTrail<Point, Emitter>::EmitPointVertices(float fTime, float fElapsed, int* pnCount, Point& point)
 {
-    C3DMatrix m;
+    // Outside its life (also a lifetime of 0) a point has no vertices.
+    const float t = (fTime - point.m_fTime) / m_fLifetime;
+    const bool bLive = t >= 0.0f && t <= 1.0f;
     if constexpr (kIsRotating(static_cast<const Point*>(nullptr))) {
         (void)fElapsed;
-        m = point.m_Matrix;
+        if (bLive) EmitFins(point.m_Matrix, t, point.m_bFlip, pnCount);
     } else {
+        // A point's spin turns on whether or not it still shows.
         NonRotatingTrailPose& pose = point.m_Pose;
         if (m_bSpin) {
             pose.m_fSpin += pose.m_bSpinPositive ? pose.m_fSpinRate * fElapsed : -pose.m_fSpinRate * fElapsed;
             pose.m_Placement.rotation.z += pose.m_fSpin;
         }
+        if (!bLive) return;
+        C3DMatrix m;
         const float afAngles[3] = {pose.m_Placement.rotation.x, pose.m_Placement.rotation.y,
                                    pose.m_Placement.rotation.z};
         SetMatrixRotation(&m, afAngles);
         m._41 = pose.m_Placement.position.x;
         m._42 = pose.m_Placement.position.y;
         m._43 = pose.m_Placement.position.z;
+        EmitFins(m, t, point.m_bFlip, pnCount);
     }
-    const float t = (fTime - point.m_fTime) / m_fLifetime;
-    // Outside its life (also a lifetime of 0) a point has no vertices.
-    if (!(t >= 0.0f && t <= 1.0f)) return;
+}
+
+template <class Point, class Emitter>
+void VaporTrail<Point, Emitter>::EmitFins(const C3DMatrix& m, float t, bool bFlip, int* pnCount)
+{
     const float f = 1.0f - t;
     const float s = f * m_fWidth;
     const uint32_t dwInner = FadedColour(m_InnerColour, f);
@@ -270,7 +278,7 @@ void VaporTrail<Point, Emitter>::EmitPointVertices(float fTime, float fElapsed, 
     const Vec3 p(m._41, m._42, m._43);
     const Vec3 x(s * m._11, s * m._12, s * m._13);
     const Vec3 y(s * m._21, s * m._22, s * m._23);
-    const float u = point.m_bFlip ? 1.0f : 0.0f;
+    const float u = bFlip ? 1.0f : 0.0f;
     D3DLVERTEX* v = &m_Vertices[size_t(*pnCount)];
     PutVertex(&v[0], p - x - y, dwOuter, u, 0.0f);
     PutVertex(&v[1], p + y, dwOuter, u, 1.0f);

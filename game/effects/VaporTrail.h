@@ -121,6 +121,8 @@ public:
 
 private:
     void EmitPointVertices(float fTime, float fElapsed, int* pnCount, Point& point);
+    // The four vertices of a live point with the pose m, a fraction t through its life.
+    void EmitFins(const C3DMatrix& m, float t, bool bFlip, int* pnCount);
 
     static inline std::array<uint16_t, kMaxTrailPoints * kTrailIndicesPerSegment> s_Indices{};
     static inline bool s_bIndicesBuilt = false;

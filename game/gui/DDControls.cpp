@@ -348,6 +348,12 @@ void CDDEdit::SetFocus(bool bFocus)
         g_pFocusEdit = nullptr;
 }
 
+std::string CDDEdit::ShownText() const
+{
+    if (!m_pszText) return std::string();
+    return m_bMasked ? std::string(std::strlen(m_pszText), '*') : std::string(m_pszText);
+}
+
 int CDDEdit::TextLength() const { return m_pszText ? static_cast<int>(std::strlen(m_pszText)) : 0; }
 
 int CDDEdit::MeasureRange(int nFrom, int nTo)
@@ -358,7 +364,8 @@ int CDDEdit::MeasureRange(int nFrom, int nTo)
     if (!m_pszText || nTo <= nFrom)
         return 0;
     SIZE s = {0, 0};
-    MeasureFontText(m_pFont, m_pszText + nFrom, nTo - nFrom, &s);
+    const std::string shown = ShownText();
+    MeasureFontText(m_pFont, shown.c_str() + nFrom, nTo - nFrom, &s);
     return s.cx;
 }
 
@@ -625,8 +632,8 @@ void CDDEdit::DrawContents()
         FillRectPixel(&m_Surface, &sel, 255);
     }
     if (m_pszText)
-        DrawWindowText(&m_Surface, (m_dwStyle & WS_DISABLED) ? m_pHighlightFont : m_pFont, m_pszText + m_nFirstVisible,
-                       &area, 4);
+        DrawWindowText(&m_Surface, (m_dwStyle & WS_DISABLED) ? m_pHighlightFont : m_pFont,
+                       ShownText().c_str() + m_nFirstVisible, &area, 4);
     Draw3DFrame(&m_Surface, m_rcClient, true, true);
     if (HasFocus()) {
         const int lineHeight = m_pFont ? m_pFont->m_nHeight : 0;

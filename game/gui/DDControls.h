@@ -65,6 +65,8 @@ public:
     int GetCaret() const { return m_nCaret; }
     int GetSelStart() const { return m_nSelStart; }
     int GetSelEnd() const { return m_nSelEnd; }
+    // A password field: every character is drawn as '*'.
+    void SetMasked(bool bMasked) { m_bMasked = bMasked; }
 
     int32_t m_nCaret = 0;
     int32_t m_nSelStart = 0;
@@ -75,10 +77,12 @@ public:
     int32_t m_bInsert = 1;
     int32_t m_bMouseSelect = 0;
     int32_t m_nMaxLength = 0;
+    bool m_bMasked = false;
 
 private:
     void Init(const char* pszText, int nId, int nMaxLength);
     int TextLength() const;
+    std::string ShownText() const;
     int MeasureRange(int nFrom, int nTo);
     void MeasureSelection();
     int CharFromPixel(int x, bool bEnd);

@@ -48,7 +48,13 @@ bool OpenWebPage(const char* pszAddress)
         EngineTrace("Not opening \"%.127s\": only http and https addresses are opened", pszAddress ? pszAddress : "");
         return false;
     }
-    return g_pOpener ? g_pOpener->Open(pszAddress) : PlatformOpenWebAddress(pszAddress);
+    if (g_pOpener) return g_pOpener->Open(pszAddress);
+    // Without a window there is no browser to show the page in: the address is recorded.
+    if (GetPlatformOptions().backend == PlatformBackend::Headless) {
+        EngineTrace("Web page to open: %s", pszAddress);
+        return true;
+    }
+    return PlatformOpenWebAddress(pszAddress);
 }
 
 CHyperlinkLine::CHyperlinkLine(CDDWindow* pParent, int y, const char* pszText, const char* pszAddress)

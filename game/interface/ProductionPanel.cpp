@@ -412,11 +412,11 @@ void CUnitPanel::SetSize(int nWidth, int nHeight)
     AddChild(m_pDeleteToggle);
 }
 
-void CUnitPanel::Populate()
+void CUnitPanel::Populate(int32_t nFirstSpec)
 {
     if (!IsAvailable() || g_nLocalPlayer >= kMaxPlayers) return;
     const int nCount = g_anUnitSpecCount[g_nLocalPlayer];
-    for (int i = 0; i < nCount; ++i) {
+    for (int i = std::max<int32_t>(nFirstSpec, 0); i < nCount; ++i) {
         const UnitSpec& spec = g_aUnitSpecs[g_nLocalPlayer][i];
         if (spec.nCategory != m_nCategory || spec.nTypeCode == kWorkerType || IsDeletedDesign(i)) continue;
         // A factory makes a unit of a kind only when the object factory has a class for it: a

@@ -132,7 +132,9 @@ public:
     virtual void RemoveUnitButton(UnitButton* pButton);
 
     void Init(int nCategory, int nId);
-    void Populate();
+    // Offers this panel's kinds of the local player from unit record nFirstSpec on (a restored
+    // match's designs join the panels made before them so).
+    void Populate(int32_t nFirstSpec = 0);
     void OrderProduction(int32_t nSpec, int nId);
     void BuyUnit(int32_t nSpec, int nId);
     void Redraw();

@@ -4,6 +4,7 @@
 // changes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Asked by the shell, the front end and the toolkit.
@@ -14,12 +15,16 @@ bool LogonToLobby();
 bool RunLobbyScreens();
 void CloseLobbyConnection();
 
-#include <cstddef>
+// What the lobby message handler asks of the log-on and of the lobby game launch: the boot
+// reason shown once a log-on attempt is over, and the launch of the current game into a game
+// session at its host's address (false: not launched).
+void ShowLobbyStatusMessage();
+bool LaunchLobbyGame(uint32_t dpidHost, const char* pszAddress);
 
-// The lobby connection that a lobby game's results go to. Until the lobby is built the game
-// has none: the results are kept in their file, the user name is "" and the game id 0; a
-// player's lobby data is his 4-byte player data in the game connection's session. A test
-// stands a connection in through SetLobbyConnection.
+// The lobby connection that a lobby game's results go to: the lobby server on the lobby
+// connection, with the account's user name and the current item as the game id; results that
+// cannot be sent are kept in their file. A player's lobby data is his 4-byte player data in the
+// game connection's session. A test stands a connection in through SetLobbyConnection.
 class CLobbyConnection {
 public:
     virtual ~CLobbyConnection() = default;
@@ -48,6 +53,6 @@ void ReportLobbyGameStart(bool bStarted);
 
 // Asked by the unit kinds, the landscape and the cameras.
 
-// The lobby's keep-alive from a running match (at most every 20 s while logged on; nothing
-// until the lobby client is built).
+// The lobby's keep-alive from the match screen's idle work (at most every 20 s; nothing outside
+// lobby mode or once the match's game host is known).
 void LobbyKeepAlive();

@@ -6,6 +6,7 @@
 #include "LocalDelivery.h"
 #include "MatchGlobals.h"
 #include "MatchStart.h"
+#include "net/NetSeams.h"
 #include "gui/ReplayEndDialog.h"
 #include "input/CameraController.h"
 #include "landscape/MainView.h"
@@ -576,6 +577,24 @@ bool ReadReplayMessage(bool bDispatch)
     default: SendGameMessage(pMessage, g_dpidHost); break;
     }
     return true;
+}
+
+void RunReplayResyncsBeforeSlice()
+{
+    if (s.mode != Mode::Playback || s.bEnded || g_nAISlice >= g_nReplaySlices) return;
+    if (g_bNetworkGame && g_dpidHost != g_dpidLocalPlayer) return;
+    // A machine records its resynchronisation as it applies it, before the commands of the
+    // slice that follows: such records lead their slice's records.
+    while (g_nNextRecordSlice >= 0 && g_nAISlice == g_nNextRecordSlice &&
+           s.cbPos + kGameMessageHeaderSize <= s.index.cbNotesOffset &&
+           GetI32(s.bytes.data() + s.cbPos) == CMD_RESYNC_DATA) {
+        if (!ReadReplayMessage(false)) {
+            g_nNextRecordSlice = -1;
+            break;
+        }
+        OnReceivedResyncData(reinterpret_cast<const CGameMessage*>(s.message.data()));
+        g_nNextRecordSlice = ReadNextRecordSlice();
+    }
 }
 
 bool ReplayPlaybackStep()

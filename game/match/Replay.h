@@ -103,6 +103,9 @@ void CloseReplay();
 void DiscardReplay();
 // Once per slice during playback: notes of this slice, then the records; false at the end.
 bool ReplaySliceStep();
+// The resynchronisation data (57) that the recording machine applied between the slices, before
+// the slice about to run: played back at the same place, before anything of that slice.
+void RunReplayResyncsBeforeSlice();
 // The records of the current slice; true when the replay has ended (the end dialog has
 // been shown and the match is over).
 bool ReplayPlaybackStep();

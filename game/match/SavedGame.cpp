@@ -32,6 +32,7 @@
 #include "objects/ObjectRecord.h"
 #include "objects/UnitRecord.h"
 #include "objects/Vehicle.h"
+#include "setup/SetupSeams.h"
 #include "units/FlightPlanner.h"
 #include "effects/DayCycle.h"
 #include "units/Projectile.h"
@@ -1562,6 +1563,8 @@ int BeginSavedGameFromBytes(const uint8_t* pData, size_t cbData, bool bStart, st
     g_nAISlice += 1;
     // The light of the restored time of day, at once rather than at the cycle's next step.
     if (bStart) g_DayCycle.Evaluate();
+    // The designs came after the level load drew the icons and made the panels.
+    if (bStart) RenderRestoredDesignPictures();
     SelectNextUnit(g_nLocalPlayer);
     g_bRecordReplay = 0;
     return 1;

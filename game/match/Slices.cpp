@@ -378,6 +378,7 @@ bool SliceAllObjects(CGameObject* pFirst)
 
 void BetweenSlices()
 {
+    RunReplayResyncsBeforeSlice();
     if (g_bBetweenSlicesRan && g_dwGameTime == g_dwLastBetweenSlices) return;
     g_bBetweenSlicesRan = true;
     g_dwLastBetweenSlices = g_dwGameTime;

@@ -1,6 +1,7 @@
 #include "net/BriefingMessages.h"
 
 #include "gui/MenuScreen.h"
+#include "lobby/LobbyLogon.h"
 #include "lobby/Packers.h"
 #include "match/GameMessage.h"
 #include "match/MatchStart.h"
@@ -630,6 +631,7 @@ void SendBriefingPing(int32_t dpidTo, uint32_t dwNow)
 
 void PollSessionMessages()
 {
+    ReceiveLobbyMessages();
     IDirectPlay4A* pPlay = g_LocalDPlay.GetDirectPlay();
     bool bStarted = false;
     size_t cbBufferBefore = 0;

@@ -212,6 +212,12 @@ bool AcceptStartMessage(const CGameMessage* pMessage)
     g_BugTrace.Printf(kTraceCategory, "Start refused: %s", why.c_str());
     EngineTrace("The host's start is refused: %s", why.c_str());
     // Without an acknowledgement the host starts nothing; the session hears this player leave.
+    LeaveUnstartedMatch(why.c_str(), 19004);
+    return false;
+}
+
+void LeaveUnstartedMatch(const char* pszWhy, int nNextCommand)
+{
     s_bStartAwaited = false;
     g_LocalDPlay.Close();
     ClearQueuedNetworkMessages();
@@ -219,9 +225,8 @@ bool AcceptStartMessage(const CGameMessage* pMessage)
     g_bNetworkPlay = 0;
     g_dwFixedSettings = 0;
     g_NetPlayers.m_Rows.clear();
-    ShowMessageBox(g_hwndMain, MB_OK | MB_ICONERROR, "The match cannot start: %s.", why.c_str());
-    PostFrontEndCommand(g_bLobbyMode ? 19010 : 19004);
-    return false;
+    ShowMessageBox(g_hwndMain, MB_OK | MB_ICONERROR, "The match cannot start: %s.", pszWhy);
+    PostFrontEndCommand(g_bLobbyMode ? 19010 : nNextCommand);
 }
 
 void AwaitStartFromRoom(bool bAwaited) { s_bStartAwaited = bAwaited; }

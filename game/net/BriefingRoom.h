@@ -105,6 +105,10 @@ std::string DescribeStartDifference(const CNetPlayerTable& table, const StartGam
 // is gone and gets no acknowledgement, so no match starts with him) and goes where leaving the
 // room leads (the session browser, or the lobby).
 bool AcceptStartMessage(const CGameMessage* pMessage);
+// A match that did not start: this machine leaves the game's session and its network game,
+// a message box says why ("The match cannot start: ...") and the front end goes on with the
+// command given (the lobby in lobby mode).
+void LeaveUnstartedMatch(const char* pszWhy, int nNextCommand);
 // Whether the next start message is held against the table (EnterBriefingRoom says so when a
 // guest's room ends with the start, and forgets it when a room begins).
 void AwaitStartFromRoom(bool bAwaited);

@@ -2,6 +2,7 @@
 
 #include "gui/ButtonMenu.h"
 #include "gui/DDControls.h"
+#include "lobby/LobbyLoginWindow.h"
 #include "lobby/LobbySeams.h"
 #include "match/MatchStart.h"
 #include "net/LockStep.h"
@@ -183,12 +184,6 @@ bool RunJoinBackMenu()
     return nChoice == 101 || nChoice == 102;
 }
 
-bool RunLobbyLoginWindow(CNetConnectRequest*)
-{
-    EngineTrace("The lobby login window is not there yet");
-    return false;
-}
-
 bool ShowConnectionSettingsScreen(CNetConnectRequest* pRequest)
 {
     CloseLocalConnection();
@@ -237,3 +232,53 @@ bool RunProtocolMenu()
 }
 
 bool RunConnectionSettingsScreen() { return ShowConnectionSettingsScreen(&g_ConnectRequest); }
+
+// ---- The wait window ------------------------------------------------------------------------
+
+namespace {
+
+// A full screen of "mmbg.bmp" with one line of text centred over the band from y 300 to 340.
+// It is made at its first use and kept for the rest of the run (its pictures go with the
+// display, FreeWaitWindow); it is never closed, the next screen draws over it.
+class CWaitWindow : public CDDDialog {
+public:
+    CWaitWindow()
+    {
+        SetRect(0, 0, 640, 480, true, true);
+        const RECT& r = m_rcClient;
+        SetBackgroundImage("mmbg.bmp", int(r.right), int(r.bottom));
+        m_pText = new CDDStatic(0, 300, 640, 340, " ", WS_VISIBLE | SS_CENTER);
+        m_pText->SetColors(m_pText->m_crText, 0xFFFFFFFF);
+        AddChild(m_pText);
+        SetStyle(m_dwStyle | WS_VISIBLE);
+    }
+    // A dialog draws itself only while it runs modally; this one never does.
+    void Draw(bool bErase) override { CDDWindow::Draw(bErase); }
+    void Show(const char* pszText)
+    {
+        // The settings screens' font while the menus have theirs (the toolkit's own before).
+        if (CBitmapFont* pFont = GetMenuFont(2)) m_pText->SetFonts(pFont, nullptr);
+        m_pText->SetText(pszText && *pszText ? pszText : " ");
+        Draw(true);
+    }
+
+private:
+    CDDStatic* m_pText = nullptr;
+};
+
+CWaitWindow* s_pWaitWindow = nullptr;
+
+} // namespace
+
+void ShowWaitWindow(const char* pszText)
+{
+    EngineTrace("Please wait: %s", pszText ? pszText : "");
+    if (!s_pWaitWindow) s_pWaitWindow = new CWaitWindow;
+    s_pWaitWindow->Show(pszText);
+}
+
+void FreeWaitWindow()
+{
+    delete s_pWaitWindow;
+    s_pWaitWindow = nullptr;
+}

@@ -50,6 +50,5 @@ public:
 
 // The multiplayer menu: false after Back. Join and host go on, a host with the request's flag.
 bool RunJoinBackMenu();
-// The lobby's own window for a request of the online lobby (flags 0x6).
-bool RunLobbyLoginWindow(CNetConnectRequest* pRequest);
+// The lobby's own window for a request of the online lobby (flags 0x6): lobby/LobbyLoginWindow.h.
 bool ShowConnectionSettingsScreen(CNetConnectRequest* pRequest);

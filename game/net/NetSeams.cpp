@@ -1,5 +1,9 @@
 #include "NetSeams.h"
 
+#include "lobby/LobbyLoginWindow.h"
+#include "lobby/LobbyLogon.h"
+#include "shell/Shell.h"
+
 #include "BriefingRoom.h"
 #include "GameTransport.h"
 #include "HostChange.h"
@@ -24,7 +28,7 @@
 #include "3derr.h"
 
 
-void ShowWaitWindow(const char*) {}
+// ShowWaitWindow: the connection set-up screens (ConnectScreens.cpp).
 bool IsNetMenuActive() { return IsBriefingRoomOpen(); }
 // ClearQueuedNetworkMessages and PumpNetworkMessages: the in-game transport (GameTransport.cpp).
 // The connection steps and the connection flags: the connection request (ConnectRequest.cpp);
@@ -36,9 +40,13 @@ bool RunSessionBrowser()
     return RunSessionBrowser(&guidSession);
 }
 bool ShowNetworkSettingsWindow(int nPermissionMask) { return RunNetGameSettings(nPermissionMask); }
-void ReadConnectionAccount(const char*) {}
+void ReadConnectionAccount(const char* pszAccount)
+{
+    g_strLobbyAccount = pszAccount ? pszAccount : "";
+    ReadLobbyAccountSettings(&g_ConnectRequest);
+}
 void CopyAccountToDefaults() {}
-void ShowLocalIpAddresses() {}
+void ShowLocalIpAddresses() { ShowOwnAddresses(); }
 
 // Asked by the match session and its slices.
 
@@ -159,7 +167,14 @@ void DoSessionMessage(const CGameMessage* pMessage)
 
 bool RunNetworkStart(StartGameMessage* pMessage)
 {
-    return s_pNetworkStandIn ? s_pNetworkStandIn->RunNetworkStart(pMessage) : RunNetworkStartNow(pMessage);
+    if (s_pNetworkStandIn) return s_pNetworkStandIn->RunNetworkStart(pMessage);
+    if (RunNetworkStartNow(pMessage)) return true;
+    // A player never acknowledged the start (he refused it or left): nothing starts, and the
+    // host is not left without a screen. He leaves the session as he would leave his room, and
+    // his settings screen comes back.
+    EngineTrace("The network start failed: not every player acknowledged it");
+    LeaveUnstartedMatch("not every player answered the start", 19012);
+    return false;
 }
 
 void AcknowledgeStart(const StartGameMessage* pMessage)

@@ -16,6 +16,9 @@
 // The please-wait window, and whether the briefing room runs (then a dialog's Enter does not
 // press its default button).
 void ShowWaitWindow(const char* pszText);
+// The wait window is made at its first use and kept while the display lives: its pictures go
+// with the display (the next use makes it again).
+void FreeWaitWindow();
 bool IsNetMenuActive();
 // The queue of game messages delivered on this machine, and one receive on the game connection.
 void ClearQueuedNetworkMessages();

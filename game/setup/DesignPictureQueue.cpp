@@ -5,15 +5,18 @@
 #include "setup/UnitIconRenderer.h"
 
 #include "interface/IconDisplay.h"
+#include "interface/MasterInterface.h"
 #include "interface/InterfaceSeams.h"
 #include "interface/ProductionPanel.h"
 #include "interface/UnitIconImages.h"
 #include "match/MatchGlobals.h"
+#include "match/ProductionOrders.h"
 #include "objects/UnitRecord.h"
 #include "shell/Shell.h"
 
 #include "surface.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -118,4 +121,30 @@ void DropQueuedDesignPictures()
     if (s_Queue.empty()) return;
     Free(s_Queue.front());
     s_Queue.pop_front();
+}
+
+void RenderRestoredDesignPictures()
+{
+    if (g_bPlayingReplay || g_bMatchEnding) return;
+    const int nLocal = int(g_nLocalPlayer);
+    if (nLocal < 0 || nLocal >= kMaxPlayers) return;
+    const int nCount = std::min<int>(g_anUnitSpecCount[nLocal], kMaxUnitSpecs);
+    // The added designs are the last records of the player's table.
+    const int nFirst = nCount - int(GetAddedDesigns(nLocal).size());
+    if (nFirst < 0 || nFirst >= nCount) return;
+    RenderUnitIconsFrom(nFirst);
+    for (int i = nFirst; i < nCount; ++i) {
+        const UnitSpec& spec = g_aUnitSpecs[nLocal][i];
+        EngineTrace("%d - The restored match's unit kind %d \"%.63s\" takes its pictures: %s, %s", g_nAISlice, i,
+                    spec.pszName ? spec.pszName : "", GetKindIconTexture(i) ? "an icon" : "no icon",
+                    GetUnitButtonImage(i) ? "a button picture" : "no button picture");
+    }
+    // Each panel offers the designs of its category as it offers the level's kinds.
+    for (CUnitPanel* p : {static_cast<CUnitPanel*>(g_pVehiclePanel), static_cast<CUnitPanel*>(g_pAircraftPanel),
+                          static_cast<CUnitPanel*>(g_pShipPanel), static_cast<CUnitPanel*>(g_pBuildingPanel),
+                          static_cast<CUnitPanel*>(g_pManPanel)})
+        if (p) p->Populate(nFirst);
+    RefreshUnitPanels();
+    // The captures drew over the whole back buffer: the match screen is drawn whole again.
+    if (g_pMasterInterface) g_pMasterInterface->Draw(true);
 }

@@ -21,6 +21,11 @@ void RunLandscapeSelectScreen();
 // draws nothing).
 void RenderUnitIcons();
 
+// The designs of a restored match, which its saved game added after the level load drew the
+// icons: the local player's designed kinds are drawn from their own models, each takes its
+// icon and its production button on the panel of its category. Nothing during replay playback.
+void RenderRestoredDesignPictures();
+
 // The match screen's unit designer window (id 7300), made hidden.
 class InterfaceWindow;
 InterfaceWindow* CreateDesignerWindow();

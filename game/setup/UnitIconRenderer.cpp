@@ -458,7 +458,7 @@ void CUnitIconRenderer::RenderFavourites()
     for (int j = 0; j < g_nFavouriteDesigns; ++j) RenderFavourite(g_pFavouriteDesigns[j]);
 }
 
-int CUnitIconRenderer::RenderAll()
+int CUnitIconRenderer::RenderAll(int nFirstKind)
 {
     g_StatsOverlay.Hide();
     const int nPlayer = int(g_nLocalPlayer);
@@ -484,6 +484,8 @@ int CUnitIconRenderer::RenderAll()
     g_RenderStates.SetBackgroundColour(0);
     RenderIconScene();
     CViewport& v = viewport[0];
+    // In a match that runs, the panels may have cut the main view short: it is given back.
+    const RECT rcView = v.m_rcScreen;
     v.SetRect(0, 0, g_nScreenWidth, g_nScreenHeight);
     v.SetCamera(&camera);
     v.m_bActive = 1;
@@ -492,7 +494,7 @@ int CUnitIconRenderer::RenderAll()
     int nResult = 1;
     try {
         const int nCount = std::min<int>(g_anUnitSpecCount[nPlayer], kMaxUnitSpecs);
-        for (int i = 0; i < nCount; ++i) {
+        for (int i = std::max(nFirstKind, 0); i < nCount; ++i) {
             const UnitSpec& spec = g_aUnitSpecs[nPlayer][i];
             if (spec.nCategory == 10) continue;
             RenderKind(spec);
@@ -502,7 +504,7 @@ int CUnitIconRenderer::RenderAll()
         nResult = 0;
     }
 
-    if (g_GameRules.IsDesignAllowed()) RenderFavourites();
+    if (nFirstKind <= 0 && g_GameRules.IsDesignAllowed()) RenderFavourites();
 
     for (CSysMemSurface& s : m_aMiniIcons) s.Release();
     for (CD3DLight& light : m_aLights) {
@@ -511,6 +513,10 @@ int CUnitIconRenderer::RenderAll()
     }
     g_RenderStates.EnableFog(bFog);
     g_RenderStates.SetBackgroundColour(dwBackground);
+    const RECT& rcNow = v.m_rcScreen;
+    if (rcView.right > rcView.left && rcView.bottom > rcView.top &&
+        (rcView.left != rcNow.left || rcView.top != rcNow.top || rcView.right != rcNow.right || rcView.bottom != rcNow.bottom))
+        v.SetRect(rcView.left, rcView.top, rcView.right - rcView.left, rcView.bottom - rcView.top);
     RenderIconScene();
     // The captures' last frame must not reach the screen before the match's first frame
     // (which draws all of it): the page goes back to black.
@@ -524,4 +530,10 @@ void RenderLevelUnitIcons()
     MakeUnitIconImages();
     CUnitIconRenderer renderer;
     renderer.RenderAll();
+}
+
+void RenderUnitIconsFrom(int nFirstKind)
+{
+    CUnitIconRenderer renderer;
+    renderer.RenderAll(nFirstKind);
 }

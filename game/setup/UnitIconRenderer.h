@@ -45,9 +45,10 @@ public:
     CUnitIconRenderer(const CUnitIconRenderer&) = delete;
     CUnitIconRenderer& operator=(const CUnitIconRenderer&) = delete;
 
-    // Renders the pictures of every kind of the local player: 1, or 0 when the pass over the
-    // kinds was broken off by a thrown text (the kinds left keep their stand-in pictures).
-    int RenderAll();
+    // Renders the pictures of every kind of the local player from unit record nFirstKind on
+    // (the favourites' too when from the first): 1, or 0 when the pass over the kinds was
+    // broken off by a thrown text (the kinds left keep their stand-in pictures).
+    int RenderAll(int nFirstKind = 0);
     // Renders the first kind of the player with that type code into its mini icon (88 x 88);
     // nothing when the player has no such kind.
     void RenderMiniIcon(int nTypeCode, int nPlayer);
@@ -97,3 +98,6 @@ void UnitDesignToPreviewKind(const UnitDesign* pDesign, UnitSpec* pSpec, DesignR
 
 // The renderer's run at the level load: a renderer made, RenderAll, and the renderer gone.
 void RenderLevelUnitIcons();
+// The renderer's run over the local player's kinds from unit record nFirstKind on, in a match
+// that runs (a restored match's designs, added after its level load drew the icons).
+void RenderUnitIconsFrom(int nFirstKind);

@@ -4,6 +4,7 @@
 #include "shell/Shell.h"
 #include "campaign/CampaignSeams.h"
 #include "gui/MessageBox.h"
+#include "lobby/LobbyLoginWindow.h"
 #include "lobby/LobbySeams.h"
 #include "match/GameOver.h"
 #include "match/GameSetup.h"
@@ -244,5 +245,11 @@ void StartLobbyMode()
     ShowWaitWindow(szWait);
     ReadConnectionAccount(g_strLobbyAccount.c_str());
     g_bNetworkPlay = 1;
+    // An account without its user name and password can only be refused: the login window
+    // asks for them first.
+    if (!HasLobbyLogonDetails(g_ConnectRequest)) {
+        PostFrontEndCommand(19012);
+        return;
+    }
     ConnectAndEnter();
 }

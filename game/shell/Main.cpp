@@ -462,6 +462,7 @@ void EvictTextures()
 
 void TearDownDisplay()
 {
+    FreeWaitWindow();
     DoneWindowToolkit();
     FreeMenuFonts();
     DoneRender();
@@ -480,6 +481,7 @@ void ShutdownDisplay()
 {
     StopKeyboardThread();
     Debug("GDI...\n");
+    FreeWaitWindow();
     DoneWindowToolkit();
     FreeMenuFonts();
     Debug("3d renderer...\n");

@@ -265,7 +265,7 @@ TEST_F(FrontEndData, MenuModelsLieInsideTheMenuViewAndDrawWithTexturesOfTheLibra
     // The textures the models name, and those the menus put in their place.
     for (const char* replacement : {"gamefor.bmp", "gamefor2.bmp", "playsty.bmp", "tourn.bmp", "options2.bmp",
                                     "MultiPl.bmp", "prot.bmp", "bootcamp.bmp", "bc1.bmp", "bc2.bmp", "bc3.bmp",
-                                    "bc4.bmp", "reg1.bmp", "reg2.bmp", "reg3.bmp", "reg4.bmp", "replay.bmp"})
+                                    "bc4.bmp", "reg1.bmp", "reg2.bmp", "reg3.bmp", "reg4.bmp", "replay.bmp", "kolvaneL.bmp"})
         textures.insert(replacement);
     EXPECT_GE(textures.size(), 20u);
     for (const std::string& texture : textures) {
@@ -361,17 +361,20 @@ TEST(FrontEndSettings, TheCamouflagesAndInsigniasNamePicturesOfTheLibrary)
     CDataLibrary textures;
     ASSERT_EQ(textures.Open((GAME / "textures.QBL").string().c_str()), 1);
     auto camos = section("Camos");
-    ASSERT_EQ(camos["Num"], "8");
-    for (int i = 1; i <= 8; ++i) {
+    // More than the 32 standard entries of each list: the rest are offered as any custom one is.
+    const int nCamos = std::atoi(camos["Num"].c_str());
+    EXPECT_GT(nCamos, 32);
+    for (int i = 1; i <= nCamos; ++i) {
         const std::string entry = camos["c" + std::to_string(i)];
         const size_t comma = entry.find(',');
         ASSERT_NE(comma, std::string::npos) << "c" << i << "=" << entry;
-        EXPECT_EQ(entry.substr(0, comma), std::to_string(i)) << "the pattern's id";
+        // The eight colour schemes in turn.
+        EXPECT_EQ(entry.substr(0, comma), std::to_string((i - 1) % 8 + 1)) << "the pattern's id of c" << i;
         EXPECT_NE(textures.ReadMember(entry.substr(comma + 1).c_str()), nullptr) << entry;
     }
     auto insignias = section("Insignias");
     const int nInsignias = std::atoi(insignias["Num"].c_str());
-    EXPECT_GE(nInsignias, 2);
+    EXPECT_GT(nInsignias, 32);
     for (int i = 1; i <= nInsignias; ++i) {
         const std::string file = insignias["i" + std::to_string(i)];
         EXPECT_NE(textures.ReadMember(file.c_str()), nullptr) << "i" << i << "=" << file;

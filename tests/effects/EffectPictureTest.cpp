@@ -1,5 +1,6 @@
 // The level's effects over the small starter level, drawn headless and compared exactly: the
-// two glares of a head light, looked into and seen from behind.
+// two glares of a head light, looked into and seen from behind; blob shadows of each family on
+// a slope; a sprite of each kind and each shape.
 #include "../landscape/StarterLevelPicture.h"
 
 #include "effects/EffectSeams.h"
@@ -65,6 +66,30 @@ protected:
     std::vector<C3DObject*> m_Nodes;
 };
 
+// A node with a blob shadow of the given family and its cell of "shadow.bmp": the vehicles'
+// draped six corners (4), the buildings' six corners stretched from the sun (3), the aircraft's
+// four (1).
+class ShadowedNode : public C3DObject {
+public:
+    explicit ShadowedNode(DWORD dwShape) : m_dwShape(dwShape) {}
+    void GetSpriteShape(SpriteShapeRecord* pOut) override
+    {
+        static const float kHex[6][2] = {{0.078125f, 0.046875f}, {0.015625f, 0.15625f}, {0.078125f, 0.265625f},
+                                         {0.234375f, 0.265625f}, {0.296875f, 0.15625f}, {0.234375f, 0.046875f}};
+        static const float kQuad[4][2] = {{0.0f, 0.3125f}, {0.0f, 0.765625f}, {0.640625f, 0.765625f}, {0.640625f, 0.3125f}};
+        if (m_dwShape == 4) {
+            C3DObject::GetSpriteShape(pOut);
+            return;
+        }
+        pOut->dwShape = m_dwShape;
+        for (int i = 0; i < (m_dwShape == 1 ? 4 : 6); ++i) {
+            pOut->aVertices[i].tu = m_dwShape == 1 ? kQuad[i][0] : kHex[i][0];
+            pOut->aVertices[i].tv = m_dwShape == 1 ? kQuad[i][1] : kHex[i][1];
+        }
+    }
+    DWORD m_dwShape;
+};
+
 } // namespace
 
 TEST_F(EffectPicture, AHeadLightsGlareFromTheFrontAndFromBehind)
@@ -82,4 +107,61 @@ TEST_F(EffectPicture, AHeadLightsGlareFromTheFrontAndFromBehind)
         pLight->Show();
     }
     Expect("head_light_glares");
+}
+
+// The hill of the level rises to the east: its western slope climbs about 0.35 a unit.
+TEST_F(EffectPicture, ShadowsOfEachFamilyLieOnASlope)
+{
+    LoadWithEffects(Vec3(40, 150, -250), Vec3(100, 35, -165));
+    ASSERT_NE(g_pShadowRenderer, nullptr);
+    C3DModel* pTruck = Model("1truck.a3d");
+    ASSERT_NE(pTruck, nullptr);
+    const struct {
+        DWORD dwShape;
+        float z, fAbove;
+    } kNodes[] = {{4, -210.0f, 0.0f}, {3, -165.0f, 0.0f}, {1, -120.0f, 15.0f}};
+    for (const auto& n : kNodes) {
+        ShadowedNode* pNode = Keep(new ShadowedNode(n.dwShape));
+        pNode->Init(pTruck, nullptr, 0);
+        pNode->AllocSpriteCache();
+        Place(pNode, 100.0f, n.fAbove, n.z, 0.5f);
+    }
+    Expect("shadow_families");
+}
+
+// One sprite of each of the nine kinds in a row, each at the sixth frame of its atlas, and below
+// them the shapes of kind 3's burst: facing the camera, a strip turning about its axis, lying
+// flat, in a plane of its own and a flat strip along a direction.
+TEST_F(EffectPicture, SpritesOfEachKindAndShape)
+{
+    LoadWithEffects(Vec3(0, 40, -265), Vec3(0, 30, -205));
+    for (int k = 0; k < kSpriteEffectKinds; ++k) {
+        EffectSpawnInfo info;
+        info.m_nKind = k;
+        info.m_dwFlags = FX_SIZE | FX_FRAMES;
+        info.m_vPos = Vec3(-24.0f + 6.0f * float(k), 37.0f, -205.0f);
+        info.m_fWidth = info.m_fHeight = 5.0f;
+        info.m_nFirstFrame = info.m_nLastFrame = 5;
+        SpawnLevelEffect(&info);
+    }
+    const struct {
+        uint32_t dwFlags;
+        Vec3 vAxis;
+    } kShapes[] = {{0, Vec3(0, 1, 0)},
+                   {FX_STRIP, Vec3(0.6f, 0.8f, 0.0f)},
+                   {FX_FLAT, Vec3(0, 1, 0)},
+                   {FX_FLAT | FX_PLANE, Vec3(0.0f, 0.6f, -0.8f)},
+                   {FX_FLAT | FX_STRIP, Vec3(1.0f, 0.0f, 0.0f)}};
+    for (int i = 0; i < 5; ++i) {
+        EffectSpawnInfo info;
+        info.m_nKind = 3;
+        info.m_dwFlags = FX_SIZE | FX_FRAMES | kShapes[i].dwFlags;
+        info.m_vPos = Vec3(-22.0f + 11.0f * float(i), 27.0f, -205.0f);
+        info.m_vAxis = kShapes[i].vAxis;
+        info.m_fWidth = info.m_fHeight = 8.0f;
+        info.m_nFirstFrame = info.m_nLastFrame = 3;
+        SpawnLevelEffect(&info);
+    }
+    EXPECT_EQ(CountLiveEffects().nSprites, kSpriteEffectKinds + 5);
+    Expect("sprite_kinds_and_shapes");
 }

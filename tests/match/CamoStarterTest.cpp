@@ -53,12 +53,16 @@ protected:
 
 TEST_F(CamoStarterTest, EveryListedPatternHasItsTexturesAtEveryLevel)
 {
-    ASSERT_EQ(GetCamoCount(), 8);
-    for (int nId = 1; nId <= 8; ++nId) {
-        const char* pszName = GetCamoNameById(nId);
-        ASSERT_NE(pszName, nullptr) << nId;
-        EXPECT_EQ(GetCamoIndexById(nId), nId);
-        const int nNumber = std::atoi(pszName);
+    // More than the 32 standard patterns; the first of each colour scheme leads the list.
+    ASSERT_GT(GetCamoCount(), 32);
+    for (int nId = 1; nId <= 8; ++nId) EXPECT_EQ(GetCamoIndexById(nId), nId);
+    for (int nEntry = 1; nEntry <= GetCamoCount(); ++nEntry) {
+        const char* pszEntry = GetCamoNameByIndex(nEntry);
+        ASSERT_NE(pszEntry, nullptr) << nEntry;
+        const std::string name = pszEntry;
+        EXPECT_EQ(GetCamoId(name.c_str()), (nEntry - 1) % 8 + 1) << name;
+        const int nNumber = std::atoi(name.c_str());
+        EXPECT_EQ(nNumber, nEntry) << name;
         for (int s = 1; s <= 4; ++s)
             for (int L = 1; L <= 4; ++L) {
                 const LONG n = 512 >> L;
@@ -73,11 +77,13 @@ TEST_F(CamoStarterTest, EveryListedPatternHasItsTexturesAtEveryLevel)
 
 TEST_F(CamoStarterTest, EveryListedInsigniaIs24By24)
 {
-    ASSERT_EQ(GetInsigniaCount(), 8);
+    ASSERT_GT(GetInsigniaCount(), 32);
     for (int i = 1; i <= GetInsigniaCount(); ++i) {
         const std::string name = GetInsigniaName(i);
         EXPECT_TRUE(IsPlainFileName(name.c_str(), ".bmp")) << name;
         EXPECT_EQ(TextureSize(name), std::make_pair(LONG(24), LONG(24))) << name;
+        // The large form of the results screen and the player set-up.
+        EXPECT_EQ(TextureSize("b" + name), std::make_pair(LONG(48), LONG(48))) << name;
     }
 }
 

@@ -153,6 +153,13 @@ const InTransitCase kInTransitCases[] = {
     {"planend",
      [] { return ReadFileText(kCorpus / "planend.match"); },
      {{250, "the first squad's wedge on its last leg", {{1, Seen::OnGround}, {3, Seen::OnGround}}}}},
+    // The plan drawn in the program (the plandrawn scenario): the first squad's wedge leader (the
+    // truck) dies on the second seat's mine at slice 196 and the light tank leads the wedge on; a
+    // restored wedge under its new leader drives on as the uninterrupted one does.
+    {"plandrawn",
+     [] { return ReadFileText(kCorpus / "plandrawn.match"); },
+     {{170, "the first squad's wedge on its way to the mine", {{1, Seen::OnGround}, {2, Seen::OnGround}, {3, Seen::OnGround}}},
+      {220, "the wedge under its new leader", {{1, Seen::Gone}, {2, Seen::OnGround}, {3, Seen::OnGround}}}}},
     // Shells in flight when the game is saved land in the restored match as in the
     // uninterrupted one (a match that lost them parts from it at the next slice).
     {"shells",

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -291,6 +292,19 @@ TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
          }() + "\n",
          "larger than a slice may carry"},
         {seat0 + "[Seat1]\nKind=idle\n[Script]\n1 1 cancel 1\n", "line 8: seat 1 is not a scripted seat"},
+        // Only another human's machine of a network match drifts from the game host's world.
+        {seat0 + "[Seat1]\nKind=scripted\n[Script]\n1 0 drift 1\n", "line 8: drift is a guest's"},
+        {seat0 + "[Seat1]\nKind=computer\n[Script]\n1 0 drift 1\n", "line 8: drift is a guest's"},
+        {seat0 + "[Seat1]\nKind=scripted\n[Script]\n1 1 drift\n", "missing object id"},
+        {seat0 + "[Seat1]\nKind=scripted\n[Script]\n1 1 drift 1 2\n", "\"2\" follows the whole command"},
+        {"[Match]\nSetup=../x.setup\n", "Setup is the plain name of a file"},
+        {"[Match]\nSetup=a/x.setup\n", "Setup is the plain name of a file"},
+        {"[Match]\nLevel=pocket\nSeed=0\n[Seat0]\n", "Seed is a number from 1 to 2147483647"},
+        {"[Match]\nLevel=pocket\nSeed=2147483648\n[Seat0]\n", "Seed is a number from 1"},
+        {"[Match]\nSetup=x.setup\nLevel=pocket\n", "takes its level, settings and seats from it"},
+        {"[Match]\nSetup=x.setup\n[Profile]\n", "takes its level, settings and seats from it"},
+        {"[Match]\nSetup=x.setup\n[Seat0]\n", "takes its level, settings and seats from it"},
+        {"[Match]\nSetup=x.setup\n[Script]\n1 1 cancel 1\n", "line 4: the human of a set-up file sits in seat 0"},
     };
     for (const Case& c : kCases) {
         MatchFile m;
@@ -322,4 +336,65 @@ TEST(MatchFile, PlainNames)
                         {"tab\there", false}};
     for (const Case& c : kCases) EXPECT_EQ(IsPlainName(c.psz, 63), c.bPlain) << c.psz;
     EXPECT_FALSE(IsPlainName(std::string(13, 'a'), 12));
+}
+
+namespace {
+
+// A set-up as the program's start writes it: one human, a computer player, a level.
+std::vector<uint8_t> SetupBytes(int nHumans, int bSavedGame, const char* pszLevel)
+{
+    CGameSetup setup;
+    setup.m_nHumans = nHumans;
+    setup.m_nComputers = 1;
+    setup.m_bSavedGame = bSavedGame;
+    setup.m_nStartSeed = 4711;
+    setup.m_aPlayers[0].m_nTeam = 9;
+    setup.m_aPlayers[1].m_nModels = 3;
+    setup.m_aPlayers[1].m_nTeam = 10;
+    std::snprintf(setup.m_Settings.m_szLandscapeName, sizeof setup.m_Settings.m_szLandscapeName, "%s", pszLevel);
+    std::vector<uint8_t> bytes(kGameSetupSize);
+    setup.Write(bytes.data());
+    return bytes;
+}
+
+} // namespace
+
+// A match the program started from its menus, taken from its set-up file: the set-up as it is
+// for the start, its level and seats for the run; what is no such set-up is refused.
+TEST(MatchFile, ASetupFileGivesTheLevelTheSeatsAndTheSetupAsItIs)
+{
+    MatchFile m = Parse("[Match]\nSetup=menu.setup\nSeed=6\n[Script]\n2 0 cancel 1\n");
+    EXPECT_EQ(m.strSetupFile, "menu.setup");
+    EXPECT_EQ(m.nSeed, 6);
+    const std::vector<uint8_t> good = SetupBytes(1, 0, "pocket");
+    std::string error;
+    ASSERT_TRUE(TakeMatchSetup(good.data(), good.size(), &m, &error)) << error;
+    EXPECT_EQ(m.strLevel, "pocket");
+    EXPECT_EQ(m.nHumans, 1);
+    EXPECT_EQ(m.nComputers, 1);
+    EXPECT_EQ(m.aSeats[0].kind, SeatKind::Scripted);
+    EXPECT_EQ(m.aSeats[1].kind, SeatKind::Computer);
+    CGameSetup setup;
+    m.FillSetup(&setup);
+    std::vector<uint8_t> again(kGameSetupSize);
+    setup.Write(again.data());
+    EXPECT_EQ(again, good) << "the set-up starts as the program's start gave it";
+    EXPECT_EQ(setup.m_nStartSeed, 4711);
+
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* pszError;
+    } const kCases[] = {
+        {std::vector<uint8_t>(good.begin(), good.end() - 1), "is damaged"},
+        {SetupBytes(1, 1, "pocket"), "a saved game's set-up"},
+        {SetupBytes(2, 0, "pocket"), "holds 2 humans"},
+        {SetupBytes(1, 0, "../pocket"), "names a level that is not a plain name"},
+    };
+    for (const Case& c : kCases) {
+        MatchFile bad;
+        error.clear();
+        EXPECT_FALSE(TakeMatchSetup(c.bytes.data(), c.bytes.size(), &bad, &error)) << c.pszError;
+        EXPECT_NE(error.find(c.pszError), std::string::npos) << error;
+        EXPECT_FALSE(bad.bFromSetupFile);
+    }
 }

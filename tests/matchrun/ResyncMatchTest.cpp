@@ -5,7 +5,9 @@
 // dump is repaired by it: its checksum is the undisturbed run's again, and the rest of the match
 // is the undisturbed run's (which applied the same dump), slice by slice. Also: the host's
 // comparison of the object checksum tables, a damaged dump refused with the world left as it
-// was, and the clean-up of the tenth resynchronisation.
+// was, and the clean-up of the tenth resynchronisation. The corpus's "resync", whose guest's
+// machine drifts by the script: the host's own comparison finds it and repairs it, and the
+// recording holds the repair in its slice.
 #include "MatchRun.h"
 
 #include "landscape/Decorations.h"
@@ -16,6 +18,7 @@
 #include "match/MatchStart.h"
 #include "match/ObservedChecksums.h"
 #include "match/Player.h"
+#include "match/Replay.h"
 #include "match/ResyncDump.h"
 #include "match/Slices.h"
 #include "net/GameTransport.h"
@@ -31,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -346,4 +350,94 @@ TEST(ResyncMatch, TheTenthResynchronisationAlsoClearsTheTreesAndNoOtherDoes)
     EXPECT_EQ(standing[1], standing[0]);
     EXPECT_EQ(standing[3], standing[2]);
     EXPECT_LT(standing[5], standing[4]);
+}
+
+namespace {
+
+// The slice length announcements and resynchronisations a recording takes, by the slice that
+// runs them (a network game's records stand one slice later).
+struct HostRecord {
+    int32_t nSlice = 0;
+    int32_t nType = 0;
+    int32_t anWords[2] = {};
+};
+
+class CHostRecords : public CReplayRecordWatcher {
+public:
+    CHostRecords() { SetReplayRecordWatcher(this); }
+    ~CHostRecords() override { SetReplayRecordWatcher(nullptr); }
+    void OnRecord(int32_t nSlice, const CGameMessage* pMessage) override
+    {
+        if (pMessage->nType != CMD_SET_SLICE_LENGTH && pMessage->nType != CMD_RESYNC_DATA) return;
+        HostRecord r;
+        r.nSlice = nSlice - 1;
+        r.nType = pMessage->nType;
+        if (pMessage->nType == CMD_SET_SLICE_LENGTH && pMessage->nSize >= 20)
+            r.anWords[0] = ReadMessageI32(pMessage, 12), r.anWords[1] = ReadMessageI32(pMessage, 16);
+        records.push_back(r);
+    }
+    std::vector<HostRecord> records;
+};
+
+RunResult RunCorpusResync(bool bDrifts, std::vector<int32_t>* pCounts)
+{
+    MatchFile match;
+    std::string error;
+    EXPECT_TRUE(ReadMatchFile(std::string(KV_CORPUS_DIR) + "/resync.match", &match, &error)) << error;
+    if (!bDrifts)
+        match.script.erase(std::remove_if(match.script.begin(), match.script.end(),
+                                          [](const ScriptCommand& c) { return c.bDrift; }),
+                           match.script.end());
+    PlatformUseBackend(PlatformBackend::Headless);
+    PlatformSetVirtualClock(300);
+    const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
+    RunnerOptions options;
+    options.strSourceFolder = pszGame ? pszGame : "";
+    options.dwGameTime = 15000;
+    options.afterSlice = [pCounts](int32_t, const std::function<void()>&) {
+        if (pCounts) pCounts->push_back(g_nResyncCount);
+    };
+    RunResult result = RunMatch(match, options, nullptr);
+    EXPECT_TRUE(result.strError.empty()) << result.strError;
+    return result;
+}
+
+} // namespace
+
+TEST(ResyncMatch, TheCorpusGuestsDriftIsFoundRepairedAndRecordedInItsSlice)
+{
+    std::vector<int32_t> counts;
+    RunResult drifted;
+    std::vector<HostRecord> records;
+    {
+        CHostRecords watcher;
+        drifted = RunCorpusResync(true, &counts);
+        records = watcher.records;
+    }
+    const RunResult undisturbed = RunCorpusResync(false, nullptr);
+    ASSERT_EQ(drifted.slices.size(), 50u);
+    ASSERT_EQ(undisturbed.slices.size(), 50u);
+    // The host announces 300 ms slices reviewed every 10 in the first slice; slice 12, the first
+    // to take object checksums after the drift before slice 10, finds it and the repair runs
+    // before slice 13; the drift before slice 40 is found by slice 42 and repaired before 43.
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].nType, CMD_SET_SLICE_LENGTH);
+    EXPECT_EQ(records[0].nSlice, 0);
+    EXPECT_EQ(records[0].anWords[0], 300);
+    EXPECT_EQ(records[0].anWords[1], 10);
+    EXPECT_EQ(records[1].nType, CMD_RESYNC_DATA);
+    EXPECT_EQ(records[1].nSlice, 13);
+    EXPECT_EQ(records[2].nType, CMD_RESYNC_DATA);
+    EXPECT_EQ(records[2].nSlice, 43);
+    // The count after each slice: the repaired machine agrees, nothing else is repaired.
+    ASSERT_EQ(counts.size(), 50u);
+    EXPECT_EQ(counts[12], 0);
+    EXPECT_EQ(counts[13], 1);
+    EXPECT_EQ(counts[42], 1);
+    EXPECT_EQ(counts[43], 2);
+    EXPECT_EQ(counts.back(), 2);
+    // A drift changes nothing of the host's world; the repair starts the generator afresh and
+    // lets go of the shells in the air, so the match goes on otherwise from slice 13.
+    for (size_t i = 0; i <= 12; ++i) EXPECT_EQ(drifted.slices[i].dwChecksum, undisturbed.slices[i].dwChecksum) << i;
+    EXPECT_NE(drifted.slices[13].dwChecksum, undisturbed.slices[13].dwChecksum);
 }

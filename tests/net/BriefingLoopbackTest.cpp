@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,19 @@ int32_t At(const Bytes& m, size_t at)
     std::memcpy(&v, m.data() + at, 4);
     return v;
 }
+
+// The message boxes while it lives: each answered OK, the last one's text kept.
+class Boxes : public CMessageBoxStandIn {
+public:
+    explicit Boxes(std::string* p) : m_p(p) { SetMessageBoxStandIn(this); }
+    ~Boxes() override { SetMessageBoxStandIn(nullptr); }
+    int Answer(const char* pszText, UINT) override
+    {
+        *m_p = pszText;
+        return IDOK;
+    }
+    std::string* m_p;
+};
 
 // A peer of the session: its connection and the game messages it has received.
 struct Peer {
@@ -329,17 +343,7 @@ TEST_F(BriefingLoopbackTest, AGuestRefusesAStartWhosePlayersDifferFromHisRoom)
     const bool bSavedTrace = g_BugTrace.m_bEnabled;
     g_BugTrace.m_bEnabled = true;
     std::string box;
-    class Boxes : public CMessageBoxStandIn {
-    public:
-        explicit Boxes(std::string* p) : m_p(p) { SetMessageBoxStandIn(this); }
-        ~Boxes() override { SetMessageBoxStandIn(nullptr); }
-        int Answer(const char* pszText, UINT) override
-        {
-            *m_p = pszText;
-            return IDOK;
-        }
-        std::string* m_p;
-    } boxes(&box);
+    Boxes boxes(&box);
     ASSERT_TRUE(WaitFor([] {
         PumpNetworkMessages();
         return g_LocalDPlay.GetSessionDesc().dwSize == 0;
@@ -371,6 +375,54 @@ TEST_F(BriefingLoopbackTest, AGuestRefusesAStartWhosePlayersDifferFromHisRoom)
     }));
     EXPECT_FALSE(bAcknowledged);
     host.Release();
+}
+
+// The host's side: a guest who never acknowledges the start (this one is silent) leaves the host
+// not without a screen but told that the match cannot start, out of the session and back at
+// his settings screen.
+TEST_F(BriefingLoopbackTest, AHostWhoseGuestNeverAcknowledgesIsToldAndGoesBackToHisSettings)
+{
+    const CNetConnectionSettings settings = LoopbackSettings();
+    ASSERT_NO_FATAL_FAILURE(HostSession(settings));
+    const DPID dpidHost = CreateLocalGamePlayer(g_LocalDPlay, "Host");
+    ASSERT_NE(dpidHost, DPID(0));
+    Peer guest;
+    ASSERT_NO_FATAL_FAILURE(guest.Join(settings, "Guest"));
+    ASSERT_TRUE(WaitFor([&] { PollSessionMessages(); return g_NetPlayers.m_Rows.size() == 2; }));
+    const int32_t players[8] = {int32_t(dpidHost), int32_t(guest.dpid)};
+    SetNetworkPlayerIds(players);
+    LockStepTimeouts timeouts;
+    timeouts.dwStartAck = 300;
+    SetLockStepTimeouts(timeouts);
+    const int32_t nSavedNetworkGame = g_bNetworkGame, nSavedLocal = g_dpidLocalPlayer;
+    g_bNetworkGame = 1;
+    g_dpidLocalPlayer = int32_t(dpidHost);
+    std::string box;
+    Boxes boxes(&box);
+    StartGameMessage start;
+    start.setup.m_nHumans = 2;
+    start.setup.m_Settings.m_nPlayerCount = 2;
+    const bool bStarted = RunNetworkStart(&start);
+    SetLockStepTimeouts(LockStepTimeouts{});
+    const int32_t nNetworkGameAfter = g_bNetworkGame;
+    g_bNetworkGame = nSavedNetworkGame;
+    g_dpidLocalPlayer = nSavedLocal;
+
+    EXPECT_FALSE(bStarted);
+    EXPECT_EQ(box, "The match cannot start: not every player answered the start.");
+    EXPECT_EQ(nNetworkGameAfter, 0);
+    EXPECT_EQ(g_LocalDPlay.GetSessionDesc().dwSize, 0u) << "the host left the session";
+    EXPECT_TRUE(g_NetPlayers.m_Rows.empty());
+    std::vector<int> commands;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE)) commands.push_back(int(LOWORD(msg.wParam)));
+    EXPECT_EQ(commands, (std::vector<int>{19012})) << "the host's settings screen";
+    // The guest was sent the start (and, silent, never answered it).
+    ASSERT_TRUE(WaitFor([&] {
+        guest.Drain();
+        const std::vector<int32_t> types = guest.Types();
+        return std::find(types.begin(), types.end(), kStartMessageType) != types.end();
+    }));
 }
 
 } // namespace

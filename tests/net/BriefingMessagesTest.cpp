@@ -4,6 +4,7 @@
 // loopback tests at the end carry the messages between machines.
 #include "../setup/SetupTestFolder.h"
 #include "LoopbackSession.h"
+#include "ProgramRunner.h"
 
 #include "lobby/Packers.h"
 #include "match/GameMessage.h"
@@ -18,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -395,6 +398,53 @@ TEST_F(BriefingTableTest, ARequestedPictureThatIsMissingIsNotSent)
     EXPECT_TRUE(Traced("Error in compressing Camo 0A1B2C3D.bmp"));
     EXPECT_TRUE(Traced("Error in compressing insignia 12345678.bmp"));
     EXPECT_FALSE(Traced("sending custom"));
+}
+
+// The starter data's lists hold more than the 32 standard entries: a starter pattern or
+// insignia past the 32nd is asked of its owner like custom art, and as it is no file of his
+// "camos" or "logos" (it lives in the texture library) he sends nothing.
+TEST_F(BriefingTableTest, TheStarterListsPast32EntriesAreAskedForAndNothingIsSent)
+{
+    std::ifstream in(GameFolder() / "data" / "KOLVANE.INI", std::ios::binary);
+    m_folder.WriteIni(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_GT(GetCamoCount(), 32);
+    ASSERT_GT(GetInsigniaCount(), 32);
+    const std::string camo32 = GetCamoNameByIndex(32), camo33 = GetCamoNameByIndex(33);
+    const std::string insignia32 = GetInsigniaName(32), insignia33 = GetInsigniaName(33);
+    // The set-up offers both in their colour scheme (a weapon set's own digit in place).
+    const std::vector<std::string> scheme = ListCamoNames(GetCamoId(camo33.c_str()));
+    EXPECT_NE(std::find(scheme.begin(), scheme.end(), camo33), scheme.end());
+    std::string camo33Set2 = camo33;
+    camo33Set2[6] = '2';
+    BeMachine(2);
+    struct Case {
+        const char* what;
+        std::string camo, insignia;
+        bool bCamoAsked, bInsigniaAsked;
+    };
+    const Case cases[] = {
+        {"the 32nd of each", camo32, insignia32, false, false},
+        {"the 33rd camouflage", camo33, insignia32, true, false},
+        {"the 33rd for weapon set 2", camo33Set2, insignia32, true, false},
+        {"the 33rd insignia", camo32, insignia33, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_BugTrace.m_Lines.clear();
+        Receive(SetupMessage(3, c.camo.c_str(), c.insignia.c_str(), 1), 1);
+        EXPECT_EQ(Traced("requesting custom camo"), c.bCamoAsked);
+        EXPECT_EQ(Traced("requesting custom insignia"), c.bInsigniaAsked);
+    }
+    // Player 3 asks this machine for its own starter choices past the 32nd.
+    g_BugTrace.m_Lines.clear();
+    Choose(2, camo33.c_str(), insignia33.c_str());
+    ClearQueuedNetworkMessages();
+    Receive(DpidMessage(CMD_ROOM_CAMO_REQUEST, 3, 3), 3);
+    Receive(DpidMessage(CMD_ROOM_INSIGNIA_REQUEST, 3, 3), 3);
+    EXPECT_TRUE(Traced("Error in compressing Camo " + camo33));
+    EXPECT_TRUE(Traced("Error in compressing insignia " + insignia33));
+    EXPECT_FALSE(Traced("sending custom"));
+    EXPECT_TRUE(g_LocalMessageQueue.empty());
 }
 
 TEST_F(BriefingTableTest, AReceivedCamouflageIsWrittenAndListedOnce)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +113,68 @@ TEST(BriefingRoomProgram, AGuestWhoseHostQuitsLeavesTheRoomForTheBrowser)
     ASSERT_EQ(after.pixels.size(), 640u * 480u);
     EXPECT_NE(after, room);
     EXPECT_EQ(host.run.status, 0) << "the host quit the game";
+}
+
+// A host whose start says other players than the guest's room (a test tool of the transport
+// changes the guest's DPID in every start the host sends): the guest refuses it, says why and
+// leaves the session for the browser; the host, whom nobody acknowledged (the wait made short
+// by a test tool of the program), says that the match cannot start and is back at his
+// settings screen. Neither plays.
+TEST(BriefingRoomProgram, AGuestRefusesAStartWhosePlayersDifferAndTheHostIsToldNoMatchStarted)
+{
+    const int k = SlowBuildFactor();
+    Machine host, guest;
+    ASSERT_TRUE(FoldersMade({&host, &guest}));
+    ChooseLast(host, "01chas11.bmp", "star.bmp");
+    ChooseLast(guest, "02chas11.bmp", "ring.bmp");
+    // The start's second player (its DPID at byte 20) becomes DPID 77, whom nobody has.
+    host.env["KOLVANE_DPLAY_ALTER_SENT"] = "51:20:77";
+    // Past the host's first resend of the start (10 s): a start that arrives in the same poll as
+    // the room's end is not yet held against the room, and the resend is.
+    host.env["KOLVANE_START_ACK_MS"] = "15000";
+    CClockScript h;
+    TcpIpRoad(h, k, 8000, 3000, kHost, "hal", 18500);
+    // The settings window (Full Strategy, the game options as they come, the first arena), his
+    // player set-up (his last choice), ready; one OK once the guest is ready: a click while the
+    // host waits for acknowledgements would reach the screen after it.
+    h.At(22000 * k, kPlayStyle).At(24500 * k, kFullStrategy).At(27000 * k, kGameOptions).At(30000 * k, kOK);
+    h.At(32500 * k, kArena).At(36000 * k, kOK).At(38500 * k, kOK).At(41500 * k, kOK).At(44000 * k, ReadyBox(0));
+    h.At(53000 * k, kOK);
+    // His message box is up once the wait is over; Enter answers it.
+    h.At(72000 * k, "screenshot box.png").At(73000 * k, "key VK_RETURN");
+    h.At(78000 * k, "screenshot after.png").At(80000 * k, "close");
+    CClockScript g;
+    TcpIpRoad(g, k, 8000, 3000, kJoin, "eve", 24000);
+    // His player set-up opens as he enters (its OK is taken until it is: the room's OK, where
+    // it lies, is hidden from guests).
+    g.At(32000 * k, kFirstSession).At(33000 * k, kOK).At(38000 * k, kOK).At(41000 * k, kOK).At(44000 * k, kOK);
+    g.At(47000 * k, ReadyBox(1));
+    g.At(67000 * k, "screenshot box.png").At(68000 * k, "key VK_RETURN");
+    g.At(76000 * k, "screenshot after.png").At(80000 * k, "close");
+    RunTogether({{&host, h.Text()}, {&guest, g.Text()}});
+    ASSERT_FALSE(host.run.timedOut) << host.run.err;
+    ASSERT_FALSE(guest.run.timedOut) << guest.run.err;
+
+    EXPECT_TRUE(Has(host.run.err, "left with 77 at byte 20")) << host.run.err;
+    EXPECT_TRUE(Has(guest.run.err, "The host's start is refused: the host's player 2 (DPID 77) is not in this machine's room"))
+        << guest.run.err;
+    EXPECT_TRUE(Has(host.run.err, "DPID 2 left the session")) << host.run.err;
+    EXPECT_TRUE(Has(host.run.err, "The network start failed: not every player acknowledged it")) << host.run.err;
+    // The guest: the browser, the room, the browser again; the host: his room, his settings.
+    EXPECT_EQ(FrontEndCommands(guest.run.err), (std::vector<int>{19001, 19017, 19002, 19012, 19011, 19004, 19005, 19004}))
+        << guest.run.err;
+    EXPECT_EQ(FrontEndCommands(host.run.err), (std::vector<int>{19001, 19017, 19002, 19012, 19011, 19005, 19012}))
+        << host.run.err;
+    // No match ran on either machine (the command log writes the set-up at the first slice).
+    EXPECT_FALSE(std::filesystem::exists(host.folder.Root() / "commands.setup"));
+    EXPECT_FALSE(std::filesystem::exists(guest.folder.Root() / "commands.setup"));
+    // Each machine's box said why (the box's words are those of the traces above), and the
+    // screen after it is another.
+    for (const Machine* m : {&host, &guest}) {
+        const kvtest::Picture box = m->run.Screenshot("box.png"), after = m->run.Screenshot("after.png");
+        ASSERT_EQ(after.pixels.size(), 640u * 480u);
+        EXPECT_NE(after, box);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the host's and a guest's view and of one player's line), how it answers the messages that
 // have been applied to the table, and that hostile messages change neither the table nor it.
 #include "../setup/SetupScreenTest.h"
+#include "StarterTexts.h"
 
 #include "gui/DDControls.h"
 #include "match/GameMessage.h"
@@ -42,20 +43,6 @@ CNetPlayerInfo Player(int32_t dpid, const char* pszName, int nColour, const char
     row.m_dwFlags = NETROW_ANNOUNCED_CAMO | NETROW_READY;
     for (uint32_t d : pings) row.AddPing(d);
     return row;
-}
-
-// The text table of the starter data's menu library.
-void ReadStarterTexts()
-{
-    CDataLibrary library;
-    ASSERT_TRUE(library.Open((GameFolder() / "mm.QBL").c_str()));
-    std::FILE* pFile = library.Seek("gtext.txt");
-    ASSERT_NE(pFile, nullptr);
-    const int32_t nLimit = int32_t(library.GetCurrentSize());
-    int32_t nCount = 0;
-    char szLine[kGameTextLineLength + 1];
-    for (int n = 0; n < kGameTextCount && ReadTextLine(pFile, szLine, &nCount, nLimit); ++n) SetGameText(n, szLine);
-    library.FreeMember();
 }
 
 class BriefingRoomScreenTest : public SetupScreenTest {

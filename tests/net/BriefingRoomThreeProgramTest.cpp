@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,10 +46,16 @@ std::string GiveAnnHerCamo(const Machine& ann)
     const std::string picture = StripedPicture();
     std::ofstream(camos / kAnnsCamo, std::ios::binary) << picture;
     std::string ini = ReadFileText(ann.folder.Root() / "data" / "KOLVANE.INI");
-    const std::string listed = "[Camos]\nNum=8\n";
-    const size_t at = ini.find(listed);
+    // Her pattern after the starter list's (brown, the second scheme).
+    const std::string head = "[Camos]\nNum=";
+    const size_t at = ini.find(head);
     if (at == std::string::npos) return {};
-    ini.replace(at, listed.size(), std::string("[Camos]\nNum=9\nc9=2,") + kAnnsCamo + "\n");
+    const size_t nDigits = ini.find('\n', at + head.size());
+    if (nDigits == std::string::npos) return {};
+    const int nCount = std::atoi(ini.c_str() + at + head.size());
+    if (nCount < 1) return {};
+    ini.replace(at, nDigits + 1 - at,
+                head + std::to_string(nCount + 1) + "\nc" + std::to_string(nCount + 1) + "=2," + kAnnsCamo + "\n");
     std::ofstream(ann.folder.Root() / "data" / "KOLVANE.INI", std::ios::binary | std::ios::trunc) << ini;
     ChooseLast(ann, kAnnsCamo, "ring.bmp");
     return picture;

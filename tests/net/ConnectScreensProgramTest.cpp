@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <filesystem>
@@ -123,6 +124,17 @@ TEST(ConnectScreensProgram, AHostsOkCreatesTheSessionAndWithoutSaveOnlySaveIsWri
     EXPECT_NE(ini.find("Session=unnamed"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Save=0"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("HostIP"), std::string::npos) << "nothing but \"Save\" without the box\n" << ini;
+    // Each OK showed the wait window while the connection opened, before the room or the
+    // browser (its picture: WaitWindowTest).
+    const std::string wait = "Please wait: Connecting...";
+    std::vector<size_t> waits;
+    for (size_t at = run.err.find(wait); at != std::string::npos; at = run.err.find(wait, at + 1)) waits.push_back(at);
+    ASSERT_EQ(waits.size(), 2u) << run.err;
+    for (size_t at : waits) {
+        const size_t nCommand = run.err.rfind("Front-end command ", at);
+        ASSERT_NE(nCommand, std::string::npos);
+        EXPECT_EQ(std::atoi(run.err.c_str() + nCommand + 18), 19011) << "the connection command";
+    }
 }
 
 // A session of this process, hosted at a port with its player ("Owner").

@@ -252,7 +252,7 @@ TEST_F(GameTransportLoopbackTest, LargeResynchronisationDataTravelsInChunksAndAr
     DPID dpidHost = 0, dpidGuest = 0;
     ASSERT_NO_FATAL_FAILURE(OpenLoopbackPair(g_LocalDPlay, guest, &dpidHost, &dpidGuest));
     // A dump of 3,000 delete entries, scattered over the free indices of the table, packs to
-    // more than one send holds; applied, it changes nothing.
+    // more than one send holds (above 5,000 bytes); applied, it changes nothing.
     std::vector<uint8_t> dump;
     const uint32_t nDeletes = 3000;
     PutU32(dump, nDeletes);
@@ -273,6 +273,7 @@ TEST_F(GameTransportLoopbackTest, LargeResynchronisationDataTravelsInChunksAndAr
     WriteMessageI32(message.data(), 12, int32_t(dwWord));
     std::memcpy(message.data() + kResyncDataHeaderSize, packed.data(), packed.size());
     ASSERT_GT(message.size(), size_t(kChunkThreshold));
+    ASSERT_GE(message.size(), 5000u);
     ASSERT_TRUE(TravelsInChunks(CMD_RESYNC_DATA, uint32_t(message.size())));
 
     // The host's machine sends it; then the same process plays the guest's machine, which

@@ -154,10 +154,12 @@ TEST(HostChangeNetwork, AnObjectChangedOnOneMachineIsRepairedByAResynchronisatio
     // 12 takes the object checksums.
     // Both machines keep the frames that show the resynchronisation picture and the countdown
     // box of the wait for the game host's announcement.
+    // The host records the match.
     const ScratchFolder hostShots("kolvane-resync-host"), guestShots("kolvane-resync-guest");
+    const std::string replay = (hostShots.Path() / "host.rpl").string();
     const std::vector<ProgramRun> runs = PlaySessionMatch(
         NetMatchPath("fight-two.match"), {9000, 9000},
-        {{"--window-shots=" + hostShots.Path().string()},
+        {{"--window-shots=" + hostShots.Path().string(), "--record=" + replay},
          {"--diverge=11:1030", "--window-shots=" + guestShots.Path().string()}});
     for (size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].status, 0) << "machine " << i << ":\n" << Tail(runs[i].err);
     EXPECT_TRUE(Has(runs[1].err, "object 1030 changed on this machine after slice 11"));
@@ -182,6 +184,11 @@ TEST(HostChangeNetwork, AnObjectChangedOnOneMachineIsRepairedByAResynchronisatio
     EXPECT_EQ(host[nFirst].rfind("slice 12 ", 0), 0u) << host[nFirst];
     EXPECT_LT(nLast + 5, host.size());
     EXPECT_EQ(host.back(), guest.back());
+    // The host's recording holds its resynchronisation where it ran, between two slices: played
+    // back on one machine it gives every slice of the host's match.
+    const ProgramRun playback = RunMatchRunner(
+        {"--play=" + replay, "--against=" + (hostShots.Path() / "host.log").string(), NetMatchPath("fight-two.match")});
+    EXPECT_EQ(playback.status, 0) << playback.err;
 
     // The picture in the corner of the main view, 32 x 32, on the host as it finds the
     // difference and on the guest as it is asked for its checksums: the same picture.

@@ -36,15 +36,15 @@ TEST(NetStarterData, EveryModelAndPictureTheMultiplayerScreensNameIsInItsLibrary
     ASSERT_EQ(textures.Open((GameFolder() / "textures.QBL").c_str()), 1);
     for (const char* name : {"MultiPl.bmp", "prot.bmp", "playsty.bmp", "brief.bmp", "briefbtn.bmp", "TCPIP.bmp", "TCPIPJ.bmp"})
         EXPECT_NE(textures.ReadMember(name), nullptr) << name;
-    // The browser's and the room's small pictures, read as the toolkit's are: from the voice
+    // The browser's and the room's small pictures and the wait window's, read as the toolkit's are: from the voice
     // set's library, the menu library or, without libraries, the data folder.
     for (const char* where : {"data0.QBL", "mm.QBL"}) {
         CDataLibrary pictures;
         ASSERT_EQ(pictures.Open((GameFolder() / where).c_str()), 1) << where;
-        for (const char* name : {"sesgame.bmp", "sesplayer.bmp", "mmteamicon.bmp"})
+        for (const char* name : {"sesgame.bmp", "sesplayer.bmp", "mmteamicon.bmp", "mmbg.bmp"})
             EXPECT_NE(pictures.ReadMember(name), nullptr) << where << " lacks " << name;
     }
-    for (const char* name : {"sesgame.bmp", "sesplayer.bmp", "mmteamicon.bmp"})
+    for (const char* name : {"sesgame.bmp", "sesplayer.bmp", "mmteamicon.bmp", "mmbg.bmp"})
         EXPECT_TRUE(std::filesystem::exists(GameFolder() / "data" / name)) << "data/" << name;
 }
 

@@ -125,6 +125,13 @@ TEST(NetworkMatch, TwoMachinesPlayOneMatchInLockStep)
     fs::remove_all(folder, ec);
 }
 
+TEST(NetworkMatch, EightPlayersOverTwoMachinesAgreeEverySlice)
+{
+    const std::vector<ProgramRun> runs = PlayOverTheSession(NetMatchPath("eight-two.match"), 2, 9000);
+    ExpectOneWorld(runs, 30);
+    EXPECT_FALSE(HasLine(runs[0].err, "SYNC ERROR"));
+}
+
 TEST(NetworkMatch, EightPlayersOverThreeMachinesAgreeEverySlice)
 {
     const std::vector<ProgramRun> runs = PlayOverTheSession(NetMatchPath("eight-players.match"), 3, 9000);

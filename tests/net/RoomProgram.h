@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -73,6 +74,8 @@ inline constexpr const char* kSurrender = "click 320 258";
 struct Machine {
     CNetGameFolder folder;
     ProgramRun run;
+    // More of the program's environment (its test tools), over the room's.
+    std::map<std::string, std::string> env;
 };
 
 inline ProgramRunOptions RoomRunOptions(const Machine& m, uint16_t nPort, const std::string& script)
@@ -85,6 +88,7 @@ inline ProgramRunOptions RoomRunOptions(const Machine& m, uint16_t nPort, const 
     options.virtualStepMs = 0;
     options.timeoutSeconds = 300;
     options.script = script;
+    for (const auto& [name, value] : m.env) options.env[name] = value;
     return options;
 }
 

@@ -191,22 +191,44 @@ FollowOrder ReadFollowOrder(const std::string& line)
     return order;
 }
 
-// Each slice's ground positions (x, z) of the objects, from a runner's output with --checksums.
-std::map<int, std::map<int, std::pair<float, float>>> SlicePositions(const std::string& out)
+// The ids of a move order (15): after the point and a word, the count and the ids.
+std::vector<int> MoveOrderIds(const std::string& line)
 {
-    std::map<int, std::map<int, std::pair<float, float>>> slices;
-    std::map<int, std::pair<float, float>>* pSlice = nullptr;
+    std::vector<int> ids;
+    const std::vector<uint8_t> body = CommandLogBody(line);
+    if (body.size() < 18) return ids;
+    const size_t n = body[16] | (body[17] << 8);
+    for (size_t i = 0; i < n && 19 + 2 * i < body.size(); ++i) ids.push_back(body[18 + 2 * i] | (body[19 + 2 * i] << 8));
+    return ids;
+}
+
+struct ObjectAt {
+    uint32_t state = 0;
+    unsigned hp = 0;
+    float x = 0, z = 0;
+    float heading = 0;
+};
+
+// Each slice's objects (state, hit points, ground position, heading), from a runner's output
+// with --checksums.
+std::map<int, std::map<int, ObjectAt>> SliceObjects(const std::string& out)
+{
+    std::map<int, std::map<int, ObjectAt>> slices;
+    std::map<int, ObjectAt>* pSlice = nullptr;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
         int nSlice = 0;
-        unsigned nObject = 0;
-        float x = 0, y = 0, z = 0;
+        unsigned nObject = 0, nPlayer = 0, nType = 0;
+        ObjectAt o;
+        float y = 0;
         const size_t nPos = line.find("position (");
         if (std::sscanf(line.c_str(), "slice %d ", &nSlice) == 1)
             pSlice = &slices[nSlice];
-        else if (pSlice && std::sscanf(line.c_str(), " object %u", &nObject) == 1 && nPos != std::string::npos &&
-                 std::sscanf(line.c_str() + nPos, "position (%f, %f, %f)", &x, &y, &z) == 3)
-            (*pSlice)[int(nObject)] = {x, z};
+        else if (pSlice && nPos != std::string::npos &&
+                 std::sscanf(line.c_str(), " object %u player %u type 0x%x state 0x%x hit points %u", &nObject, &nPlayer, &nType,
+                             &o.state, &o.hp) == 5 &&
+                 std::sscanf(line.c_str() + nPos, "position (%f, %f, %f) heading %f", &o.x, &y, &o.z, &o.heading) == 4)
+            (*pSlice)[int(nObject)] = o;
     }
     return slices;
 }
@@ -295,7 +317,7 @@ TEST(PlanProgram, ACircleDrawnOnTheFormationTabTakesFourTanksToItsSlotsAndIsSave
     std::string why;
     EXPECT_TRUE(LogHoldsSlices(ReadFileText(folder / "formcircle.log"), run.slices, &why)) << why;
     const int nOrdered = std::stoi(run.commands.substr(nSecond));
-    const auto slices = SlicePositions(played.out);
+    const auto slices = SliceObjects(played.out);
     int nReached = -1;
     for (int nSlice = nOrdered; nSlice <= nOrdered + 40 && nReached < 0; ++nSlice) {
         const auto slice = slices.find(nSlice);
@@ -305,8 +327,7 @@ TEST(PlanProgram, ACircleDrawnOnTheFormationTabTakesFourTanksToItsSlotsAndIsSave
         for (size_t i = 1; bAll && i < again.ids.size(); ++i) {
             const auto unit = at.find(again.ids[i]);
             bAll = unit != at.end() &&
-                   std::fabs(std::hypot(unit->second.first - at.at(again.ids[0]).first,
-                                        unit->second.second - at.at(again.ids[0]).second) -
+                   std::fabs(std::hypot(unit->second.x - at.at(again.ids[0]).x, unit->second.z - at.at(again.ids[0]).z) -
                              std::hypot(again.offsets[i].first, again.offsets[i].second)) < 3.0f;
         }
         if (bAll) nReached = nSlice;
@@ -314,8 +335,8 @@ TEST(PlanProgram, ACircleDrawnOnTheFormationTabTakesFourTanksToItsSlotsAndIsSave
     ASSERT_GE(nReached, 0) << "the tanks never stood in their slots";
     const auto& reached = slices.at(nReached);
     const auto& ordered = slices.at(nOrdered);
-    EXPECT_LT(std::hypot(reached.at(again.ids[0]).first - ordered.at(again.ids[0]).first,
-                         reached.at(again.ids[0]).second - ordered.at(again.ids[0]).second),
+    EXPECT_LT(std::hypot(reached.at(again.ids[0]).x - ordered.at(again.ids[0]).x,
+                         reached.at(again.ids[0]).z - ordered.at(again.ids[0]).z),
               3.0f)
         << "the leader keeps its place";
 }
@@ -343,13 +364,92 @@ std::vector<std::string> TraceLines(const std::string& trace, const std::string&
     return out;
 }
 
+
+// A plan run with the ten units of the plan scenarios: the move orders to the routes' starts
+// (15) share them as 3, 3 and 4; the squads' ids in the routes' order.
+std::vector<std::vector<int>> ExpectTenUnitsSharedAmongThreeRoutes(const std::string& commands)
+{
+    std::vector<std::vector<int>> squads;
+    std::istringstream lines(commands);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" raw 15 ") == std::string::npos) continue;
+        const std::vector<uint8_t> body = CommandLogBody(line);
+        EXPECT_TRUE(body.size() >= 18u && body.size() == 18u + 2u * (body[16] | (body[17] << 8))) << line;
+        squads.push_back(MoveOrderIds(line));
+    }
+    EXPECT_EQ(squads.size(), 3u) << commands;
+    std::vector<size_t> sizes;
+    std::vector<int> ids;
+    for (const auto& squad : squads) {
+        sizes.push_back(squad.size());
+        ids.insert(ids.end(), squad.begin(), squad.end());
+    }
+    std::sort(sizes.begin(), sizes.end());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(sizes, (std::vector<size_t>{3, 3, 4}));
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    return squads;
+}
+
+// The first route's wedge: one follow order (11) of that squad's units, the route order naming
+// "Wedge" next. The follow order's line.
+std::string ExpectOneWedgeOfTheSquad(const std::string& commands, std::vector<int> squad)
+{
+    EXPECT_EQ(Count(CommandTypes(commands), 11), 1) << commands;
+    const std::string follow = CommandLogLine(commands, 11);
+    std::vector<int> formed = ReadFollowOrder(follow).ids;
+    std::sort(formed.begin(), formed.end());
+    std::sort(squad.begin(), squad.end());
+    EXPECT_EQ(formed, squad) << follow;
+    if (follow.empty()) return follow;
+    const size_t nNext = commands.find(follow) + follow.size() + 1;
+    const std::string next = commands.substr(nNext, commands.find('\n', nNext) - nNext);
+    EXPECT_NE(next.find(" raw 38 "), std::string::npos) << next;
+    EXPECT_NE(next.find(" 57 65 64 67 65 00"), std::string::npos) << next;
+    return follow;
+}
+
+// The squads' steps as the program traced them: one squad at least waits for its departure,
+// none leaves a waypoint before its departure or after it has finished, each of the three
+// finishes once, and then the run is over and idle (state 0); each finished squad is stopped
+// (26).
+void ExpectTheSquadsWaitLeaveOnScheduleAndFinish(const CommandLogRun& run, const std::string& strRun)
+{
+    int nEarly = 0, nFinished = 0;
+    std::set<int> finished;
+    std::string steps;
+    for (const std::string& step : TraceLines(run.run.err, "Plan squad ")) {
+        steps += step + "\n";
+        int nSquad = -1;
+        unsigned t = 0, d = 0;
+        if (std::sscanf(step.c_str(), "Plan squad %d waits at %u until %u", &nSquad, &t, &d) == 3) {
+            nEarly += t < d;
+        } else if (std::sscanf(step.c_str(), "Plan squad %d leaves at %u (departure %u)", &nSquad, &t, &d) == 3) {
+            EXPECT_GT(t, d) << step << ": left before its departure";
+            EXPECT_EQ(finished.count(nSquad), 0u) << step;
+        } else if (std::sscanf(step.c_str(), "Plan squad %d has finished at %u", &nSquad, &t) == 2) {
+            EXPECT_TRUE(finished.insert(nSquad).second) << step;
+            ++nFinished;
+        }
+    }
+    EXPECT_GT(nEarly, 0) << "no squad waited for its departure\n" << steps;
+    EXPECT_EQ(finished, (std::set<int>{0, 1, 2})) << steps;
+    EXPECT_EQ(nFinished, 3) << steps;
+    const std::vector<std::string> over = TraceLines(run.run.err, "Plan run ");
+    const std::string end = "Plan run \"" + strRun + "\" is over: state 0";
+    EXPECT_EQ(over, std::vector<std::string>{end}) << steps;
+    EXPECT_GT(run.run.err.find(end), run.run.err.rfind("has finished at"));
+    EXPECT_EQ(Count(CommandTypes(run.commands), 26), 3) << run.commands;
+}
+
 } // namespace
 
 // The starter plan run to its end with ten units (eight tanks, the truck and the light tank),
 // as the corpus scenario "planend" records its commands:
 // the run shares them out as 3, 3 and 4 among its routes; a squad that arrives early waits,
 // none leaves a waypoint before its departure, the first route's squad forms its wedge (one
-// follow order of its units just before the route order naming it), every squad finishes and
+// follow order of its units just before the route order naming it) and its followers come to
+// their wedge slots while the leader drives on along the route, every squad finishes and
 // the run is idle again (state 0). A picture of the screen just after the start: the panel in
 // run mode (status line, the run's map, the timeline) and the routes' path lines in the view.
 TEST(PlanProgram, TheStarterPlanRunWithTenUnitsWaitsLeavesOnScheduleAndEnds)
@@ -369,77 +469,55 @@ TEST(PlanProgram, TheStarterPlanRunWithTenUnitsWaitsLeavesOnScheduleAndEnds)
     EXPECT_EQ(run.run.status, 0) << run.run.err;
     kvtest::ExpectReferencePicture(std::string(KV_PROGRAM_TEST_DIR) + "/ref", "plan_run_started", run.run.Screenshot("started.png"));
 
-    // The move orders to the routes' starts, in the routes' order: the squads' ids.
-    std::vector<std::vector<int>> squads;
-    std::istringstream lines(run.commands);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find(" raw 15 ") == std::string::npos) continue;
-        const std::vector<uint8_t> body = CommandLogBody(line);
-        ASSERT_GE(body.size(), 18u) << line;
-        const size_t n = body[16] | (body[17] << 8);
-        ASSERT_EQ(body.size(), 18u + 2u * n) << line;
-        squads.emplace_back();
-        for (size_t i = 0; i < n; ++i) squads.back().push_back(body[18 + 2 * i] | (body[19 + 2 * i] << 8));
-    }
-    ASSERT_EQ(squads.size(), 3u) << run.commands;
-    std::vector<size_t> sizes;
-    std::vector<int> ids;
-    for (const auto& squad : squads) {
-        sizes.push_back(squad.size());
-        ids.insert(ids.end(), squad.begin(), squad.end());
-    }
-    std::sort(sizes.begin(), sizes.end());
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(sizes, (std::vector<size_t>{3, 3, 4}));
-    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-
-    // The first route's wedge: one follow order of that squad's units, the route order naming
-    // "Wedge" next.
-    ASSERT_EQ(Count(CommandTypes(run.commands), 11), 1) << run.commands;
-    const std::string follow = CommandLogLine(run.commands, 11);
-    const std::vector<uint8_t> body = CommandLogBody(follow);
-    ASSERT_GE(body.size(), 14u);
-    std::vector<int> formed;
-    for (size_t i = 0; i < size_t(body[12] | (body[13] << 8)); ++i) formed.push_back(body[14 + 2 * i] | (body[15 + 2 * i] << 8));
-    std::vector<int> first = squads[0];
-    std::sort(formed.begin(), formed.end());
-    std::sort(first.begin(), first.end());
-    EXPECT_EQ(formed, first);
-    const size_t nNext = run.commands.find(follow) + follow.size() + 1;
-    const std::string next = run.commands.substr(nNext, run.commands.find('\n', nNext) - nNext);
-    EXPECT_NE(next.find(" raw 38 "), std::string::npos) << next;
-    EXPECT_NE(next.find(" 57 65 64 67 65 00"), std::string::npos) << next;
-
-    // The squads' steps as the program traced them.
-    int nEarly = 0, nFinished = 0;
-    std::set<int> finished;
-    const std::vector<std::string> steps = TraceLines(run.run.err, "Plan squad ");
-    for (const std::string& step : steps) {
-        int nSquad = -1;
-        unsigned t = 0, d = 0;
-        if (std::sscanf(step.c_str(), "Plan squad %d waits at %u until %u", &nSquad, &t, &d) == 3) {
-            nEarly += t < d;
-        } else if (std::sscanf(step.c_str(), "Plan squad %d leaves at %u (departure %u)", &nSquad, &t, &d) == 3) {
-            EXPECT_GT(t, d) << step << ": left before its departure";
-            EXPECT_EQ(finished.count(nSquad), 0u) << step;
-        } else if (std::sscanf(step.c_str(), "Plan squad %d has finished at %u", &nSquad, &t) == 2) {
-            EXPECT_TRUE(finished.insert(nSquad).second) << step;
-            ++nFinished;
-        }
-    }
-    EXPECT_GT(nEarly, 0) << "no squad waited for its departure";
-    EXPECT_EQ(finished, (std::set<int>{0, 1, 2}));
-    EXPECT_EQ(nFinished, 3);
-    const std::vector<std::string> over = TraceLines(run.run.err, "Plan run ");
-    ASSERT_EQ(over.size(), 1u) << run.run.err;
-    EXPECT_EQ(over[0], "Plan run \"Raid (1)\" is over: state 0");
-    EXPECT_GT(run.run.err.find(over[0]), run.run.err.rfind("has finished at"));
-    // Each finished squad is stopped.
-    EXPECT_EQ(Count(CommandTypes(run.commands), 26), 3) << run.commands;
+    const std::vector<std::vector<int>> squads = ExpectTenUnitsSharedAmongThreeRoutes(run.commands);
+    ASSERT_EQ(squads.size(), 3u);
+    const std::string follow = ExpectOneWedgeOfTheSquad(run.commands, squads[0]);
+    ExpectTheSquadsWaitLeaveOnScheduleAndFinish(run, "Raid (1)");
     // The scenario's script is what the program sent, and its log is the program's world.
     EXPECT_EQ(corpusSent, run.commands) << "write the corpus scenario anew from the program's commands";
     std::string why;
     EXPECT_TRUE(LogHoldsSlices(ReadFileText(kPlanCorpus / "planend.log"), run.slices, &why)) << why;
+
+    // The squad forms up on its wedge legs: the runner plays the scenario (its world the
+    // program's, above) and, after the follow order and while the leader still drives on, more
+    // than 100 units short of the place where it comes to rest at the route's end, both
+    // followers stand within 4 units of their slots (the offset turned by the leader's heading
+    // as the runner prints it and put at the leader's place).
+    const FollowOrder wedge = ReadFollowOrder(follow);
+    ASSERT_EQ(wedge.ids.size(), 3u) << follow;
+    const ProgramRun played =
+        RunMatchRunner({"--checksums", "--time=" + std::to_string(kPlanEndMs), (kPlanCorpus / "planend.match").string()});
+    ASSERT_EQ(played.status, 0) << played.err;
+    const auto slices = SliceObjects(played.out);
+    ASSERT_FALSE(slices.empty());
+    const int nLeader = wedge.ids[0];
+    ASSERT_TRUE(slices.rbegin()->second.count(nLeader));
+    const ObjectAt rest = slices.rbegin()->second.at(nLeader);
+    auto slotGap = [](const ObjectAt& leader, const std::pair<float, float>& offset, const ObjectAt& unit) {
+        const float c = std::cos(leader.heading), s = std::sin(leader.heading);
+        const float x = leader.x + offset.first * c - offset.second * s, z = leader.z + offset.first * s + offset.second * c;
+        return std::hypot(unit.x - x, unit.z - z);
+    };
+    int nInPlace = -1;
+    float fClosest = 1e9f;
+    for (const auto& [nSlice, objects] : slices) {
+        const auto leader = objects.find(nLeader);
+        if (nSlice <= std::stoi(follow) || leader == objects.end() || !(leader->second.state & 0x30000000u) ||
+            std::hypot(leader->second.x - rest.x, leader->second.z - rest.z) <= 100.0f)
+            continue;
+        float fWorst = 0.0f;
+        for (size_t i = 1; i < wedge.ids.size(); ++i) {
+            const auto unit = objects.find(wedge.ids[i]);
+            fWorst = std::max(fWorst, unit == objects.end() ? 1e9f : slotGap(leader->second, wedge.offsets[i], unit->second));
+        }
+        fClosest = std::min(fClosest, fWorst);
+        if (fWorst < 4.0f) {
+            nInPlace = nSlice;
+            break;
+        }
+    }
+    EXPECT_GE(nInPlace, 0) << "the followers were never all in their wedge slots while the leader drove on; closest "
+                           << fClosest;
 }
 
 // The formation editor as the player sees it: a Circle placed on the canvas beside the
@@ -503,4 +581,214 @@ TEST(PlanProgram, TheEditorsShownOrHiddenLeaveOneLog)
     EXPECT_GT(a.size(), 50u) << "the runs played too few slices to compare";
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "the editors changed the world";
+}
+
+namespace {
+
+// A plan drawn on the plan tab's map, whose 256 pixels from (380, 28) show pocket's 1600 units
+// (6.25 a pixel, z from the top): three routes of three waypoints from the tanks' corner
+// towards the north-east, each ended with a right click, which chooses nothing, so that the
+// next click on open ground begins a new route. The first route's second leg is chosen (a
+// click on its middle) and put into the starter "Wedge" through the leg's formation list. The
+// save toggle's dialog keeps it as "ambush"; run mode, the load toggle, the plan (the list's
+// first), load; the start button.
+std::string DrawnPlanScript()
+{
+    std::string s;
+    int t = 16500;
+    auto at = [&](const std::string& line) {
+        s += ScriptLine(t, line);
+        t += 600;
+    };
+    // Route 1: (-250, -180), (-100, -60), (150, 150).
+    at("click 468 185");
+    at("click 492 166");
+    at("click 532 132");
+    at("click 512 149");
+    // The list drops below its box: " none", "Column", "Ring", "Wedge".
+    at("click 610 14");
+    at("click 605 70");
+    at("rbuttondown 532 132");
+    at("rbuttonup 532 132");
+    // Route 2: (-300, -100), (-180, 60), (50, 250).
+    at("click 460 172");
+    at("click 479 146");
+    at("click 516 116");
+    at("rbuttondown 516 116");
+    at("rbuttonup 516 116");
+    // Route 3: (-150, -280), (60, -160), (250, 50).
+    at("click 484 201");
+    at("click 518 182");
+    at("click 548 148");
+    at("rbuttondown 548 148");
+    at("rbuttonup 548 148");
+    at("click 440 16");
+    for (const char* key : {"A", "M", "B", "U", "S", "H"}) at(std::string("key ") + key);
+    at("click 524 42");
+    at("click 392 16");
+    at("click 416 16");
+    at("click 400 58");
+    at("click 524 42");
+    at("click 440 16");
+    return s;
+}
+
+struct DrawnWaypoint {
+    float x = 0, z = 0;
+    std::string formation;   // of the leg that ends here; empty for a first waypoint
+};
+
+// The routes of a ".PLN" file: after the magic, the landscape width and the count, each item's
+// id, link flag (and id), count of waypoints; a waypoint's 44 bytes (x and z at 12 and 16, the
+// leg flag last), a leg's fire order, speed flag and 64 bytes of formation name.
+std::vector<std::vector<DrawnWaypoint>> ReadPlanRoutes(const std::string& file, float* pfWidth)
+{
+    std::vector<std::vector<DrawnWaypoint>> routes;
+    size_t at = 0;
+    auto i32 = [&]() {
+        int32_t v = 0;
+        if (at + 4 <= file.size()) std::memcpy(&v, file.data() + at, 4);
+        at += 4;
+        return v;
+    };
+    auto f32 = [&](size_t from) {
+        float v = 0;
+        if (from + 4 <= file.size()) std::memcpy(&v, file.data() + from, 4);
+        return v;
+    };
+    if (file.size() < 16) return routes;
+    *pfWidth = f32(4);
+    at = 8;
+    const int nItems = i32();
+    for (int i = 0; i < nItems && at < file.size(); ++i) {
+        i32();
+        if (i32()) i32();
+        const int nWaypoints = i32();
+        routes.emplace_back();
+        for (int w = 0; w < nWaypoints && at + 44 <= file.size(); ++w) {
+            DrawnWaypoint point;
+            point.x = f32(at + 12);
+            point.z = f32(at + 16);
+            at += 40;
+            if (i32()) {
+                at += 8;
+                if (at + 64 <= file.size()) point.formation = std::string(file.c_str() + at, strnlen(file.c_str() + at, 64));
+                at += 64;
+            }
+            routes.back().push_back(point);
+        }
+    }
+    return routes;
+}
+
+
+// The octagonal length by which a follower's slot is ordered.
+float OctagonalKey(float x, float z)
+{
+    const float ax = std::fabs(x), az = std::fabs(z);
+    return ax + az - std::min(ax, az) / 2.0f;
+}
+
+} // namespace
+
+// A battle plan drawn in the program and run to its end, as the corpus scenario "plandrawn"
+// records it: three routes clicked on the plan tab's map (the first route's second leg in a
+// wedge) are saved, read back in run mode and started with the ten selected units, shared as
+// 3, 3 and 4; squads wait and leave on schedule, the first forms its wedge on its second leg
+// (one follow order just before the route order naming it). The wedge's leader drives onto the
+// second seat's mines and dies; the nearest follower leads on, the squad reaches the route's
+// end without it and finishes, and the run is idle again (state 0).
+TEST(PlanProgram, ARouteDrawnOnThePlanTabRunsToItsEndAndTheWedgeGoesOnWhenItsLeaderDies)
+{
+    const fs::path scenario = kPlanCorpus / "plandrawn";
+    const std::string match = ReadFileText(fs::path(scenario.string() + ".match"));
+    std::string base, corpusSent;
+    SplitCorpusScript(match, kPlansSaveSlice, &base, &corpusSent);
+    ASSERT_NE(base.find("[Seat1]\nKind=scripted\n"), std::string::npos);
+    const std::string s = LoadAndSelectTheUnits() + ScriptLine(16000, "click 90 462") + DrawnPlanScript() +
+                          ScriptLine(110000, "close");
+    const CommandLogRun run = PlaySavedMatchWithCommandLog("plandrawn", base, kPlansSaveSlice, s, {}, 600, {"pocket/ambush.PLN"});
+    ASSERT_FALSE(run.run.timedOut) << run.run.err;
+    EXPECT_EQ(run.run.status, 0) << run.run.err;
+
+    // The routes as clicked, each point within a pixel of its landscape place; the wedge on the
+    // first route's second leg only.
+    float fWidth = 0;
+    const std::vector<std::vector<DrawnWaypoint>> routes = ReadPlanRoutes(run.dataFiles.at("pocket/ambush.PLN"), &fWidth);
+    EXPECT_FLOAT_EQ(fWidth, 1600.0f);
+    const float afDrawn[3][3][2] = {{{-250, -180}, {-100, -60}, {150, 150}},
+                                    {{-300, -100}, {-180, 60}, {50, 250}},
+                                    {{-150, -280}, {60, -160}, {250, 50}}};
+    ASSERT_EQ(routes.size(), 3u);
+    for (size_t r = 0; r < 3; ++r) {
+        ASSERT_EQ(routes[r].size(), 3u) << r;
+        for (size_t w = 0; w < 3; ++w) {
+            EXPECT_NEAR(routes[r][w].x, afDrawn[r][w][0], 6.25f) << r << " " << w;
+            EXPECT_NEAR(routes[r][w].z, afDrawn[r][w][1], 6.25f) << r << " " << w;
+            EXPECT_EQ(routes[r][w].formation, r == 0 && w == 2 ? "Wedge" : "") << r << " " << w;
+        }
+    }
+
+    const std::vector<std::vector<int>> squads = ExpectTenUnitsSharedAmongThreeRoutes(run.commands);
+    ASSERT_EQ(squads.size(), 3u);
+    const std::string follow = ExpectOneWedgeOfTheSquad(run.commands, squads[0]);
+    const FollowOrder wedge = ReadFollowOrder(follow);
+    ASSERT_EQ(wedge.ids.size(), 3u) << follow;
+    ExpectTheSquadsWaitLeaveOnScheduleAndFinish(run, "ambush (1)");
+
+    // The scenario's script is what the program sent, and its log is the program's world.
+    EXPECT_EQ(corpusSent, run.commands) << "write the corpus scenario anew from the program's commands";
+    std::string why;
+    EXPECT_TRUE(LogHoldsSlices(ReadFileText(fs::path(scenario.string() + ".log")), run.slices, &why)) << why;
+
+    // The runner plays the scenario: the wedge's leader is destroyed on its leg, after the follow
+    // order and before its squad is stopped; its followers live on, follow the nearest of them and
+    // come to the route's end.
+    // Played twice in one process, the two worlds are the same after every slice.
+    const ProgramRun played = RunMatchRunner({"--checksums", "--twice", "--time=110000", scenario.string() + ".match"});
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_NE(played.out.find("second run\n"), std::string::npos) << "the runner played the match once";
+    const auto slices = SliceObjects(played.out);
+    const int nFormed = std::stoi(follow);
+    // The stop of the first squad: its living units.
+    int nStopped = -1;
+    std::istringstream stops(run.commands);
+    for (std::string line; std::getline(stops, line);) {
+        const std::vector<uint8_t> body = CommandLogBody(line);
+        if (line.find(" raw 26 ") != std::string::npos && body.size() >= 4 &&
+            std::count(squads[0].begin(), squads[0].end(), body[2] | (body[3] << 8)))
+            nStopped = std::stoi(line);
+    }
+    const int nLeader = wedge.ids[0];
+    int nDied = -1;
+    for (const auto& [nSlice, objects] : slices) {
+        const auto leader = objects.find(nLeader);
+        if (leader == objects.end() || (leader->second.state & 0x40000000u) || leader->second.hp == 0) {
+            nDied = nSlice;
+            break;
+        }
+    }
+    ASSERT_GT(nDied, nFormed) << "the leader did not die in its wedge";
+    EXPECT_LT(nDied, nStopped) << "the squad was stopped before its leader died";
+    // The follower of the nearest slot (the smallest octagonal length of its offset) leads on to
+    // the route's end; the other follows it on, far behind, and is within the squad's arrival
+    // distance when the squad is stopped.
+    auto key = [](const std::pair<float, float>& o) {
+        return OctagonalKey(o.first, o.second);
+    };
+    size_t nNew = 1;
+    for (size_t i = 2; i < wedge.ids.size(); ++i)
+        if (key(wedge.offsets[i]) < key(wedge.offsets[nNew])) nNew = i;
+    const auto& died = slices.at(nDied);
+    const auto& last = slices.rbegin()->second;
+    auto toEnd = [&](const ObjectAt& o) { return std::hypot(o.x - routes[0][2].x, o.z - routes[0][2].z); };
+    for (size_t i = 1; i < wedge.ids.size(); ++i) {
+        ASSERT_TRUE(last.count(wedge.ids[i]) && died.count(wedge.ids[i])) << wedge.ids[i];
+        const ObjectAt before = died.at(wedge.ids[i]), after = last.at(wedge.ids[i]);
+        EXPECT_EQ(after.state & 0x40000000u, 0u) << wedge.ids[i];
+        if (i == nNew)
+            EXPECT_LT(toEnd(after), 20.0f) << "the new leader did not come to the route's end";
+        else
+            EXPECT_LT(toEnd(after), std::min(toEnd(before) - 100.0f, 200.0f)) << wedge.ids[i] << " did not follow on";
+    }
 }

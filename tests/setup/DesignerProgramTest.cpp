@@ -14,10 +14,14 @@
 #include "ReferencePicture.h"
 #include "ScratchFolder.h"
 
+#include "setup/DesignMaths.h"
+#include "setup/UnitDesign.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +108,30 @@ int32_t I32(const std::string& bytes, size_t n)
     uint32_t v = 0;
     for (size_t i = 0; i < 4; ++i) v |= uint32_t(uint8_t(bytes[n + i])) << (8 * i);
     return int32_t(v);
+}
+
+// The units of player 0 a runner's first run (its --checksums output) saw born after its first
+// slice with the type code and hit points given, out of any factory by its last slice.
+std::vector<int> BornUnitsOfTheKind(const std::string& out, uint32_t dwType, int nHitPoints)
+{
+    std::vector<int> born;
+    const ObjectSlices slices = ReadObjectSlices(out.substr(0, out.find("second run\n")));
+    if (slices.empty()) return born;
+    const auto& first = slices.begin()->second;
+    for (const auto& [oi, o] : slices.rbegin()->second)
+        if (o.nPlayer == 0 && o.dwType == dwType && o.nHitPoints == nHitPoints && o.nContainedBy == 65535 && !first.count(oi))
+            born.push_back(oi);
+    return born;
+}
+
+// The runner plays the match file twice alike, with the objects' figures of every slice; the
+// human player's part of the report at its end (empty when the run gives none).
+std::string PlayTwiceForThePlayersReport(const fs::path& match, ProgramRun* pRun)
+{
+    *pRun = RunMatchRunner({"--time=60000", "--twice", "--checksums", "--report", match.string()});
+    const size_t nEnd = pRun->out.rfind("\nend at ");
+    if (pRun->status != 0 || nEnd == std::string::npos) return {};
+    return pRun->out.substr(nEnd, pRun->out.find("  player 1 ", nEnd) - nEnd);
 }
 
 // The slice after which the scenario's Raider stands born inside its factory.
@@ -197,25 +225,14 @@ TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchIsBornAtTheFactoryAn
     // program sent it in, and the factory (powered, its workers at work) makes a Raider with
     // the sheet's figures: a new unit of the player of the sheet's type code and hit points,
     // out of the factory by the end.
-    const ProgramRun twice =
-        RunMatchRunner({"--time=60000", "--twice", "--checksums", "--report", (kCorpus / "designer.match").string()});
-    ASSERT_EQ(twice.status, 0) << twice.err;
-    const size_t nEnd = twice.out.rfind("\nend at ");
-    ASSERT_NE(nEnd, std::string::npos) << twice.out;
-    const std::string player = twice.out.substr(nEnd, twice.out.find("  player 1 ", nEnd) - nEnd);
+    ProgramRun twice;
+    const std::string player = PlayTwiceForThePlayersReport(kCorpus / "designer.match", &twice);
+    ASSERT_FALSE(player.empty()) << twice.err << twice.out;
     EXPECT_NE(player.find("Raider (kind 83) in slice 92, "), std::string::npos) << player;
     EXPECT_NE(player.find("units produced 1,"), std::string::npos) << player;
     EXPECT_NE(player.find("factory orders: 0 in production, 0 waiting"), std::string::npos) << player;
-    const ObjectSlices slices = ReadObjectSlices(twice.out.substr(0, twice.out.find("second run\n")));
-    ASSERT_FALSE(slices.empty());
-    const auto& first = slices.begin()->second;
-    std::vector<int> raiders;
-    for (const auto& [oi, o] : slices.rbegin()->second)
-        if (o.nPlayer == 0 && o.dwType == uint32_t(I32(sheetBytes, 20)) && o.nHitPoints == I32(sheetBytes, 48) &&
-            o.nContainedBy == 65535 && !first.count(oi))
-            raiders.push_back(oi);
-    EXPECT_EQ(raiders.size(), 1u) << "a Raider born with the sheet's type " << I32(sheetBytes, 20) << " and "
-                                  << I32(sheetBytes, 48) << " hit points";
+    EXPECT_EQ(BornUnitsOfTheKind(twice.out, uint32_t(I32(sheetBytes, 20)), I32(sheetBytes, 48)).size(), 1u)
+        << "a Raider born with the sheet's type " << I32(sheetBytes, 20) << " and " << I32(sheetBytes, 48) << " hit points";
 
     // A game saved with the three designs in it and the Raider inside its factory comes back
     // to the same bytes and plays on as the scenario's log.
@@ -256,5 +273,226 @@ TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchIsBornAtTheFactoryAn
         const kvtest::Picture shot = shown.run.Screenshot(std::string(pszName) + ".png");
         ASSERT_EQ(shot.pixels.size(), 640u * 480u) << shown.run.err;
         kvtest::ExpectReferencePicture(std::string(KV_SETUP_TEST_DIR) + "/ref", std::string("designer_") + pszName, shot);
+    }
+}
+
+// A game saved with designs in it, loaded from the game menu's "Load Game": the designs come
+// back after the level load drew the icons and made the panels, and each takes the pictures of
+// its own model all the same: its icon and its button, which the vehicle panel offers at its end.
+TEST(DesignerProgram, TheDesignsOfARestoredMatchTakeTheirIconsAndProductionButtons)
+{
+    const std::string match = ReadFileText(kCorpus / "designer.match");
+    ASSERT_FALSE(match.empty());
+    std::string script = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330");
+    script += ScriptLine(14000, std::string("click ") + kVehicleTab);
+    for (int i = 0; i < 40; ++i) script += ScriptLine(14100 + 20 * i, std::string("click ") + kPanelRightArrow);
+    script += ScriptLine(15500, "screenshot restored.png") + ScriptLine(16000, "close");
+    const CommandLogRun shown = PlaySavedMatchWithCommandLog("designer", match, kRaiderInsideSlice, script, {}, 300);
+    ASSERT_FALSE(shown.run.timedOut) << shown.run.err;
+    ASSERT_EQ(shown.run.status, 0) << shown.run.err;
+    ASSERT_NE(shown.run.err.find("BeginSavedGame(designer-" + std::to_string(kRaiderInsideSlice)), std::string::npos)
+        << shown.run.err;
+    // The build's two favourites the runner's match added in its first slices, the Raider of the
+    // designer, its second load and the favourite Badger.
+    int nKind = 81;
+    for (const char* pszName : {"Hawk", "Raider", "Raider", "Raider", "Badger"}) {
+        const std::string line = " - The restored match's unit kind " + std::to_string(nKind) + " \"" + pszName +
+                                 "\" takes its pictures: an icon, a button picture";
+        EXPECT_NE(shown.run.err.find(line), std::string::npos) << line << "\n" << shown.run.err;
+        ++nKind;
+    }
+    const kvtest::Picture shot = shown.run.Screenshot("restored.png");
+    ASSERT_EQ(shot.pixels.size(), 640u * 480u) << shown.run.err;
+    kvtest::ExpectReferencePicture(std::string(KV_SETUP_TEST_DIR) + "/ref", "designer_restored", shot);
+}
+
+namespace {
+
+// The corpus scenario "favourite": a Full Strategy match on pocket started from the game-for
+// menu (Maneuvrs, Full Strategy, its first profile, the player set-up as it stands, pocket);
+// once it is up, the build button of the player's construction truck opens the placement tool,
+// a click fixes the official entry door's place, a second its heading, and the truck drives
+// there and raises it. The build's favourite designs join in slices 2 and 3.
+const char* const kFavouriteMatchScript = "5000 click 320 206\n10000 click 320 206\n17000 click 593 467\n"
+                                          "26000 click 593 467\n30000 click 179 255\n33000 click 593 467\n"
+                                          "50000 click 104 404\n50500 move 300 280\n51000 move 320 290\n"
+                                          "51500 click 320 290\n52000 move 380 300\n52500 move 400 300\n"
+                                          "53000 click 400 300\n81000 close\n";
+
+// The seed the program's match was seeded with, from its trace; 0 when it says none.
+int ProgramSeed(const std::string& trace)
+{
+    const std::string key = "Rand is seeded with ";
+    const size_t n = trace.find(key);
+    return n == std::string::npos ? 0 : std::atoi(trace.c_str() + n + key.size());
+}
+
+} // namespace
+
+// A match started from the menus, with favourites: the program's command log writes its set-up
+// (".setup") and who is who (".players") beside the commands; the corpus scenario "favourite"
+// is that set-up file and the commands, which the runner plays again as the program's world,
+// twice alike, the favourites joining once, from the script (the runner sends none of its own).
+TEST(DesignerProgram, AMatchStartedFromTheMenusWithFavouritesPlaysAgainFromItsSetUpFile)
+{
+    CSetupGameFolder folder;
+    ASSERT_FALSE(folder.Root().empty());
+    ProgramRunOptions options = SetupRunOptions(folder, kFavouriteMatchScript);
+    options.env["KOLVANE_COMMAND_LOG"] = (folder.Root() / "favourite.txt").string();
+    CommandLogRun shown;
+    shown.run = RunProgram(options);
+    ASSERT_FALSE(shown.run.timedOut) << shown.run.err;
+    ASSERT_EQ(shown.run.status, 0) << shown.run.err;
+    shown.commands = ReadFileText(folder.Root() / "favourite.txt");
+    shown.slices = ReadFileText(folder.Root() / "favourite.log");
+    EXPECT_NE(shown.run.err.find("\n2 - The favourite design \"Hawk\" is sent (command 16)"), std::string::npos) << shown.run.err;
+    EXPECT_NE(shown.run.err.find("\n3 - The favourite design \"Raider\" is sent (command 16)"), std::string::npos);
+    EXPECT_NE(shown.run.err.find(" - Unit kind 81 \"Hawk\" takes its pictures: an icon, a production button"), std::string::npos);
+    EXPECT_NE(shown.run.err.find(" - Unit kind 82 \"Raider\" takes its pictures: an icon, a production button"), std::string::npos);
+    // The favourites as the slices ran them, the truck's build order (4) and its placement (89).
+    const std::vector<int> types = CommandLogTypes(shown.commands);
+    std::vector<int> orders;
+    for (int n : types)
+        if (n != 68) orders.push_back(n);   // the camera's record, sent every slice
+    EXPECT_EQ(orders, (std::vector<int>{16, 16, 4, 89})) << shown.commands;
+    EXPECT_EQ(CommandLogLine(shown.commands, 16).rfind("2 0 raw 16 ", 0), 0u) << shown.commands;
+    EXPECT_EQ(ReadFileText(folder.Root() / "favourite.players"), "local 0 9999\nids 0 0 0 0 0 0 0 0\n");
+
+    // The corpus scenario is the program's set-up file, its seed and what it sent, and its log
+    // holds the program's world.
+    const std::string setup = ReadFileText(folder.Root() / "favourite.setup");
+    ASSERT_EQ(setup.size(), 1684u);
+    EXPECT_TRUE(setup == ReadFileText(kCorpus / "favourite.setup")) << "copy the program's set-up file into the corpus";
+    const std::string match = ReadFileText(kCorpus / "favourite.match");
+    const int nSeed = ProgramSeed(shown.run.err);
+    ASSERT_GT(nSeed, 0) << shown.run.err;
+    EXPECT_NE(match.find("\nSetup=favourite.setup\nSeed=" + std::to_string(nSeed) + "\n"), std::string::npos)
+        << "the program's seed is " << nSeed;
+    ExpectScenarioHoldsTheProgramsRun(kCorpus / "favourite", shown);
+
+    // The runner plays it twice alike; the player's kinds gain the two favourites once, in the
+    // slices the program sent them, and the door stands.
+    const ProgramRun twice = RunMatchRunner({"--time=33000", "--twice", "--report", (kCorpus / "favourite.match").string()});
+    ASSERT_EQ(twice.status, 0) << twice.err;
+    const size_t nEnd = twice.out.rfind("\nend at ");
+    ASSERT_NE(nEnd, std::string::npos) << twice.out;
+    const std::string player = twice.out.substr(nEnd, twice.out.find("  player 1 ", nEnd) - nEnd);
+    EXPECT_NE(player.find("designs added: 2 (Hawk (kind 81) in slice 2, Raider (kind 82) in slice 3)"), std::string::npos)
+        << player;
+    EXPECT_NE(player.find("buildings: 1 (official_tunnel_0 1),"), std::string::npos) << player;
+}
+
+namespace {
+
+// The chassis page's scroll bar arrows under the preview, and on a weapon page the shell list's
+// drop button and the rounds bar.
+const char* const kChassisRightArrow = "622 315";
+const char* const kShellsDropButton = "603 81";
+const char* const kThirdShell = "550 122";
+const char* const kRoundsThumb = "557 94";
+
+std::string ChassisShellsAndRoundsScript()
+{
+    std::string s = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330");
+    s += ScriptLine(14000, std::string("click ") + kDesignTab);
+    s += ScriptLine(15100, std::string("click ") + kChassisRightArrow) + ScriptLine(15400, std::string("click ") + kChassisRightArrow);
+    // The armour dragged to its thinnest: a design light enough for the steel the factory holds.
+    s += ScriptLine(15600, std::string("lbuttondown ") + kThicknessThumb) + ScriptLine(15700, "move 530 122") +
+         ScriptLine(15800, "move 500 122") + ScriptLine(15900, "lbuttonup 500 122");
+    s += ScriptLine(16000, "screenshot rows_chassis.png");
+    s += ScriptLine(16500, std::string("click ") + kFirstSlot);
+    s += ScriptLine(17600, std::string("click ") + kSaveTab) + TypeName(18000, "Plain");
+    s += ScriptLine(19000, std::string("click ") + kSaveButton);
+    s += ScriptLine(20500, std::string("click ") + kFirstSlot);
+    s += ScriptLine(21000, std::string("click ") + kShellsDropButton) + ScriptLine(21700, "screenshot rows_drop.png");
+    s += ScriptLine(21800, std::string("click ") + kThirdShell) + ScriptLine(22500, "screenshot rows_shell.png");
+    s += ScriptLine(22600, std::string("lbuttondown ") + kRoundsThumb) + ScriptLine(22700, "move 545 94") +
+         ScriptLine(22800, "move 530 94") + ScriptLine(22900, "lbuttonup 530 94") + ScriptLine(23500, "screenshot rows_rounds.png");
+    s += ScriptLine(24000, std::string("click ") + kSaveTab) + TypeName(24400, "Raider");
+    s += ScriptLine(25500, std::string("click ") + kSaveButton);
+    // The vehicle panel's last button orders the Raider at the factory.
+    s += ScriptLine(26000, std::string("click ") + kVehicleTab);
+    for (int i = 0; i < 40; ++i) s += ScriptLine(26500 + 20 * i, std::string("click ") + kPanelRightArrow);
+    s += ScriptLine(27500, "screenshot rows_panel.png") + ScriptLine(28000, std::string("click ") + kNewKindButton);
+    s += ScriptLine(29000, "close");
+    return s;
+}
+
+} // namespace
+
+// The designer's other rows, as a player reaches them: the chassis bar's right arrow steps
+// twice to the land tab's third chassis, its armour is dragged to 1 mm, the first slot's weapon
+// is fitted and the design saved as it comes ("Plain"); then the slot's page again, the shell
+// list's third shell, the rounds bar dragged down, and saved as "Raider", which the vehicle
+// panel's last button orders. Both files hold the chosen chassis; the Raider's slot the third
+// shell of the weapon's run and the rounds the bar shows, its sheet (the command the save
+// sent) the same, and the factory makes a Raider of the sheet's figures.
+TEST(DesignerProgram, AChassisScrolledToAndTheShellsAndRoundsSetAreWhatTheSavedDesignHolds)
+{
+    const std::string match = ReadFileText(kCorpus / "designer.match");
+    ASSERT_FALSE(match.empty());
+    const CommandLogRun shown = PlaySavedMatchWithCommandLog("designer", match, kSaveSlice, ChassisShellsAndRoundsScript(),
+                                                             {}, 300, {"units/Plain.unt", "units/Raider.unt"});
+    ASSERT_FALSE(shown.run.timedOut) << shown.run.err;
+    ASSERT_EQ(shown.run.status, 0) << shown.run.err;
+    EXPECT_EQ(CommandLogTypes(shown.commands), (std::vector<int>{16, 16, 39})) << shown.commands;
+    EXPECT_NE(shown.run.err.find("The production panel orders unit record 84 for button"), std::string::npos) << shown.run.err;
+
+    const std::string plainBytes = shown.dataFiles.at("units/Plain.unt"), raiderBytes = shown.dataFiles.at("units/Raider.unt");
+    ASSERT_EQ(plainBytes.size(), kUnitDesignBytes);
+    ASSERT_EQ(raiderBytes.size(), kUnitDesignBytes);
+    UnitDesign plain, raider;
+    ReadUnitDesign(reinterpret_cast<const uint8_t*>(plainBytes.data()), &plain);
+    ReadUnitDesign(reinterpret_cast<const uint8_t*>(raiderBytes.data()), &raider);
+    EXPECT_EQ(UnitDesignFault(plain), nullptr);
+    EXPECT_EQ(UnitDesignFault(raider), nullptr);
+    const int nThirdChassis = GetDesignTabRule(kDesignLand).nFirstChassis + 2;
+    EXPECT_EQ(plain.nChassis, nThirdChassis);
+    EXPECT_EQ(raider.nChassis, nThirdChassis);
+    EXPECT_EQ(plain.nThickness, 1);
+    EXPECT_EQ(raider.nThickness, 1);
+    ASSERT_GE(plain.nWeaponCount, 1);
+    ASSERT_EQ(raider.nWeaponCount, plain.nWeaponCount);
+    EXPECT_EQ(raider.aWeapons[0].nWeapon, plain.aWeapons[0].nWeapon) << "the same weapon in the first slot";
+    EXPECT_EQ(raider.aShells[0].nShell, plain.aShells[0].nShell + 2) << "the third shell of the weapon's run";
+    // The rounds as the pictures show them: the weapon's 16 as it came, 7 where the bar was let go.
+    EXPECT_EQ(plain.aShells[0].nRounds, 16);
+    EXPECT_EQ(raider.aShells[0].nRounds, 7);
+    EXPECT_LT(raider.nAmmoValue, plain.nAmmoValue);
+
+    // What the save sent is the design the file holds.
+    DesignSheet sheet;
+    const std::string plainLine = CommandLogLine(shown.commands, 16);
+    const std::vector<uint8_t> body =
+        CommandLogBody(CommandLogLine(shown.commands.substr(shown.commands.find(plainLine) + plainLine.size()), 16));
+    ASSERT_EQ(body.size(), kDesignSheetBytes) << shown.commands;
+    ReadDesignSheet(body.data(), &sheet);
+    EXPECT_STREQ(sheet.szName, "Raider");
+    EXPECT_EQ(sheet.nChassis, raider.nChassis);
+    EXPECT_EQ(sheet.aShells[0].nShell, raider.aShells[0].nShell);
+    EXPECT_EQ(sheet.aShells[0].nRounds, raider.aShells[0].nRounds);
+    EXPECT_EQ(sheet.nAmmoValue, raider.nAmmoValue);
+
+    // The runner plays the saved match's base and what the program sent, twice alike: the factory
+    // makes the Raider (kind 84, after the level's, the two favourites and "Plain"), born with
+    // the sheet's type code and hit points.
+    std::string base, sent;
+    SplitCorpusScript(match, kSaveSlice, &base, &sent);
+    const ScratchFolder folder("designer-rows");
+    std::ofstream(folder / "rows.match") << base << shown.commands;
+    ProgramRun twice;
+    const std::string player = PlayTwiceForThePlayersReport(folder / "rows.match", &twice);
+    ASSERT_FALSE(player.empty()) << twice.err << twice.out;
+    EXPECT_NE(player.find("Raider (kind 84) in slice "), std::string::npos) << player;
+    EXPECT_NE(player.find("units produced 1,"), std::string::npos) << player;
+    EXPECT_EQ(BornUnitsOfTheKind(twice.out, uint32_t(sheet.nTypeCode), sheet.nHitPoints).size(), 1u)
+        << "a Raider born with the sheet's type " << sheet.nTypeCode << " and " << sheet.nHitPoints << " hit points";
+
+    // The third chassis, the shell list open, the shell chosen, the rounds set and the vehicle
+    // panel's end with the new kinds' buttons.
+    for (const char* pszName : {"chassis", "drop", "shell", "rounds", "panel"}) {
+        const kvtest::Picture shot = shown.run.Screenshot(std::string("rows_") + pszName + ".png");
+        ASSERT_EQ(shot.pixels.size(), 640u * 480u) << shown.run.err;
+        kvtest::ExpectReferencePicture(std::string(KV_SETUP_TEST_DIR) + "/ref", std::string("designer_rows_") + pszName, shot);
     }
 }

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -75,8 +76,20 @@ TEST_F(PlayerSetupTest, AnEmptySlotStartsAtTheFirstOfEverything)
     Slot0() = CSetupPlayer();
     Slot0().m_nCamoId = 5;
     {
+        // The starter data's five blue patterns, the first chosen.
         CPlayerSetupScreen screen(&g_GameSetup, 0);
         EXPECT_EQ(screen.IsDlgButtonChecked(IDC_SETUP_COLOUR + 4), 1);
+        EXPECT_EQ(screen.m_apszCamos, (std::vector<std::string>{"05chas11.bmp", "13chas11.bmp", "21chas11.bmp",
+                                                                 "29chas11.bmp", "37chas11.bmp"}));
+        EXPECT_TRUE(screen.m_pCamoBar->GetStyle() & WS_VISIBLE);
+        EXPECT_STREQ(Slot0().m_szCamo, "05chas11.bmp");
+    }
+    // A list of one pattern a scheme.
+    WriteIniInt("Camos", "Num", 8);
+    Slot0() = CSetupPlayer();
+    Slot0().m_nCamoId = 5;
+    {
+        CPlayerSetupScreen screen(&g_GameSetup, 0);
         ASSERT_EQ(screen.m_apszCamos.size(), 1u);
         EXPECT_FALSE(screen.m_pCamoBar->GetStyle() & WS_VISIBLE) << "one pattern has no scroll bar";
         EXPECT_STREQ(Slot0().m_szCamo, "05chas11.bmp") << "and is chosen";
@@ -219,10 +232,11 @@ TEST_F(PlayerSetupTest, AnImportedInsigniaIsRegisteredOnceAndChosen)
 
     WriteTestBitmap(m_dir.Path("pics/sand.bmp"), 256, 256, 8);
     screen.SetColour(6);
+    const size_t nPatterns = screen.m_apszCamos.size();
     ASSERT_TRUE(screen.TakeImportedCamo((folder + "sand.bmp").c_str(), "sand", folder.c_str()));
-    ASSERT_EQ(screen.m_apszCamos.size(), 2u);
-    EXPECT_TRUE(CamoFileExists(screen.m_apszCamos[1].c_str()));
-    EXPECT_TRUE(screen.m_pCamoBar->GetStyle() & WS_VISIBLE) << "two patterns: the bar shows";
+    ASSERT_EQ(screen.m_apszCamos.size(), nPatterns + 1) << "the scheme's patterns and the new one";
+    EXPECT_TRUE(CamoFileExists(screen.m_apszCamos.back().c_str()));
+    EXPECT_TRUE(screen.m_pCamoBar->GetStyle() & WS_VISIBLE);
 }
 
 // The session's table, owned by the test.

@@ -320,9 +320,9 @@ std::filesystem::path PrivateGameFolder()
                 fs::copy_file(replay.path(), root / "data" / name / replay.path().filename());
             continue;
         }
-        if (name == "units") {
-            // The design files too: the designer writes there, and a run must never write the
-            // build's own designs.
+        if (entry.is_directory()) {
+            // The other folders too (the design files, each landscape's battle plans): the
+            // designer and the plan editor write there, and a run must never write the build's.
             fs::copy(entry.path(), root / "data" / name, fs::copy_options::recursive);
             continue;
         }

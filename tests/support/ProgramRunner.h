@@ -74,7 +74,8 @@ std::vector<std::string> InterfaceCommandLines(const std::string& trace);
 
 // A game folder of the test's own in /tmp: links to the game folder's programs and starter
 // data, but its own copies of "data/KOLVANE.INI" and "3ZUDE.CFG" (the options screen writes them)
-// and of the design files "data/units" (the designer writes them), and no screenshots. Empty when it cannot be made; the test removes it.
+// and of every folder of "data" (the designer writes "data/units", the plan editor each
+// landscape's plans), and no screenshots. Empty when it cannot be made; the test removes it.
 std::filesystem::path PrivateGameFolder();
 
 // A short match on the starter level, the player's truck and tank against the computer player,

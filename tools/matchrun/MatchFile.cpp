@@ -163,6 +163,10 @@ bool BuildCarrierCommand(Reader& r, const std::string& word, std::vector<ScriptC
         if (!r.Int("amount", 0, INT32_MAX, &nAmount) || !r.Ids(&ids)) return false;
         c.message = IdListMessage(CMD_CARRIER_ORDER, 16, ids);
         PutI32(c.message, 12, int32_t(nAmount));
+    } else if (EqualNoCase(word, "drift")) {
+        if (!r.Int("object id", 0, 65535, &nObject)) return false;
+        c.bDrift = true;
+        c.nDriftObject = uint16_t(nObject);
     } else if (EqualNoCase(word, "arm")) {
         if (!r.Ids(&ids)) return false;
         c.message = IdListMessage(CMD_MINE_LAYER_START, 12, ids);
@@ -337,7 +341,7 @@ bool BuildCommand(Reader& r, int nSeat, std::vector<uint8_t>* pMessage)
     }
     return r.Fail("unknown command \"" + word +
                   "\" (move, attack, stance, cancel, build, packup, rotate, produce, assign, enter, dig, breakout, initial, load, unload, "
-                  "prepareunload, cancelunload, unloadamount, minepoints, arm, raw)");
+                  "prepareunload, cancelunload, unloadamount, minepoints, arm, drift, raw)");
 }
 
 bool ReadSeatKey(MatchSeat& seat, const std::string& key, const std::string& value, std::string* pError)
@@ -425,6 +429,7 @@ bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pErro
     std::string strProfile;
     std::string strProfileName;
     bool bProfileNamed = false;
+    bool bMatchKeys = false, bProfileSection = false, bSeatSection = false;
     std::string section;
     std::istringstream in(text);
     std::string line;
@@ -446,7 +451,9 @@ bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pErro
             if (!bSeat && !EqualNoCase(section, "Match") && !EqualNoCase(section, "Profile") &&
                 !EqualNoCase(section, "Script"))
                 return fail("unknown section [" + section + "] (Match, Profile, Seat0..Seat7, Script)");
+            if (!bSeat && !EqualNoCase(section, "Match") && !EqualNoCase(section, "Script")) bProfileSection = true;
             if (bSeat) {
+                bSeatSection = true;
                 MatchSeat& seat = m.aSeats[section[4] - '0'];
                 if (seat.kind != SeatKind::None) return fail("[" + section + "] is given twice");
                 seat.kind = SeatKind::Idle;
@@ -482,7 +489,15 @@ bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pErro
         const std::string value = Trim(line.substr(nEq + 1));
         std::string why;
         if (EqualNoCase(section, "Match")) {
-            if (EqualNoCase(key, "Level")) {
+            if (!EqualNoCase(key, "Setup") && !EqualNoCase(key, "Seed")) bMatchKeys = true;
+            if (EqualNoCase(key, "Setup")) {
+                if (!IsPlainName(value, 255)) return fail("Setup is the plain name of a file beside the match file");
+                m.strSetupFile = value;
+            } else if (EqualNoCase(key, "Seed")) {
+                int64_t nSeed = 0;
+                if (!ParseInt(value, 1, INT32_MAX, &nSeed)) return fail("Seed is a number from 1 to 2147483647");
+                m.nSeed = int32_t(nSeed);
+            } else if (EqualNoCase(key, "Level")) {
                 if (!IsPlainName(value, sizeof(m.settings.m_szLandscapeName) - 1))
                     return fail("Level is a plain name (no \"/\", \"\\\", \":\" or \"..\") of at most 63 characters");
                 m.strLevel = value;
@@ -496,7 +511,7 @@ bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pErro
                 strProfileName = value;
                 bProfileNamed = true;
             } else {
-                return fail("unknown key \"" + key + "\" in [Match] (Level, Format, Profile)");
+                return fail("unknown key \"" + key + "\" in [Match] (Level, Format, Profile, Setup, Seed)");
             }
         } else if (EqualNoCase(section, "Profile")) {
             if (key.empty()) return fail("a profile key has a name");
@@ -505,6 +520,21 @@ bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pErro
         } else {
             if (!ReadSeatKey(m.aSeats[section[4] - '0'], key, value, &why)) return fail(why);
         }
+    }
+    if (!m.strSetupFile.empty()) {
+        // The set-up brings the level, the settings and the seats.
+        if (bMatchKeys || bProfileSection || bSeatSection)
+            return (*pError = "a match played from a set-up file (Setup=) takes its level, settings and seats from "
+                              "it: no other [Match] key, no [Profile] and no [SeatN]",
+                    false);
+        for (const ScriptCommand& c : m.script)
+            if (c.nSeat != 0)
+                return (*pError = "line " + std::to_string(c.nLine) + ": the human of a set-up file sits in seat 0",
+                        false);
+        std::stable_sort(m.script.begin(), m.script.end(),
+                         [](const ScriptCommand& a, const ScriptCommand& b) { return a.nSlice < b.nSlice; });
+        *pOut = std::move(m);
+        return true;
     }
     if (m.strLevel.empty()) return (*pError = "the match file names no level ([Match] Level=NAME)", false);
     // The format decides which keys a profile holds; a Skirmish profile is read as the
@@ -556,10 +586,18 @@ bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pErro
     const int nPlayers = m.nHumans + m.nComputers;
     if (!bPlayersGiven) m.settings.m_nPlayerCount = nPlayers;
     for (const ScriptCommand& c : m.script)
+    {
         if (m.aSeats[c.nSeat].kind != SeatKind::Scripted)
             return (*pError = "line " + std::to_string(c.nLine) + ": seat " + std::to_string(c.nSeat) +
                               " is not a scripted seat",
                     false);
+        // The game host's world is the one the others are repaired to: only another human's
+        // machine of a network match drifts.
+        if (c.bDrift && (c.nSeat == 0 || m.nHumans < 2))
+            return (*pError = "line " + std::to_string(c.nLine) +
+                              ": drift is a guest's, seat 1 or above of a match of several humans",
+                    false);
+    }
     // Without a human the seats after the spectator are the players, from player 0 on.
     if (m.bSpectator) {
         for (int i = 0; i + 1 < kSetupSlots; ++i) m.aSeats[i] = std::move(m.aSeats[i + 1]);
@@ -581,11 +619,62 @@ bool ReadMatchFile(const std::string& path, MatchFile* pOut, std::string* pError
         *pError = path + ": " + *pError;
         return false;
     }
+    if (pOut->strSetupFile.empty()) return true;
+    const size_t nSlash = path.find_last_of('/');
+    const std::string setupPath = (nSlash == std::string::npos ? std::string() : path.substr(0, nSlash + 1)) + pOut->strSetupFile;
+    std::ifstream setupFile(setupPath, std::ios::binary);
+    if (!setupFile) return (*pError = path + ": cannot read its set-up file " + setupPath, false);
+    std::ostringstream bytes;
+    bytes << setupFile.rdbuf();
+    const std::string setup = bytes.str();
+    std::string why;
+    if (!TakeMatchSetup(reinterpret_cast<const uint8_t*>(setup.data()), setup.size(), pOut, &why))
+        return (*pError = path + ": the set-up file " + setupPath + " " + why, false);
+    return true;
+}
+
+bool TakeMatchSetup(const uint8_t* pBytes, size_t cbBytes, MatchFile* pMatch, std::string* pError)
+{
+    CGameSetup setup;
+    std::string why;
+    if (!setup.Read(pBytes, cbBytes, &why)) return (*pError = "is damaged: " + why, false);
+    if (setup.m_bSavedGame) return (*pError = "is a saved game's set-up: a saved game is played with --load", false);
+    if (setup.m_nHumans != 1)
+        return (*pError = "holds " + std::to_string(setup.m_nHumans) +
+                          " humans: the program writes a set-up file in a match of one human without network",
+                false);
+    const char* pszLevel = setup.m_Settings.m_szLandscapeName;
+    const std::string level(pszLevel, strnlen(pszLevel, sizeof setup.m_Settings.m_szLandscapeName));
+    if (!IsPlainName(level, sizeof setup.m_Settings.m_szLandscapeName - 1))
+        return (*pError = "names a level that is not a plain name", false);
+    MatchFile& m = *pMatch;
+    m.strLevel = level;
+    m.settings = setup.m_Settings;
+    m.nHumans = 1;
+    m.nComputers = setup.m_nComputers;
+    m.bSpectator = false;
+    for (int i = 0; i < kSetupSlots; ++i) m.aSeats[i] = MatchSeat();
+    m.aSeats[0].kind = SeatKind::Scripted;
+    for (int i = 1; i <= m.nComputers && i < kSetupSlots; ++i) m.aSeats[i].kind = SeatKind::Computer;
+    for (int i = 0; i <= m.nComputers && i < kSetupSlots; ++i) {
+        const CSetupPlayer& p = setup.m_aPlayers[i];
+        m.aSeats[i].nModels = p.m_nModels;
+        m.aSeats[i].nCountry = p.m_nTeam;
+        m.aSeats[i].nCamoId = p.m_nCamoId;
+        m.aSeats[i].strCamo.assign(p.m_szCamo, strnlen(p.m_szCamo, sizeof p.m_szCamo));
+        m.aSeats[i].strInsignia.assign(p.m_szInsignia, strnlen(p.m_szInsignia, sizeof p.m_szInsignia));
+    }
+    m.setupFromFile = setup;
+    m.bFromSetupFile = true;
     return true;
 }
 
 void MatchFile::FillSetup(CGameSetup* pSetup, int32_t nFirstNetId, const int32_t* pSeatNetIds) const
 {
+    if (bFromSetupFile) {
+        *pSetup = setupFromFile;
+        return;
+    }
     pSetup->Reset();
     pSetup->m_Settings = settings;
     pSetup->m_nHumans = nHumans;

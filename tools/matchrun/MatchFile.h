@@ -8,6 +8,15 @@
 //                        Camo=NAME, CamoId=N, Insignia=NAME, Team=1..8, Units=KIND X Z ...
 //   [Script]             one command a line: SLICE SEAT WORD ARGUMENTS...
 //
+// A match the game program started from its menus is played again from the set-up its start
+// gave: [Match] Setup=NAME names the ".setup" file the program's command log wrote (a plain
+// name, the file beside the match file) and Seed=N the seed the program's match was seeded
+// with (its trace's "Rand is seeded with N"). The set-up brings the level, the settings and
+// the seats (one human, seat 0, and the computer players it holds): such a file has no
+// [Profile], no [SeatN] and no other [Match] key. Its start takes the generator's state from
+// the set-up's start seed, so the computer players' slots come out as the program's did; the
+// favourite designs the program sent are in its script, and the runner sends none of its own.
+//
 // Humans (scripted or idle) hold the first seats, computers follow, without gaps.
 //
 // Kind=spectator (only in [Seat0]) seats no human: the seats after it are all computer players,
@@ -65,6 +74,10 @@ struct ScriptCommand {
     // type of the object it shows (0 when no such object lives).
     int32_t nTypeOffset = -1;
     int32_t nTypeOfIdOffset = -1;
+    // "drift ID" (a test tool, no message): from this slice on the seat's machine holds the
+    // object with half its hit points, a difference no command carries (see MatchRun.h).
+    bool bDrift = false;
+    uint16_t nDriftObject = 0;
 };
 
 struct MatchFile {
@@ -76,8 +89,15 @@ struct MatchFile {
     int nHumans = 0;
     int nComputers = 0;
     std::vector<ScriptCommand> script;   // in slice order; lines of one slice in file order
+    // "Setup=NAME": the set-up file's name, and the set-up read from it (ReadMatchFile).
+    std::string strSetupFile;
+    bool bFromSetupFile = false;
+    CGameSetup setupFromFile;
+    // "Seed=N" (1..2147483647; 0: none given): the start seed of a match without network in
+    // place of the runner's --seed.
+    int32_t nSeed = 0;
 
-    // The set-up the front end would make of it. The teams name their human members by network
+    // The set-up the front end would make of it (a set-up file's set-up as it is). The teams name their human members by network
     // id: seat i has nFirstNetId + i, or pSeatNetIds[i] when given (only a match of several
     // humans has teams).
     void FillSetup(CGameSetup* pSetup, int32_t nFirstNetId = 0, const int32_t* pSeatNetIds = nullptr) const;
@@ -85,8 +105,13 @@ struct MatchFile {
 
 // Reads a match file from its text; false with a message naming the line in *pError.
 bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pError);
-// Reads the file; false with a message in *pError when it cannot be read or is malformed.
+// Reads the file (and the set-up file it names, from its folder); false with a message in
+// *pError when either cannot be read or is malformed.
 bool ReadMatchFile(const std::string& path, MatchFile* pOut, std::string* pError);
+// Takes the set-up of a match file's Setup= from its bytes: the level, the settings and the
+// seats. False with the reason when the bytes are not a sound set-up, name a level that is not
+// a plain name, or hold other than one human or a saved game's set-up.
+bool TakeMatchSetup(const uint8_t* pBytes, size_t cbBytes, MatchFile* pMatch, std::string* pError);
 
 // A plain name: not empty, at most nMax characters, without "/", "\", ":" or "..".
 bool IsPlainName(const std::string& name, size_t nMax);

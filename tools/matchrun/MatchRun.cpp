@@ -49,6 +49,7 @@
 #include "shell/Shell.h"
 #include "shell/LoopDriver.h"
 #include "shell/TraceFile.h"
+#include "setup/FavouriteDesigns.h"
 
 #include "ShellServices.h"
 #include "StatsOverlay.h"
@@ -67,6 +68,7 @@
 #include <deque>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <unistd.h>
@@ -106,6 +108,10 @@ struct Run {
     CommandBundle frame;
     CMatchReport* pReport = nullptr; // the match report, when asked for
     bool bDiverged = false;          // --diverge has changed its object
+    // The loopback's machines of the other seats: the objects each holds otherwise than the
+    // game host (the script's "drift"), and the session messages the host sent them.
+    std::map<int, std::vector<uint16_t>> drifts;
+    std::deque<std::vector<uint8_t>> toGuests;
     int32_t nHostChanges = 0;        // new game hosts after a departure, each from slice 0
 };
 Run* s_pRun = nullptr;
@@ -174,6 +180,12 @@ public:
         // A restored match brings its units with it.
         if (pMessage->setup.m_bSavedGame) return true;
         const MatchFile& m = *s_pRun->pMatch;
+        // A match the program started from its menus sent its favourite designs as its script
+        // holds them: the runner's own favourites stay out of it.
+        if (m.bFromSetupFile) {
+            FreeFavouriteDesigns();
+            g_nFavouritesPending = 0;
+        }
         for (int nSeat = 0; nSeat < m.nHumans + m.nComputers && nSeat < kSetupSlots; ++nSeat)
             for (const PlacedUnit& u : m.aSeats[nSeat].units) {
                 if (!PlaceUnit(u, nSeat))
@@ -198,8 +210,18 @@ void Deliver(const CGameMessage* pMessage, int32_t nSender)
 
 class CLoopbackNetwork : public CNetworkStandIn {
 public:
-    // What this machine's player sends goes out stamped with his id.
-    void Send(const CGameMessage* pMessage, int32_t) override { Deliver(pMessage, g_dpidLocalPlayer); }
+    // What this machine's player sends goes out stamped with his id: a command to the game
+    // host (this machine), which bundles it into the next slice; a session message to the
+    // machines of the other seats.
+    void Send(const CGameMessage* pMessage, int32_t) override
+    {
+        if (!pMessage || pMessage->nSize < int32_t(kGameMessageHeaderSize)) return;
+        if (IsGameCommandType(pMessage->nType)) return Deliver(pMessage, g_dpidLocalPlayer);
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(pMessage);
+        std::vector<uint8_t> copy(p, p + pMessage->nSize);
+        WriteMessageI32(copy.data(), 8, g_dpidLocalPlayer);
+        s_pRun->toGuests.push_back(std::move(copy));
+    }
     // The host releases every slice at once, with the commands that have arrived for it.
     int32_t ConfirmedSlice() override { return g_nAISlice; }
     const uint8_t* ReceivedFrameBundle(size_t* pcbBundle) override;
@@ -215,9 +237,141 @@ public:
         OnStartGame(pMessage);
         return true;
     }
-    void ElectHost() override { g_bMatchRunning = 1; }
+    // The election names this machine the game host, which announces the slice length and
+    // its review interval in the first slice (45), as the game host does.
+    void ElectHost() override
+    {
+        g_bIsHost = 1;
+        const int32_t an[5] = {CMD_SET_SLICE_LENGTH, 20, g_dpidLocalPlayer, EstimateSliceLength(), g_nSliceReviewInterval};
+        SendGameMessage(reinterpret_cast<const CGameMessage*>(an));
+        g_bMatchRunning = 1;
+    }
 };
 CLoopbackNetwork s_Loopback;
+
+// ---- The other seats' machines on the loopback ----
+//
+// They run the world of this machine, the game host's, slice by slice, and answer what the
+// host asks of them as a guest's lock step would; a seat that the script lets drift holds its
+// objects with half their hit points until a resynchronisation gives them back.
+
+// The checksum of an object on a machine where it has half its hit points.
+uint32_t DriftedChecksum(CGameObject* p)
+{
+    const uint32_t dwHitPoints = p->m_dwCurrentHitPoints;
+    p->m_dwCurrentHitPoints = dwHitPoints / 2;
+    const uint32_t dwChecksum = ObservedChecksum(p);
+    p->m_dwCurrentHitPoints = dwHitPoints;
+    return dwChecksum;
+}
+
+bool IsGuestInGame(int nSeat)
+{
+    return nSeat > 0 && nSeat < s_pRun->pMatch->nHumans && !IsResyncPlayerGone(nSeat);
+}
+
+// The object checksum table of the slice that took them, as the seat's machine has it.
+ObjectChecksumList GuestChecksums(int nSeat)
+{
+    ObjectChecksumList table = g_ObjectChecksums;
+    const auto it = s_pRun->drifts.find(nSeat);
+    if (it == s_pRun->drifts.end()) return table;
+    for (ObjectChecksum& e : table.entries)
+        if (std::find(it->second.begin(), it->second.end(), e.nObject) != it->second.end())
+            if (CGameObject* p = g_apObjects[e.nObject]) e.nChecksum = int32_t(DriftedChecksum(p));
+    return table;
+}
+
+// A guest's message to the game host, through the checked reader and the sender rules as it
+// would arrive over the session.
+void GuestSendsToHost(int nSeat, std::vector<uint8_t> message)
+{
+    const int32_t dpid = NetIdOfSeat(nSeat);
+    WriteMessageI32(message.data(), 8, dpid);
+    std::string why;
+    if (!CheckReceivedMessage(message.data(), message.size(), DPID(dpid), &why) ||
+        !IsFromRightSender(message.data(), message.size(), DPID(dpid), true, &why)) {
+        std::fprintf(stderr, "matchrun: the message %d of seat %d's machine was refused: %s\n",
+                     ReadMessageI32(message.data(), 0), nSeat, why.c_str());
+        return;
+    }
+    DoResyncMessage(reinterpret_cast<const CGameMessage*>(message.data()));
+}
+
+// The guests' answers to the session messages the host has sent: its checksum request (59)
+// with their object checksum tables (60), its resynchronisation data (57), which gives the
+// objects it carries back to them, with their report (58). The others ask nothing of them.
+void GuestsAnswer()
+{
+    Run& r = *s_pRun;
+    while (!r.toGuests.empty()) {
+        const std::vector<uint8_t> message = std::move(r.toGuests.front());
+        r.toGuests.pop_front();
+        const int32_t nType = ReadMessageI32(message.data(), 0);
+        for (int nSeat = 1; nSeat < r.pMatch->nHumans; ++nSeat) {
+            if (!IsGuestInGame(nSeat)) continue;
+            if (nType == CMD_CHECKSUM_REQUEST) {
+                const ObjectChecksumList own = g_ObjectChecksums;
+                g_ObjectChecksums = GuestChecksums(nSeat);
+                std::vector<uint8_t> table = BuildObjectChecksums();
+                g_ObjectChecksums = own;
+                GuestSendsToHost(nSeat, std::move(table));
+            } else if (nType == CMD_RESYNC_DATA) {
+                if (nSeat == 1) {
+                    std::fprintf(stderr,
+                                 "matchrun: resynchronisation %d before slice %d: the game host resends %zu objects and "
+                                 "deletes %zu\n",
+                                 int(g_nResyncCount), int(g_nAISlice), g_ResyncResendList.size(),
+                                 g_ResyncDeleteList.size());
+                }
+                if (auto it = r.drifts.find(nSeat); it != r.drifts.end()) {
+                    std::vector<uint16_t>& objects = it->second;
+                    objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                                 [](uint16_t oi) {
+                                                     return std::find(g_ResyncResendList.begin(),
+                                                                      g_ResyncResendList.end(),
+                                                                      oi) != g_ResyncResendList.end();
+                                                 }),
+                                  objects.end());
+                    if (objects.empty()) r.drifts.erase(it);
+                }
+                std::vector<uint8_t> report(size_t(kResyncOkSize), 0);
+                reinterpret_cast<CGameMessage*>(report.data())->Init(CMD_RESYNC_OK, kResyncOkSize);
+                WriteMessageI32(report.data(), 12, nSeat);
+                GuestSendsToHost(nSeat, std::move(report));
+            }
+        }
+    }
+}
+
+// The game host after a slice: the guests' reports of a slice that took object checksums are
+// compared with its own, and a difference is repaired before the next slice, as the host's lock
+// step holds the release meanwhile.
+void HostChecksLoopbackSlice()
+{
+    Run& r = *s_pRun;
+    if (!r.bNetwork || g_bPlayingReplay || !ChecksumsTaken()) return;
+    const uint32_t dwOwn = GetFrameChecksum();
+    for (int nSeat = 1; nSeat < r.pMatch->nHumans; ++nSeat) {
+        if (!IsGuestInGame(nSeat) || !r.drifts.count(nSeat)) continue;
+        // The frame checksum is the sum of the object checksums.
+        uint32_t dwReported = dwOwn;
+        const ObjectChecksumList guest = GuestChecksums(nSeat);
+        for (size_t i = 0; i < guest.entries.size() && i < g_ObjectChecksums.entries.size(); ++i)
+            dwReported += uint32_t(guest.entries[i].nChecksum) - uint32_t(g_ObjectChecksums.entries[i].nChecksum);
+        if (dwReported == dwOwn) continue;
+        std::fprintf(stderr, "matchrun: seat %d's machine reports checksum %08x for slice %d, the game host has %08x\n",
+                     nSeat, unsigned(dwReported), int(g_nAISlice - 1), unsigned(dwOwn));
+        OnChecksumMismatch(nSeat, dwReported, dwOwn);
+    }
+    for (int nPass = 0; nPass < 4 && (g_bResyncing || !r.toGuests.empty()); ++nPass) {
+        GuestsAnswer();
+        HostResyncStep();
+    }
+    GuestsAnswer();
+    // The next release takes the picture down.
+    if (!g_bResyncing) ShowResyncPicture(false);
+}
 
 const uint8_t* CLoopbackNetwork::ReceivedFrameBundle(size_t* pcbBundle)
 {
@@ -253,6 +407,22 @@ void SendScriptCommands()
         if (c.nTypeOffset >= 0) {
             const CGameObject* pObject = GetGameObject(ReadMessageU16(m.data(), size_t(c.nTypeOfIdOffset)));
             WriteMessageI32(m.data(), size_t(c.nTypeOffset), pObject ? int32_t(pObject->Type) : 0);
+        }
+        if (c.bDrift) {
+            // Over the session the seat's own machine changes the object; on the loopback its
+            // machine holds it so from now on.
+            if (r.bSession && c.nSeat == r.nSeat) {
+                if (CGameObject* pObject = g_apObjects[c.nDriftObject]) pObject->ScaleHitPoints(0.5f);
+                std::fprintf(stderr, "matchrun: object %u changed on this machine before slice %d\n",
+                             unsigned(c.nDriftObject), nSlice);
+            } else if (r.bNetwork) {
+                std::fprintf(stderr, "matchrun: seat %d's machine holds object %u with half its hit points from slice %d on\n",
+                             c.nSeat, unsigned(c.nDriftObject), nSlice);
+                std::vector<uint16_t>& objects = r.drifts[c.nSeat];
+                if (std::find(objects.begin(), objects.end(), c.nDriftObject) == objects.end())
+                    objects.push_back(c.nDriftObject);
+            }
+            continue;
         }
         const CGameMessage* pMessage = reinterpret_cast<const CGameMessage*>(m.data());
         // Over the session each seat's commands leave its own machine.
@@ -523,6 +693,9 @@ void RecordSlice()
             for (const ObjectState& o : rec.objects)
                 std::fprintf(r.pOut, "  %s\n", FormatObjectState(o).c_str());
         if (r.pOptions->bPlanChecksums) std::fprintf(r.pOut, "  plans%s\n", PlanChecksums().c_str());
+        // A machine of a network match plays on the real clock: its slice lines leave as it plays
+        // them, for whoever watches the machines keep pace.
+        if (r.bSession) std::fflush(r.pOut);
     }
     const int nEvery = r.pOptions->nScreenshotEvery;
     if (nEvery > 0 && rec.nSlice % nEvery == 0) QueueShot(rec.nSlice);
@@ -657,6 +830,7 @@ int CRunDriver::RunSimulation()
     while (r.nRecordedSlices < nSlices) {
         RecordSlice();
         NoteGameOver();
+        if (r.nRecordedSlices == g_nAISlice) HostChecksLoopbackSlice();
     }
     NoteGameOver();
     CheckEnd();
@@ -951,8 +1125,12 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
 
     CGameSetup setup;
     if (!run.bPlayback) match.FillSetup(&setup);
-    // The draws made before the start (the computer players' slots) are the seed's too.
-    SeedGameRand(options.nSeed);
+    // The match file's seed stands for the runner's.
+    const int32_t nSeed = match.nSeed > 0 ? match.nSeed : options.nSeed;
+    // The draws made before the start (the computer players' slots) are the seed's too; a
+    // set-up file's start draws them from the generator's state at the program's start, which
+    // its start seed keeps.
+    SeedGameRand(match.bFromSetupFile ? match.setupFromFile.m_nStartSeed : nSeed);
     int32_t adpidSeats[kSetupSlots] = {};
     if (run.bSession) {
         // The network code's developer log (which the program's display set-up switches off)
@@ -967,19 +1145,19 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         match.FillSetup(&setup, 0, adpidSeats);
     } else if (run.bNetwork) {
         // The host's id seeds a network game: the seats take the seed and the ids after it.
-        const int64_t nLast = int64_t(options.nSeed) + kSetupSlots - 1;
-        if (nLast > INT32_MAX || (options.nSeed <= kNoNetworkId && kNoNetworkId <= nLast))
+        const int64_t nLast = int64_t(nSeed) + kSetupSlots - 1;
+        if (nLast > INT32_MAX || (nSeed <= kNoNetworkId && kNoNetworkId <= nLast))
             return fail(kRunnerBadInput, "the seed of a match of several humans is its host's network id: the "
                                          "eight seat ids from it (seed to seed + 7) may neither take in 9999, the "
                                          "id without a network, nor pass 2147483647; take a seed below 9992 or "
                                          "from 10000 to 2147483640");
-        run.nFirstNetId = options.nSeed;
+        run.nFirstNetId = nSeed;
         // The teams name their members by these ids.
         match.FillSetup(&setup, run.nFirstNetId);
     } else {
         const int64_t nDivisor = SeedDivisor(setup);
-        const int64_t nTime = int64_t(options.nSeed - 1) * nDivisor * 1000;
-        if (options.nSeed < 1 || nTime > int64_t(UINT32_MAX) - 3600000)
+        const int64_t nTime = int64_t(nSeed - 1) * nDivisor * 1000;
+        if (nSeed < 1 || nTime > int64_t(UINT32_MAX) - 3600000)
             return fail(kRunnerBadInput,
                         "the seed of a match without network sets the clock it starts at: (seed - 1) x " +
                             std::to_string(nDivisor) +

@@ -85,7 +85,8 @@ Canvas BuildingTexture(const Camo& camo, int set)
     return c;
 }
 
-void DrawInsignia(Canvas& c, const std::string& shape, uint32_t colour)
+// False for a shape it does not know.
+bool DrawInsignia(Canvas& c, const std::string& shape, uint32_t colour)
 {
     const uint32_t edge = Scale(colour, 0.5f);
     if (shape == "star") {
@@ -109,12 +110,32 @@ void DrawInsignia(Canvas& c, const std::string& shape, uint32_t colour)
         c.Polygon({{14, 1}, {4, 14}, {11, 14}, {8, 23}, {20, 9}, {13, 9}}, colour);
     } else if (shape == "diamond") {
         c.Polygon({{12, 1}, {23, 12}, {12, 23}, {1, 12}}, colour);
-    } else {   // tower
+    } else if (shape == "chevron") {
+        c.Polygon({{2, 4}, {12, 12}, {22, 4}, {22, 10}, {12, 18}, {2, 10}}, colour);
+        c.Polygon({{2, 14}, {12, 22}, {22, 14}, {22, 18}, {12, 24}, {2, 18}}, colour);
+    } else if (shape == "delta") {
+        c.Polygon({{12, 1}, {23, 22}, {1, 22}}, colour);
+        c.Polygon({{12, 10}, {16, 18}, {8, 18}}, KEY_GREEN);
+    } else if (shape == "hexagon") {
+        std::vector<std::pair<float, float>> pts;
+        for (int i = 0; i < 6; ++i) {
+            const float a = float(i) * 3.14159265f / 3;
+            pts.push_back({12 + 11 * std::cos(a), 12 + 11 * std::sin(a)});
+        }
+        c.Polygon(pts, colour);
+        c.Disc(12, 12, 3.5f, KEY_GREEN);
+    } else if (shape == "moon") {
+        c.Disc(11, 12, 10.5f, colour);
+        c.Disc(15, 10, 8.5f, KEY_GREEN);
+    } else if (shape == "tower") {
         c.Fill(6, 8, 18, 23, colour);
         for (int x = 4; x < 20; x += 5) c.Fill(x, 3, x + 3, 8, colour);
         c.Fill(10, 15, 14, 23, KEY_GREEN);
+    } else {
+        return false;
     }
     c.Outline(colour, edge);
+    return true;
 }
 
 bool ReadColour(std::istringstream& in, uint32_t* pColour)
@@ -169,7 +190,7 @@ std::vector<Picture> MakeCamoPictures(const std::string& listPath, std::string& 
                 name.find_first_of("/\\:") != std::string::npos || name.find("..") != std::string::npos)
                 return fail("an insignia is \"insignia NAME.bmp SHAPE red green blue\" (a plain name of 12 characters at most)");
             Canvas c(24, 24, KEY_GREEN);
-            DrawInsignia(c, shape, colour);
+            if (!DrawInsignia(c, shape, colour)) return fail("an insignia's shape is one of the list's");
             out.push_back({name, c, 24});
             // The large form of the results screen, "b" in front of the name: twice the size.
             Canvas large(48, 48, KEY_GREEN);

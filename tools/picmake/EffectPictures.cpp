@@ -1,6 +1,9 @@
 // The match's effect pictures: the sprite atlases (4 x 4 cells, the blood 4 x 3), each with
 // its alpha picture ("<name>a.bmp", grey levels), the trails' smoke with its alpha, and the
-// blob shadows' picture with the cells the objects ask for.
+// blob shadows' picture with the cells the objects ask for. The texture loader takes alpha only
+// from 16-bit or palette pictures, so the alpha pictures are written as palettes of their greys;
+// it copies their rows in file order onto the texture, whose picture is turned upright, so the
+// alpha pictures are stored upside down.
 #include "Pictures.h"
 
 #include <algorithm>
@@ -11,6 +14,17 @@ namespace picmake {
 namespace {
 
 constexpr int kCell = 32;
+constexpr int kAlphaBits = 8;
+
+// An alpha picture as the loader reads it: its top row first in the file.
+Picture AlphaPicture(const std::string& name, const Canvas& alpha)
+{
+    Canvas stored(alpha.Width(), alpha.Height(), 0);
+    for (int y = 0; y < alpha.Height(); ++y)
+        for (int x = 0; x < alpha.Width(); ++x)
+            stored.Set(x, alpha.Height() - 1 - y, alpha.Get(x, y));
+    return {name, stored, kAlphaBits};
+}
 
 // A cell's blob at frame f of n: a soft disc that grows and fades as the frames go on,
 // pulled into a ring for the rings of the glow atlases.
@@ -59,7 +73,7 @@ void AddAtlas(std::vector<Picture>& out, const std::string& name, int nColumns, 
     }
     const std::string stem = name.substr(0, name.size() - 4);
     out.push_back({name, colour});
-    out.push_back({stem + "a.bmp", alpha});
+    out.push_back(AlphaPicture(stem + "a.bmp", alpha));
 }
 
 // The shadow's soft dark oval inside the rectangle (u0, v0)-(u1, v1) of a 256 x 256 picture.
@@ -107,7 +121,7 @@ std::vector<Picture> MakeEffectPictures()
                 alpha.Set(x, y, Rgb(g, g, g));
             }
         out.push_back({"smoke.bmp", colour});
-        out.push_back({"smokea.bmp", alpha});
+        out.push_back(AlphaPicture("smokea.bmp", alpha));
     }
     // The shadows: the objects' cells (the base shape, buildings, infantry, aircraft).
     {
@@ -117,7 +131,7 @@ std::vector<Picture> MakeEffectPictures()
         ShadowCell(colour, alpha, 0.359375f, 0.03125f, 0.609375f, 0.265625f);
         ShadowCell(colour, alpha, 0.0f, 0.3125f, 0.640625f, 0.765625f);
         out.push_back({"shadow.bmp", colour});
-        out.push_back({"shadowa.bmp", alpha});
+        out.push_back(AlphaPicture("shadowa.bmp", alpha));
     }
     // The top-down map's first blast ping.
     {

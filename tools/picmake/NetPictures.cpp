@@ -1,9 +1,9 @@
 // The pictures of the multiplayer screens: the backdrops of the TCP/IP settings screen of a
-// host and of a guest, each with the labels of its fields and, for the guest, the hint beside
+// host and of a guest and of the lobby login window, each with the labels of its fields and, for the guest, the hint beside
 // the address in the extra cells (its "leaveblank" models show it); the session browser's and
 // the settings window's, with the window's buttons; the faces of the briefing room's two
 // buttons; the browser's pictures of a session and of a player (16 x 16, black is clear) and
-// the pictures of the room's team radios.
+// the pictures of the room's team radios; the wait window's background.
 #include "Pictures.h"
 
 #include "PictureParts.h"
@@ -90,6 +90,13 @@ std::vector<Picture> MakeNetPictures(FT_Face face)
         DrawShadowedText(c, face, "Leave blank to search the network", 13, 128, ScreenAtlas::EXTRA_TOP + 15, PALE);
         out.push_back({"TCPIPJ.bmp", c});
     }
+    {
+        // The lobby login window: the account's user name, its password and the account list.
+        Canvas c = ScreenBackground(face, tint, 64, "Lobby Log-on", {{110, 105, 540, 275}});
+        const char* const labels[3] = {"User Name", "Password", "Lobby"};
+        DrawFieldLabels(c, face, labels, 3);
+        out.push_back({"kolvaneL.bmp", c});
+    }
     out.push_back({"briefbtn.bmp", RoomButtons(face)});
     {
         // The settings window: the lines beside the left column's buttons, and the preview.
@@ -132,6 +139,11 @@ std::vector<Picture> MakeNetInterfacePictures()
     player.Polygon({{2.5f, 15.0f}, {4.5f, 10.0f}, {11.5f, 10.0f}, {13.5f, 15.0f}}, PALE);
     out.push_back({"sesplayer.bmp", player});
     out.push_back({"mmteamicon.bmp", TeamIcons()});
+    // The wait window's background (640 x 480): the menus' backdrop with a plate behind the
+    // band from y 300 to 340 where its text shows.
+    Canvas wait = Backdrop(Rgb(50, 90, 140), 64, 640, 480);
+    DrawPlate(wait, 0, 294, 640, 52, Rgb(50, 90, 140));
+    out.push_back({"mmbg.bmp", wait});
     return out;
 }
 

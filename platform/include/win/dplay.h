@@ -19,6 +19,8 @@
 
 #include "win/windows.h"
 
+#include <string>
+
 // ---- Identifiers ---------------------------------------------------------------------
 typedef DWORD DPID;
 typedef DPID* LPDPID;
@@ -389,3 +391,9 @@ DirectPlayTimeouts DirectPlayGetTimeouts();
 // one machine keep apart; a test sets its own (none: back to the environment's or the default).
 void DirectPlaySetPorts(const uint16_t* pPorts, size_t nCount);
 size_t DirectPlayGetPorts(uint16_t* pPorts, size_t nMax);
+// The address of this machine that sessions created from now on listen at: a numeric IPv4
+// address or a host name ("127.0.0.1" for this machine alone); empty (the default) for every
+// address it has. False, and nothing changed, when the address does not resolve. Joining and
+// enumerating are not affected.
+bool DirectPlaySetHostAddress(const char* pszAddress);
+std::string DirectPlayGetHostAddress();

@@ -7,6 +7,8 @@
 #include "SessionObject.h"
 #include "win/dplay.h"
 
+#include <enet/enet.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -110,6 +112,28 @@ void DirectPlaySetPorts(const uint16_t* pPorts, size_t nCount)
     g_ports.clear();
     for (size_t i = 0; pPorts && i < nCount && g_ports.size() < kMaxPorts; ++i)
         if (pPorts[i]) g_ports.push_back(pPorts[i]);
+}
+
+namespace {
+std::string g_strHostAddress; // guarded by g_portLock
+} // namespace
+
+bool DirectPlaySetHostAddress(const char* pszAddress)
+{
+    const std::string address = pszAddress ? pszAddress : "";
+    if (!address.empty()) {
+        ENetAddress resolved{};
+        if (enet_address_set_host(&resolved, address.c_str()) != 0) return false;
+    }
+    std::lock_guard<std::mutex> guard(g_portLock);
+    g_strHostAddress = address;
+    return true;
+}
+
+std::string DirectPlayGetHostAddress()
+{
+    std::lock_guard<std::mutex> guard(g_portLock);
+    return g_strHostAddress;
 }
 
 size_t DirectPlayGetPorts(uint16_t* pPorts, size_t nMax)

@@ -35,7 +35,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -57,6 +59,46 @@ constexpr size_t kMaxPendingBytes = 16u << 20; // waiting for a member's link to
 constexpr size_t kMaxPeers = 64;
 
 std::atomic<uint32_t> g_nDropped{0};
+
+// A test tool (KOLVANE_DPLAY_ALTER_SENT=TYPE:OFFSET:VALUE): every message this process sends
+// whose first 32-bit word is TYPE leaves with the 32-bit word at byte OFFSET set to VALUE (all
+// little-endian), so that a test can make one machine say what its game did not mean.
+struct SentAlteration {
+    bool bOn = false;
+    int32_t nType = 0;
+    uint32_t dwOffset = 0;
+    int32_t nValue = 0;
+};
+
+SentAlteration ReadSentAlteration()
+{
+    SentAlteration a;
+    const char* psz = std::getenv("KOLVANE_DPLAY_ALTER_SENT");
+    if (!psz || !*psz) return a;
+    long long type = 0, value = 0;
+    unsigned long offset = 0;
+    char rest = 0;
+    if (std::sscanf(psz, "%lld:%lu:%lld%c", &type, &offset, &value, &rest) != 3 || type < INT32_MIN ||
+        type > INT32_MAX || value < INT32_MIN || value > INT32_MAX || offset < 4 || offset > kMaxMessageSize - 4) {
+        kv::Trace("dplay: KOLVANE_DPLAY_ALTER_SENT is \"TYPE:OFFSET:VALUE\" (an offset from 4 on), not \"%s\": "
+                  "nothing is altered", psz);
+        return a;
+    }
+    a = {true, int32_t(type), uint32_t(offset), int32_t(value)};
+    return a;
+}
+
+void AlterSent(std::vector<uint8_t>& payload)
+{
+    static const SentAlteration a = ReadSentAlteration();
+    if (!a.bOn || payload.size() < 4 || payload.size() - 4 < a.dwOffset) return;
+    int32_t nType = 0;
+    std::memcpy(&nType, payload.data(), 4);
+    if (nType != a.nType) return;
+    std::memcpy(payload.data() + a.dwOffset, &a.nValue, 4);
+    kv::Trace("dplay: a message of type %d left with %d at byte %u (KOLVANE_DPLAY_ALTER_SENT)", int(a.nType),
+              int(a.nValue), unsigned(a.dwOffset));
+}
 
 void Dropped(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Dropped(const char* fmt, ...)
@@ -578,6 +620,7 @@ public:
         p.from = m_dpidLocal;
         p.to = idTo;
         p.payload.assign(b, b + dwDataSize);
+        AlterSent(p.payload);
         std::vector<uint8_t> bytes = EncodePacket(p);
         int channel = (dwFlags & DPSEND_GUARANTEED) ? kReliableChannel : kUnsequencedChannel;
         if (idTo == DPID_ALLPLAYERS)
@@ -777,11 +820,15 @@ private:
     }
 
     // ---- Set-up and teardown ---------------------------------------------------------
-    ENetHost* MakeHost(uint16_t port)
+    // A session's host listens at the layer's host address (every address when none is set);
+    // a joining member's own end at every address.
+    ENetHost* MakeHost(uint16_t port, bool bSession = false)
     {
         ENetAddress address{};
         address.host = ENET_HOST_ANY;
         address.port = port;
+        const std::string listenAt = bSession ? DirectPlayGetHostAddress() : std::string();
+        if (!listenAt.empty() && enet_address_set_host(&address, listenAt.c_str()) != 0) return nullptr;
         ENetHost* pHost = enet_host_create(&address, kMaxPeers, 2, 0, 0);
         if (!pHost) return nullptr;
         pHost->maximumPacketSize = kMaxPacketSize;
@@ -792,7 +839,7 @@ private:
     HRESULT CreateSession(LPDPSESSIONDESC2 lpsd)
     {
         uint16_t port = m_nPort ? m_nPort : FirstSessionPort();
-        m_pHost = MakeHost(port);
+        m_pHost = MakeHost(port, true);
         if (!m_pHost) {
             kv::Trace("dplay: cannot create a session on port %u", unsigned(port));
             return DPERR_CANTCREATESESSION;

@@ -502,8 +502,9 @@ TEST_F(CampaignScreensTest, TheOpponentIsDrawnOnceAndItsCamouflageMovesOnEachVis
 TEST_F(CampaignScreensTest, AQualifyingRecordWithoutEntriesGivesNoCamouflage)
 {
     QualifyRecord record;
-    record.nCamo = 40;
-    record.nInsignia = 40;
+    // One past the starter lists' 40 entries each.
+    record.nCamo = 41;
+    record.nInsignia = 41;
     record.nCountry = 3;
     record.nWeaponSet = 1;
     ASSERT_TRUE(WriteQualifyRecord(&record));
