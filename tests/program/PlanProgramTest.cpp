@@ -31,8 +31,10 @@ namespace {
 
 const fs::path kPlanCorpus = fs::path(KV_PROGRAM_TEST_DIR) / ".." / "match" / "corpus";
 constexpr int kPlansSaveSlice = 10;
-// Long enough for the starter plan to run to its end with ten units.
-constexpr int kPlanEndMs = 125000;
+// Long enough for the starter plan to run to its end with ten units: the roads through the route
+// nodes near the bases bring the squads to their last waypoints late, and the slowest squad's
+// departure from there comes at about 120 s.
+constexpr int kPlanEndMs = 170000;
 
 // The command types of a command log, in their order.
 std::vector<int> CommandTypes(const std::string& commands)
