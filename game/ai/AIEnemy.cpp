@@ -596,8 +596,10 @@ int CAIEnemyInfo::GetTotalStrength() const { return m_anStrength[0] + m_anStreng
 
 bool CAIEnemyInfo::HasTargetNearBase() const
 {
+    // A target stays in the chain when its last object is gone, with the distance it had; an
+    // empty one is no enemy near the base (else one raid kept the player from ever buying).
     for (const CAITarget* t = m_pFirstTarget; t; t = t->m_pNext)
-        if (t->m_fBaseDistance < 300.0f) return true;
+        if (t->m_nItemCount > 0 && t->m_fBaseDistance < 300.0f) return true;
     return false;
 }
 

@@ -142,6 +142,7 @@ public:
     void TotalStrength();
     // The sum of the three totals of the last refresh.
     int GetTotalStrength() const;
+    // True when a target that still lists an object lies within 300 of the base.
     bool HasTargetNearBase() const;
     // The seen building of this enemy still standing that lies nearest the known base
     // position (the first of equals in target order): true and its position, or false when

@@ -203,6 +203,28 @@ TEST_F(AIArmyEnemyTest, StrengthsByDomainCentreAndTotals)
     EXPECT_FALSE(t->NeedsForces(3));
 }
 
+// A target whose objects are all gone stays in the chain with its old distance; it no longer
+// makes an enemy near the base (a raid long over kept a computer player from ever buying
+// resources, which it does only with no enemy near).
+TEST_F(AIArmyEnemyTest, AnEmptiedTargetBesideTheBaseIsNoEnemyNearIt)
+{
+    me->m_vBasePosition = Vec3(300.0f, 0.0f, 300.0f);
+    CArmed* pTank = Unit(kFoe, kTank, 400.0f, 400.0f, 1);
+    CArmed* pFar = Unit(kFoe, kTank, -400.0f, -400.0f, 2);
+    me->OnEnemySpotted(pTank->m_oi, -1);
+    me->OnEnemySpotted(pFar->m_oi, -1);
+    Foe().TotalStrength();
+    ASSERT_EQ(Foe().m_nTargetCount, 2);
+    EXPECT_TRUE(Foe().HasTargetNearBase());
+    Foe().RemoveObject(pTank->m_oi);
+    Foe().TotalStrength();
+    ASSERT_EQ(Foe().m_nTargetCount, 2);
+    EXPECT_EQ(Foe().m_pFirstTarget->m_nItemCount, 0);
+    EXPECT_LT(Foe().m_pFirstTarget->m_fBaseDistance, 300.0f);
+    EXPECT_FALSE(Foe().HasTargetNearBase());
+    EXPECT_FALSE(me->IsEnemyNearBase());
+}
+
 TEST_F(AIArmyEnemyTest, ASightingGivesTheSpottersTaskACandidateOnce)
 {
     CAITask* pTask = me.Task(0, 3, AI_TASK_GROUND, 4);

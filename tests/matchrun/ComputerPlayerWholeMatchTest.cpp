@@ -232,7 +232,7 @@ TEST_F(ComputerPlayerWholeMatch, TwentySixReadyUnitsMoveOnTheHumansKnownBase)
                               "[Seat1]\nKind=computer\nCountry=5\nUnits=8 330 330" + tanks + "\n"
                               "[Script]\n1 0 build 3 -250 -250\n";
     constexpr int kSlices = 200;
-    constexpr int kGoing = 75; // the slices the attack is followed for (below)
+    constexpr int kGoing = 100; // the slices the attack is followed for (below)
     const std::string replay = (m_folder / "take.dat").string();
     const std::string report = (m_folder / "report.txt").string();
     const std::string first = RunScenarioTwice(match, kSlices * int(kSliceMs),
@@ -291,11 +291,12 @@ TEST_F(ComputerPlayerWholeMatch, TwentySixReadyUnitsMoveOnTheHumansKnownBase)
         ASSERT_NE(it, before.end()) << oi;
         EXPECT_TRUE(sent.count(oi) || distance(it->second) <= 200.0f) << oi;
     }
-    // And they go: 75 slices on, each one sent that is still there is nearer the door by 100.
+    // And they go: 100 slices on, each one sent that is still there is nearer the door by 100.
     // (60 slices on the 800-wide pocket. On the wider one a tank of the block's back row, 1041,
     // first swings some 75 away from the door while it turns among its neighbours, whose push
     // holds its steering point off the door as long as it faces away, and comes round about 15
-    // slices later.)
+    // slices later; since the route nodes near the bases its route to the door bends through
+    // one of them, and it is nearer by 77 at 75 slices, by 96 at 90.)
     const auto& later = slices.at(nAttack + kGoing);
     int nNearer = 0, nThere = 0;
     std::string lagging;

@@ -1,6 +1,6 @@
 // The computer players' mass attack in whole matches on the starter data, told from the match
 // report: the replay corpus's army that sees a base and goes for it, and four computer players
-// on strait whose armies gather to the 26 ready units that launch it.
+// on pocket whose armies gather to the 26 ready units that launch it, until one is left.
 #include "ProgramRunner.h"
 #include "ReportCsv.h"
 #include "ScratchFolder.h"
@@ -41,31 +41,33 @@ TEST(MassAttackMatch, AnArmyBesideABaseItHasSeenGoesForIt)
     EXPECT_EQ(ReportNumber(rows, "end", 1, "mass_attacks"), 0);
 }
 
-// 45 game minutes of four computer players on strait, played once (about 30 s of a plain
-// build; the corpus scenario above shows the attack alike in both runs): their tasks hold
-// their units at home until half their group stands, so an army gathers to the 26 ready
-// units, and the mass attack sets off. (Before the starter groups grew, single units went
+// Four computer players on pocket, played once until one side is left (at 49:24 on the plain
+// build, about 15 s; the corpus scenario above shows the attack alike in both runs): their
+// tasks hold their units at home until half their group stands, so an army gathers to the 26
+// ready units, and the mass attack sets off. (Before the starter groups grew, single units went
 // for every target they knew and died one by one: no army passed 17.) When an army gathers
-// is the whole match's outcome: with the chassis' mount points in the starter models the
-// fights went otherwise, and the first attack came at 30:00 on strait, at 76:43 on pocket
-// (at 37:55 before) and not within 90 minutes on lakeland.
-TEST(MassAttackMatch, FourComputerPlayersOnStraitGatherAnArmyAndLaunchTheMassAttack)
+// is the whole match's outcome: with the chassis' mount points in the starter models the first
+// attack came at 30:00 on strait and at 76:43 on pocket, and no match was decided within 90
+// minutes. With the route nodes near the bases the lorries keep the power stations in coal,
+// and with the mines at their starter rate the bases earn more: on pocket an army of 42 makes
+// its first attack at 36:43 and the match is decided at 49:24, while on strait the first
+// attack comes at 20:48 and no match is decided within 90 minutes.
+TEST(MassAttackMatch, FourComputerPlayersOnPocketGatherAnArmyLaunchTheMassAttackAndOneSideIsLeft)
 {
-    const ScratchFolder folder("massattack-strait");
-    const fs::path match = folder / "strait.match";
-    std::ofstream(match) << "[Match]\nLevel=strait\n[Profile]\nPlayStyle=1\nTime.Total=90\n[Seat0]\nKind=spectator\n"
-                         << "[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n[Seat3]\nKind=computer\n"
-                         << "[Seat4]\nKind=computer\n";
-    const ProgramRun run = RunMatchRunner({"--time=" + std::to_string(45 * 60000),
-                                           "--report=" + (folder / "report.txt").string(), match.string()});
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-    std::ifstream csv(folder / "report.csv");
-    const ReportRows rows = ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
-    int nMost = 0, nAttacks = 0;
+    // A decided match ends with the results and the return to the mode's menu (67).
+    const ReportRows rows = PlayFourComputerPlayersOnce("pocket", 90 * 60000, 67);
+    ASSERT_TRUE(rows.count({"end", 0}));
+    int nMost = 0, nAttacks = 0, nWon = 0, nLost = 0;
     for (int p = 0; p < 4; ++p) {
         nMost = std::max(nMost, ReportNumber(rows, "end", p, "ready_most"));
         nAttacks += ReportNumber(rows, "end", p, "mass_attacks");
+        const std::string result = ReportField(rows, "end", p, "result");
+        nWon += result == "won";
+        nLost += result == "lost";
     }
     EXPECT_GE(nMost, kMassAttackUnits);
     EXPECT_GE(nAttacks, 1);
+    EXPECT_EQ(nWon, 1);
+    EXPECT_EQ(nLost, 3);
+    EXPECT_LT(ReportNumber(rows, "end", 0, "time_ms"), 90 * 60000);
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 #include <utility>
 
 std::vector<std::string> ReportFields(const std::string& line)
@@ -90,23 +91,39 @@ double ReportFigure(const ReportRows& rows, const std::string& section, int nPla
     return f;
 }
 
-ReportRows PlayFourComputerPlayersTwice(const std::string& strLevel, int nTimeMs)
+namespace {
+
+ReportRows PlayFourComputerPlayers(const std::string& strLevel, int nTimeMs, bool bTwice, int nStatus)
 {
     const ScratchFolder folder("matchrun-computers");
     const std::filesystem::path file = folder / "match.txt";
     std::ofstream(file) << "[Match]\nLevel=" << strLevel << "\n[Profile]\nPlayStyle=1\nTime.Total=90\n"
                         << "[Seat0]\nKind=spectator\n[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n"
                         << "[Seat3]\nKind=computer\n[Seat4]\nKind=computer\n";
-    const ProgramRun run = RunMatchRunner({"--twice", "--time=" + std::to_string(nTimeMs),
-                                           "--report=" + (folder / "report.txt").string(), file.string()});
-    if (run.status != 0) {
-        ADD_FAILURE() << "the runner ended with " << run.status << ": " << run.err;
+    std::vector<std::string> args = {"--time=" + std::to_string(nTimeMs), "--report=" + (folder / "report.txt").string(),
+                                     file.string()};
+    if (bTwice) args.insert(args.begin(), "--twice");
+    const ProgramRun run = RunMatchRunner(std::move(args));
+    if (run.status != nStatus) {
+        ADD_FAILURE() << "the runner ended with " << run.status << " (not " << nStatus << "): " << run.err;
         return {};
     }
-    if (run.out.find("second run\n") == std::string::npos) {
+    if (bTwice && run.out.find("second run\n") == std::string::npos) {
         ADD_FAILURE() << "the runner played the match once: " << run.err;
         return {};
     }
     std::ifstream csv(folder / "report.csv");
     return ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
+}
+
+} // namespace
+
+ReportRows PlayFourComputerPlayersTwice(const std::string& strLevel, int nTimeMs)
+{
+    return PlayFourComputerPlayers(strLevel, nTimeMs, true, 0);
+}
+
+ReportRows PlayFourComputerPlayersOnce(const std::string& strLevel, int nTimeMs, int nStatus)
+{
+    return PlayFourComputerPlayers(strLevel, nTimeMs, false, nStatus);
 }

@@ -29,3 +29,6 @@ std::vector<std::string> ReportSections(const ReportRows& rows);
 // twice in one process for nTimeMs of game time: the rows of the first run's report. A run
 // that fails or plays once adds a failure and gives no rows.
 ReportRows PlayFourComputerPlayersTwice(const std::string& strLevel, int nTimeMs);
+// The same match played once for nTimeMs; the runner must end with nStatus (67 for a match
+// decided before the time, whose results lead back to the mode's menu).
+ReportRows PlayFourComputerPlayersOnce(const std::string& strLevel, int nTimeMs, int nStatus = 0);

@@ -31,8 +31,13 @@ namespace {
 
 const fs::path kPlanCorpus = fs::path(KV_PROGRAM_TEST_DIR) / ".." / "match" / "corpus";
 constexpr int kPlansSaveSlice = 10;
-// Long enough for the starter plan to run to its end with ten units.
-constexpr int kPlanEndMs = 125000;
+// Long enough for the starter plan to run to its end with ten units: the roads through the route
+// nodes near the bases bring the squads to their last waypoints late, and the slowest squad's
+// departure from there comes at about 120 s.
+constexpr int kPlanEndMs = 170000;
+// Long enough for the drawn plan's wedge, its leader lost on the mine, to reach its route's end
+// on the roads through the route nodes near the bases.
+constexpr int kDrawnEndMs = 150000;
 
 // The command types of a command log, in their order.
 std::vector<int> CommandTypes(const std::string& commands)
@@ -706,7 +711,7 @@ TEST(PlanProgram, ARouteDrawnOnThePlanTabRunsToItsEndAndTheWedgeGoesOnWhenItsLea
     SplitCorpusScript(match, kPlansSaveSlice, &base, &corpusSent);
     ASSERT_NE(base.find("[Seat1]\nKind=scripted\n"), std::string::npos);
     const std::string s = LoadAndSelectTheUnits() + ScriptLine(16000, "click 90 462") + DrawnPlanScript() +
-                          ScriptLine(110000, "close");
+                          ScriptLine(kDrawnEndMs, "close");
     const CommandLogRun run = PlaySavedMatchWithCommandLog("plandrawn", base, kPlansSaveSlice, s, {}, 600, {"pocket/ambush.PLN"});
     ASSERT_FALSE(run.run.timedOut) << run.run.err;
     EXPECT_EQ(run.run.status, 0) << run.run.err;
@@ -745,7 +750,7 @@ TEST(PlanProgram, ARouteDrawnOnThePlanTabRunsToItsEndAndTheWedgeGoesOnWhenItsLea
     // order and before its squad is stopped; its followers live on, follow the nearest of them and
     // come to the route's end.
     // Played twice in one process, the two worlds are the same after every slice.
-    const ProgramRun played = RunMatchRunner({"--checksums", "--twice", "--time=110000", scenario.string() + ".match"});
+    const ProgramRun played = RunMatchRunner({"--checksums", "--twice", "--time=" + std::to_string(kDrawnEndMs), scenario.string() + ".match"});
     ASSERT_EQ(played.status, 0) << played.err;
     EXPECT_NE(played.out.find("second run\n"), std::string::npos) << "the runner played the match once";
     const auto slices = SliceObjects(played.out);
@@ -772,7 +777,7 @@ TEST(PlanProgram, ARouteDrawnOnThePlanTabRunsToItsEndAndTheWedgeGoesOnWhenItsLea
     EXPECT_LT(nDied, nStopped) << "the squad was stopped before its leader died";
     // The follower of the nearest slot (the smallest octagonal length of its offset) leads on to
     // the route's end; the other follows it on, far behind, and is within the squad's arrival
-    // distance when the squad is stopped.
+    // distance of its slot when the squad is stopped.
     auto key = [](const std::pair<float, float>& o) {
         return OctagonalKey(o.first, o.second);
     };
@@ -788,7 +793,13 @@ TEST(PlanProgram, ARouteDrawnOnThePlanTabRunsToItsEndAndTheWedgeGoesOnWhenItsLea
         EXPECT_EQ(after.state & 0x40000000u, 0u) << wedge.ids[i];
         if (i == nNew)
             EXPECT_LT(toEnd(after), 20.0f) << "the new leader did not come to the route's end";
-        else
-            EXPECT_LT(toEnd(after), std::min(toEnd(before) - 100.0f, 200.0f)) << wedge.ids[i] << " did not follow on";
+        else {
+            // It makes for its slot beside the new leader, not for the route's end itself: the
+            // arrival distance (200) is counted from that slot, its offset from the new leader's
+            // away from the end.
+            const float fSlot = std::hypot(wedge.offsets[i].first - wedge.offsets[nNew].first,
+                                           wedge.offsets[i].second - wedge.offsets[nNew].second);
+            EXPECT_LT(toEnd(after), std::min(toEnd(before) - 100.0f, 200.0f + fSlot)) << wedge.ids[i] << " did not follow on";
+        }
     }
 }
