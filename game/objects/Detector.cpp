@@ -239,9 +239,12 @@ void CArmedDetector::UpdateSquare()
 int CArmedDetector::UpdateSlice(int bStep)
 {
     const uint32_t dwReactBefore = reacttime;
+    const uint16_t oi = m_oi;
     const int nResult = CArmedShip::UpdateSlice(bStep);
-    if (reacttime != dwReactBefore && GetGameObject(m_oi) == this && !(State & STATE_DESTROYED))
-        RevealAround(m_wSquare);
+    // The update may have removed the detector from the match and ended it: nothing of it is
+    // read unless it still holds its place.
+    if (GetGameObject(oi) != this) return nResult ? 1 : 0;
+    if (reacttime != dwReactBefore && !(State & STATE_DESTROYED)) RevealAround(m_wSquare);
     return nResult ? 1 : 0;
 }
 
