@@ -224,8 +224,8 @@ TEST(HostChangeNetwork, AnEliminatedPlayerSaysHeLeavesAndTheOthersPlayOnEqual)
 {
     // Seat 2 resigns in slice 8: every machine eliminates him in the same slice. His machine's
     // match is over while the others go on: it sends its quit notice to every player and ends
-    // the network match (game over 4); the others hear the notice (before the session drops
-    // his machine) and play on to their end with one world.
+    // the network match (game over 4); the game host hears the notice before the session drops
+    // his machine, and the others play on to their end with one world.
     const std::vector<std::string> report = {"--report"};
     const std::vector<ProgramRun> runs =
         PlaySessionMatch(NetMatchPath("resign-three.match"), {9000, 9000, 9000}, {report, report, report});
@@ -235,9 +235,15 @@ TEST(HostChangeNetwork, AnEliminatedPlayerSaysHeLeavesAndTheOthersPlayOnEqual)
     ASSERT_EQ(runs[2].status, 66) << Tail(runs[2].err);
     EXPECT_TRUE(Has(runs[2].out, "game over 4 at slice ")) << Tail(runs[2].out);
     EXPECT_TRUE(Has(runs[2].err, "Sending the quit notice of DPID ")) << Tail(runs[2].err);
+    // The game host deletes the leaver from the session as the notice reaches it; the other
+    // machine hears of it either by his own notice or, where the session host's word outruns the
+    // notice on a busy machine, by the session's deletion: he leaves the match either way.
+    EXPECT_TRUE(Has(runs[0].err, ": player 2 leaves the match")) << Tail(runs[0].err);
+    EXPECT_TRUE(Has(runs[1].err, ": player 2 leaves the match") ||
+                Has(runs[1].err, "Player Seat 2 has been deleted from the session"))
+        << Tail(runs[1].err);
     for (size_t i : {0u, 1u}) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(Has(runs[i].err, ": player 2 leaves the match")) << Tail(runs[i].err);
         EXPECT_FALSE(Has(runs[i].out, "game over")) << Tail(runs[i].out);
         EXPECT_FALSE(Has(runs[i].err, "SYNC ERROR"));
     }
