@@ -131,7 +131,8 @@ bool CLobbyAccounts::Open(const std::string& path, std::string* pError)
     return true;
 }
 
-bool CLobbyAccounts::AddUser(const std::string& name, const std::string& password, std::string* pError)
+bool CLobbyAccounts::AddUser(const std::string& name, const std::string& password, std::string* pError,
+                             unsigned nRounds)
 {
     if (!m_pDb) return false;
     if (name.empty() || name.size() >= 64 || name.find('\0') != std::string::npos) {
@@ -147,13 +148,15 @@ bool CLobbyAccounts::AddUser(const std::string& name, const std::string& passwor
         if (pError) *pError = "no random bytes for the salt";
         return false;
     }
-    const std::string digest = HashLobbyPassword(password, salt, kPasswordRounds);
-    CStatement insert(m_pDb, "INSERT INTO users (name, salt, hash, rounds) VALUES (?, ?, ?, ?)");
+    if (nRounds == 0) nRounds = kPasswordRounds;
+    const std::string digest = HashLobbyPassword(password, salt, nRounds);
+    CStatement insert(m_pDb, "INSERT INTO users (name, salt, hash, rounds, flags) VALUES (?, ?, ?, ?, ?)");
     if (!insert) return false;
     sqlite3_bind_text(insert.get(), 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_blob(insert.get(), 2, salt.data(), int(salt.size()), SQLITE_TRANSIENT);
     sqlite3_bind_blob(insert.get(), 3, digest.data(), int(digest.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(insert.get(), 4, int(kPasswordRounds));
+    sqlite3_bind_int(insert.get(), 4, int(nRounds));
+    sqlite3_bind_int64(insert.get(), 5, kLobbyUserNewRights);
     if (sqlite3_step(insert.get()) != SQLITE_DONE) {
         if (pError) *pError = "the user \"" + name + "\" cannot be added: " + sqlite3_errmsg(m_pDb);
         return false;
@@ -191,4 +194,20 @@ LogonCheck CLobbyAccounts::CheckLogon(const std::string& name, const std::string
     if (dwFlags & kLobbyUserLocked) return LogonCheck::Locked;
     if (pnUserId) *pnUserId = nUserId;
     return LogonCheck::Accepted;
+}
+
+bool CLobbyAccounts::GetUser(const std::string& name, LobbyAccountRecord* pRecord)
+{
+    if (!m_pDb) return false;
+    CStatement select(m_pDb, "SELECT user_id, flags, rank, country, value_a, value_b FROM users WHERE name = ?");
+    if (!select) return false;
+    sqlite3_bind_text(select.get(), 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(select.get()) != SQLITE_ROW) return false;
+    pRecord->nUserId = int32_t(sqlite3_column_int(select.get(), 0));
+    pRecord->dwFlags = uint32_t(sqlite3_column_int64(select.get(), 1)) & ~kLobbyUserLocked;
+    pRecord->nRank = int32_t(sqlite3_column_int(select.get(), 2));
+    pRecord->nCountry = int32_t(sqlite3_column_int(select.get(), 3));
+    pRecord->nValueA = int32_t(sqlite3_column_int(select.get(), 4));
+    pRecord->nValueB = int32_t(sqlite3_column_int(select.get(), 5));
+    return true;
 }

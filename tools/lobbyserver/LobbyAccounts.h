@@ -8,8 +8,20 @@
 
 struct sqlite3;
 
-// Flags of a user.
+// Flags of a user: the lock is the server's own; the others travel in the user's record
+// (0x2 may create rooms and tournaments, 0x20 games, 0x40 may play), which a new user has.
 constexpr uint32_t kLobbyUserLocked = 0x1;
+constexpr uint32_t kLobbyUserNewRights = 0x2 | 0x20 | 0x40;
+
+// What the lobby shows of a user.
+struct LobbyAccountRecord {
+    int32_t nUserId = 0;
+    uint32_t dwFlags = 0; // without the lock
+    int32_t nRank = 0;
+    int32_t nCountry = 0;
+    int32_t nValueA = 0;
+    int32_t nValueB = 0;
+};
 
 // PBKDF2-SHA256 rounds of a new password, and the salt and digest sizes.
 constexpr unsigned kPasswordRounds = 100000;
@@ -31,10 +43,13 @@ public:
 
     // A new user with the password; false with a message when the name is taken or not
     // acceptable (empty, 64 characters or more) or the password is empty.
-    bool AddUser(const std::string& name, const std::string& password, std::string* pError);
+    bool AddUser(const std::string& name, const std::string& password, std::string* pError,
+                 unsigned nRounds = kPasswordRounds);
     bool SetUserFlags(const std::string& name, uint32_t dwFlags);
     // The log-on of a user: its id when accepted.
     LogonCheck CheckLogon(const std::string& name, const std::string& password, int32_t* pnUserId);
+    // The record of a user; false when there is none.
+    bool GetUser(const std::string& name, LobbyAccountRecord* pRecord);
 
 private:
     bool Exec(const char* pszSql, std::string* pError);
