@@ -567,3 +567,51 @@ TEST(LobbyScenario, EveryLineIsCheckedAndABadOneIsNamedWithItsNumber)
 }
 
 } // namespace
+
+namespace {
+
+// A ladder answer as "position games points name" per entry, the own last.
+Lines LadderOf(const Bytes& m)
+{
+    Lines entries;
+    const uint32_t n = ReadLobbyWord(m.data() + 4);
+    EXPECT_EQ(m.size(), 8 + kLobbyLadderEntrySize * n);
+    for (uint32_t i = 0; i < n && 8 + kLobbyLadderEntrySize * (i + 1) <= m.size(); ++i) {
+        const uint8_t* e = m.data() + 8 + kLobbyLadderEntrySize * i;
+        entries.push_back(std::to_string(int32_t(ReadLobbyWord(e))) + " " + std::to_string(ReadLobbyWord(e + 4)) + " " +
+                          std::to_string(ReadLobbyWord(e + 8)) + " " + reinterpret_cast<const char*>(e + 12));
+    }
+    return entries;
+}
+
+TEST_F(LobbyServerWorldTest, AFoundPlayersPathAndTheLaddersWithTheAskersOwnPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(Configure(kWorld));
+    ASSERT_TRUE(m_Accounts.SetLadder("alice", 0, 50, 3));
+    ASSERT_TRUE(m_Accounts.SetLadder("bob", 0, 70, 5));
+    ASSERT_TRUE(m_Accounts.SetLadder("alice", 0, 80, 4)) << "a place is set again";
+    ASSERT_TRUE(m_Accounts.SetLadder("carol", 30, 10, 1));
+    EXPECT_FALSE(m_Accounts.SetLadder("nobody", 0, 1, 1));
+    for (auto [dpid, name] : {std::pair<DPID, const char*>{2, "alice"}, {3, "bob"}, {4, "carol"}})
+        ASSERT_NO_FATAL_FAILURE(LogOn(dpid, name));
+    In(3, Words({LOBBY_ENTER, 11, 3}));
+    Out();
+    // Where bob is: the path from the top down; a name in another case is nobody.
+    In(2, Words({LOBBY_FIND_PLAYER, 2}) + Text("bob"));
+    EXPECT_EQ(Out(), (Lines{"2: 3041 0 2 10 11"}));
+    In(2, Words({LOBBY_FIND_PLAYER, 2}) + Text("Bob"));
+    EXPECT_EQ(Out(), Lines{});
+    In(4, Words({LOBBY_WORLD_LADDER_REQUEST, 10, 4}));
+    auto sent = TakeOut();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, DPID(4));
+    EXPECT_EQ(ReadLobbyWord(sent[0].second.data()), LOBBY_WORLD_LADDER);
+    EXPECT_EQ(LadderOf(sent[0].second), (Lines{"1 4 80 alice", "2 5 70 bob", "0 0 0 carol"})) << "carol is not placed";
+    In(4, Words({LOBBY_TOURNAMENT_LADDER_REQUEST, 30, 4}));
+    sent = TakeOut();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(ReadLobbyWord(sent[0].second.data()), LOBBY_TOURNAMENT_LADDER);
+    EXPECT_EQ(LadderOf(sent[0].second), (Lines{"1 1 10 carol", "1 1 10 carol"}));
+}
+
+} // namespace

@@ -211,3 +211,37 @@ bool CLobbyAccounts::GetUser(const std::string& name, LobbyAccountRecord* pRecor
     pRecord->nValueB = int32_t(sqlite3_column_int(select.get(), 5));
     return true;
 }
+
+std::vector<CLobbyAccounts::LadderRow> CLobbyAccounts::GetLadder(uint32_t dwItemId)
+{
+    std::vector<LadderRow> rows;
+    if (!m_pDb) return rows;
+    CStatement select(m_pDb, "SELECT u.user_id, u.name, l.points, l.games FROM ladder l JOIN users u"
+                             " ON u.user_id = l.user_id WHERE l.item_id = ? ORDER BY l.points DESC, l.games, u.name");
+    if (!select) return rows;
+    sqlite3_bind_int64(select.get(), 1, dwItemId);
+    while (sqlite3_step(select.get()) == SQLITE_ROW) {
+        LadderRow row;
+        row.nUserId = int32_t(sqlite3_column_int(select.get(), 0));
+        const unsigned char* pszName = sqlite3_column_text(select.get(), 1);
+        row.name = pszName ? reinterpret_cast<const char*>(pszName) : "";
+        row.nPoints = int32_t(sqlite3_column_int(select.get(), 2));
+        row.nGames = int32_t(sqlite3_column_int(select.get(), 3));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool CLobbyAccounts::SetLadder(const std::string& name, uint32_t dwItemId, int32_t nPoints, int32_t nGames)
+{
+    if (!m_pDb) return false;
+    CStatement upsert(m_pDb, "INSERT INTO ladder (user_id, item_id, points, games) SELECT user_id, ?, ?, ? FROM users"
+                             " WHERE name = ? ON CONFLICT (user_id, item_id) DO UPDATE SET points = excluded.points,"
+                             " games = excluded.games");
+    if (!upsert) return false;
+    sqlite3_bind_int64(upsert.get(), 1, dwItemId);
+    sqlite3_bind_int(upsert.get(), 2, nPoints);
+    sqlite3_bind_int(upsert.get(), 3, nGames);
+    sqlite3_bind_text(upsert.get(), 4, name.data(), int(name.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(upsert.get()) == SQLITE_DONE && sqlite3_changes(m_pDb) == 1;
+}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -50,6 +51,17 @@ public:
     LogonCheck CheckLogon(const std::string& name, const std::string& password, int32_t* pnUserId);
     // The record of a user; false when there is none.
     bool GetUser(const std::string& name, LobbyAccountRecord* pRecord);
+
+    // A ladder (item 0 the world's, else a tournament's), best first: points, then fewer games.
+    struct LadderRow {
+        int32_t nUserId = 0;
+        std::string name;
+        int32_t nPoints = 0;
+        int32_t nGames = 0;
+    };
+    std::vector<LadderRow> GetLadder(uint32_t dwItemId);
+    // Sets a user's place in a ladder (the results keep it; tools and tests set it).
+    bool SetLadder(const std::string& name, uint32_t dwItemId, int32_t nPoints, int32_t nGames);
 
 private:
     bool Exec(const char* pszSql, std::string* pError);

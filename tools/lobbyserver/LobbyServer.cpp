@@ -232,6 +232,9 @@ void CLobbyServer::HandleMessage(DPID from, const uint8_t* pMessage, size_t cbMe
     case LOBBY_GAME_STARTED: GameStarted(from, p); break;
     case LOBBY_CHAT: Chat(from, p, cbMessage); break;
     case LOBBY_KEEP_ALIVE: break; // the answer to the server's own; answering it would never end
+    case LOBBY_WORLD_LADDER_REQUEST:
+    case LOBBY_TOURNAMENT_LADDER_REQUEST: SendLadder(from, p); break;
+    case LOBBY_FIND_PLAYER: FindPlayer(from, p, cbMessage); break;
     default: Log("message %u from DPID %u is not answered", unsigned(dwType), unsigned(from)); break;
     }
 }
