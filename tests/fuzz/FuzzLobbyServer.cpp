@@ -1,5 +1,6 @@
 // libFuzzer entry: every input is a run of messages to the stand-in lobby server, which holds
-// the rooms, game and tournament of a small scenario and two users logged on (DPIDs 2 and 3).
+// the rooms, game and tournament of a small scenario, fresh accounts in memory (clans and
+// ladders included) and two users logged on (DPIDs 2 and 3).
 // Each message is one byte naming its sender (2 to 5; with bit 7 the sender leaves the
 // session instead), two bytes of length and the bytes. Whatever arrives, everything the server
 // sends is a sound lobby message to a logged-on user, every member entry belongs to a user
@@ -37,9 +38,6 @@ struct World {
         g_BugTrace.m_bEnabled = false;
         AcquireLobbyCipher();
         std::string error;
-        if (!accounts.Open(":memory:", &error)) std::abort();
-        if (!accounts.AddUser("alice", "alice-pw", &error, 1) || !accounts.AddUser("bob", "bob-pw", &error, 1))
-            std::abort();
         if (!ReadLobbyScenario(kScenario, &options.scenario, &error)) std::abort();
         server.m_Log = [](const std::string&) {};
         server.m_Sent = [this](DPID to, const std::vector<uint8_t>& m) { Check(to, m); };
@@ -50,6 +48,14 @@ struct World {
             wrapped.resize(GetEncryptedLobbyMessageSize(wrapped.data()));
             logons.push_back({dpid, wrapped});
         }
+    }
+    // Fresh accounts for each input: clans and ladders start empty.
+    void OpenAccounts()
+    {
+        std::string error;
+        if (!accounts.Open(":memory:", &error)) std::abort();
+        if (!accounts.AddUser("alice", "alice-pw", &error, 1) || !accounts.AddUser("bob", "bob-pw", &error, 1))
+            std::abort();
     }
     void Check(DPID to, const std::vector<uint8_t>& m) const
     {
@@ -82,6 +88,7 @@ struct World {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static World world;
+    world.OpenAccounts();
     world.server.Configure(world.options);
     for (const auto& [dpid, logon] : world.logons) world.server.HandleMessage(dpid, logon.data(), logon.size());
     const auto start = CLobbyServer::Clock::now();

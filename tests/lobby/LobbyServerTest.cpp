@@ -615,3 +615,82 @@ TEST_F(LobbyServerWorldTest, AFoundPlayersPathAndTheLaddersWithTheAskersOwnPlace
 }
 
 } // namespace
+
+namespace {
+
+// A clan answer shown as words and names: 3043 "own", 3047 "id name ...", 3048 "id flags name:
+// user flags name ...".
+std::string ClanShown(const Bytes& m)
+{
+    const uint32_t dwType = ReadLobbyWord(m.data());
+    auto Name = [&](size_t at) { return std::string(reinterpret_cast<const char*>(m.data() + at)); };
+    std::string s = std::to_string(dwType);
+    if (dwType == LOBBY_OWN_CLAN) return s + " " + std::to_string(int32_t(ReadLobbyWord(m.data() + 4)));
+    if (dwType == LOBBY_CLAN_LIST) {
+        for (uint32_t i = 0; i < ReadLobbyWord(m.data() + 4); ++i)
+            s += " " + std::to_string(ReadLobbyWord(m.data() + 8 + 68 * i)) + " " + Name(12 + 68 * i);
+        return s;
+    }
+    if (dwType == LOBBY_CLAN_INFO) {
+        s += " " + std::to_string(ReadLobbyWord(m.data() + 4)) + " " + std::to_string(ReadLobbyWord(m.data() + 8)) +
+             " " + Name(12) + ":";
+        for (uint32_t i = 0; i < ReadLobbyWord(m.data() + 76); ++i)
+            s += " " + std::to_string(ReadLobbyWord(m.data() + 80 + 72 * i)) + " " +
+                 std::to_string(ReadLobbyWord(m.data() + 84 + 72 * i)) + " " + Name(88 + 72 * i);
+        return s;
+    }
+    return s + " ?";
+}
+
+TEST_F(LobbyServerWorldTest, ClansAreMadeJoinedLeftAndRunByTheirAdministrator)
+{
+    ASSERT_NO_FATAL_FAILURE(Configure(kWorld));
+    // User ids: alice 1, bob 2, carol 3; DPIDs 2, 3, 4.
+    for (auto [dpid, name] : {std::pair<DPID, const char*>{2, "alice"}, {3, "bob"}, {4, "carol"}})
+        ASSERT_NO_FATAL_FAILURE(LogOn(dpid, name));
+    Out();
+    struct Row {
+        const char* pszWhat;
+        DPID from;
+        Bytes message;
+        Lines expected; // the answers to the sender
+    };
+    auto Op = [](uint32_t dwUser, uint32_t dwClan, uint32_t dwOp) { return Words({LOBBY_CLAN_OPERATION, dwUser, dwClan, dwOp}); };
+    const Row rows[] = {
+        {"no clans yet", 2, Words({LOBBY_CLAN_LIST_REQUEST, 2}), {"3043 -1", "3047"}},
+        {"a name of two characters", 2, Words({LOBBY_CREATE_CLAN, 2}) + Text("ab"), {}},
+        {"alice founds one", 2, Words({LOBBY_CREATE_CLAN, 2}) + Text("Wolves"), {"3043 1", "3047 1 Wolves"}},
+        {"a second of hers", 2, Words({LOBBY_CREATE_CLAN, 2}) + Text("Bears"), {}},
+        {"its members", 3, Words({LOBBY_CLAN_REQUEST, 3, 1}), {"3048 1 1 Wolves: 1 2 alice"}},
+        {"bob joins, naming carol", 3, Op(3, 1, 2), {}},
+        {"bob joins", 3, Op(2, 1, 2), {}},
+        {"and confirms", 3, Op(2, 1, 6), {}},
+        {"bob may not close it", 3, Op(2, 1, 0), {}},
+        {"nor boot alice", 3, Op(1, 1, 3), {}},
+        {"alice closes it", 2, Op(1, 1, 0), {}},
+        {"carol cannot join a closed clan", 4, Op(3, 1, 2), {}},
+        {"the closed clan", 4, Words({LOBBY_CLAN_REQUEST, 4, 1}), {"3048 1 0 Wolves: 1 2 alice 2 0 bob"}},
+        {"alice makes bob administrator", 2, Op(2, 1, 4), {}},
+        {"and gives up her own", 2, Op(1, 1, 5), {}},
+        {"bob cannot give up the last", 3, Op(2, 1, 5), {}},
+        {"bob boots alice", 3, Op(1, 1, 3), {}},
+        {"what is left", 3, Words({LOBBY_CLAN_REQUEST, 3, 1}), {"3048 1 0 Wolves: 2 2 bob"}},
+        {"alice's own clan", 2, Words({LOBBY_CLAN_LIST_REQUEST, 2}), {"3043 -1", "3047 1 Wolves"}},
+        {"bob leaves: the empty clan goes", 3, Op(2, 1, 3), {}},
+        {"none left", 3, Words({LOBBY_CLAN_LIST_REQUEST, 3}), {"3043 -1", "3047"}},
+        {"a clan that is not", 3, Words({LOBBY_CLAN_REQUEST, 3, 1}), {}},
+        {"an operation that is not", 2, Op(1, 1, 9), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pszWhat);
+        In(row.from, row.message);
+        Lines answers;
+        for (const auto& [to, m] : TakeOut()) {
+            EXPECT_EQ(to, row.from);
+            answers.push_back(ClanShown(m));
+        }
+        EXPECT_EQ(answers, row.expected) << m_Log;
+    }
+}
+
+} // namespace

@@ -63,6 +63,31 @@ public:
     // Sets a user's place in a ladder (the results keep it; tools and tests set it).
     bool SetLadder(const std::string& name, uint32_t dwItemId, int32_t nPoints, int32_t nGames);
 
+    // Clans (LobbyClans.cpp). A clan's flags: 0x1 open; a member's: 0x2 administrator.
+    struct ClanMember {
+        int32_t nUserId = 0;
+        uint32_t dwFlags = 0;
+        std::string name;
+    };
+    struct Clan {
+        int32_t nClanId = 0;
+        uint32_t dwFlags = 0;
+        std::string name;
+        std::vector<ClanMember> members; // by user id
+    };
+    std::vector<Clan> ListClans(); // ids and names, by id
+    // The clan of a user, -1 for none.
+    int32_t ClanOf(int32_t nUserId);
+    bool GetClan(int32_t nClanId, Clan* pClan);
+    // A new clan (open) with its founder as administrator; its id, or 0 with a message.
+    int32_t CreateClan(const std::string& name, int32_t nFounder, std::string* pError);
+    // Adds a member (flags 0), removes one (an empty clan goes, a clan left without an
+    // administrator gets its first member as one), sets flags.
+    bool AddClanMember(int32_t nClanId, int32_t nUserId);
+    bool RemoveClanMember(int32_t nClanId, int32_t nUserId);
+    bool SetClanFlags(int32_t nClanId, uint32_t dwFlags);
+    bool SetClanMemberFlags(int32_t nClanId, int32_t nUserId, uint32_t dwFlags);
+
 private:
     bool Exec(const char* pszSql, std::string* pError);
     sqlite3* m_pDb = nullptr;

@@ -235,6 +235,10 @@ void CLobbyServer::HandleMessage(DPID from, const uint8_t* pMessage, size_t cbMe
     case LOBBY_WORLD_LADDER_REQUEST:
     case LOBBY_TOURNAMENT_LADDER_REQUEST: SendLadder(from, p); break;
     case LOBBY_FIND_PLAYER: FindPlayer(from, p, cbMessage); break;
+    case LOBBY_CLAN_LIST_REQUEST:
+    case LOBBY_CLAN_REQUEST:
+    case LOBBY_CREATE_CLAN:
+    case LOBBY_CLAN_OPERATION: HandleClanMessage(from, p, cbMessage); break;
     default: Log("message %u from DPID %u is not answered", unsigned(dwType), unsigned(from)); break;
     }
 }

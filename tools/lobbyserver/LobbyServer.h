@@ -8,7 +8,8 @@
 // the host goes), answers requests for items, trees and users (3013, 3014, 3016), takes new
 // items (3015), relays chat lines to a player, an item's members or everybody (3035), answers
 // pings (3025) and sends keep-alives (3039); a host's 3027 gives 3028 with his address to the
-// game's players. It tells where a player is (3040, 3041) and shows the ladders (3031-3034). A scenario (LobbyScenario.h) seeds the items and boots, announces and
+// game's players. It tells where a player is (3040, 3041), shows the ladders (3031-3034) and
+// keeps the clans (3042-3048). A scenario (LobbyScenario.h) seeds the items and boots, announces and
 // launches. Every message is checked by the lobby's one reader before it is looked at, the
 // sender is always the one the transport names, and the types only a server sends are refused.
 // Its log holds who logged on and why a log-on was refused, never a password.
@@ -138,6 +139,10 @@ private:
     // ---- Look-ups (LobbyServerDirectory.cpp) -----------------------------------------------
     void FindPlayer(DPID from, const uint8_t* pMessage, size_t cbMessage);
     void SendLadder(DPID from, const uint8_t* pMessage);
+    // ---- Clans (LobbyClans.cpp) -------------------------------------------------------------
+    void HandleClanMessage(DPID from, const uint8_t* pMessage, size_t cbMessage);
+    void SendClans(DPID to);
+    void SendClan(DPID to, int32_t nClanId);
 
     // ---- Scenario ------------------------------------------------------------------------
     void SeedItems();
