@@ -3,6 +3,7 @@
 #include "LobbyAccounts.h"
 #include "LobbyScenario.h"
 #include "LobbyServer.h"
+#include "LobbyServerProcess.h"
 #include "LobbyTestSupport.h"
 
 #include "FileContents.h"
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -690,6 +692,33 @@ TEST_F(LobbyServerWorldTest, ClansAreMadeJoinedLeftAndRunByTheirAdministrator)
             answers.push_back(ClanShown(m));
         }
         EXPECT_EQ(answers, row.expected) << m_Log;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(LobbyServerProgram, ABadScenarioLineStopsTheStartWithItsNumber)
+{
+    ScratchFolder folder{"kv-lobbyscenario"};
+    const std::filesystem::path file = folder / "scenario.txt";
+    std::ofstream(file) << "room 10 0 Hall\ngame 20 99 Lost game\n";
+    struct Case {
+        std::vector<std::string> extra;
+        const char* pszError;
+    };
+    const Case cases[] = {
+        {{"--scenario=" + file.string()}, "line 2: a game's parent is an earlier room or tournament"},
+        {{"--scenario=" + (folder / "none.txt").string()}, "cannot read the scenario"},
+        {{"--scenario=" + file.string(), "--launch-game=Friday"}, "--launch-game and --scenario do not go together"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszError);
+        CLobbyServerProcess server(folder.Path(), "Test Lobby", FreeUdpPort(), c.extra);
+        EXPECT_EQ(server.RunToEnd(), 2);
+        EXPECT_NE(server.Log().find(c.pszError), std::string::npos) << server.Log();
+        EXPECT_EQ(server.Log().find("listening"), std::string::npos) << server.Log();
     }
 }
 
