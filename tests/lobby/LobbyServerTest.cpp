@@ -230,7 +230,7 @@ using lobbytest::operator+;
 
 // A message the server sent, as "TO: TYPE WORD WORD" (the words after the type of a message of
 // words; a chat line's text after its speaker).
-std::string Shown(DPID to, const Bytes& m)
+std::string ShownMessage(DPID to, const Bytes& m)
 {
     std::string s = std::to_string(to) + ":";
     const uint32_t dwType = ReadLobbyWord(m.data());
@@ -244,6 +244,16 @@ std::string Shown(DPID to, const Bytes& m)
     for (size_t at = 4; at + 4 <= m.size(); at += 4) s += " " + std::to_string(ReadLobbyWord(m.data() + at));
     return s;
 }
+
+using Lines = std::vector<std::string>;
+
+// A message in from a sender, and what the server sends for it (ShownMessage).
+struct MessageRow {
+    const char* pszWhat;
+    DPID from;
+    Bytes message;
+    Lines expected;
+};
 
 constexpr const char* kWorld = "# the test lobby\n"
                                "room 10 0 Main hall\n"
@@ -283,9 +293,17 @@ protected:
     std::vector<std::string> Out()
     {
         std::vector<std::string> shown;
-        for (const auto& [to, m] : m_Out) shown.push_back(Shown(to, m));
+        for (const auto& [to, m] : m_Out) shown.push_back(ShownMessage(to, m));
         m_Out.clear();
         return shown;
+    }
+    void ExpectRows(const std::vector<MessageRow>& rows)
+    {
+        for (const MessageRow& row : rows) {
+            SCOPED_TRACE(row.pszWhat);
+            In(row.from, row.message);
+            EXPECT_EQ(Out(), row.expected) << m_Log;
+        }
     }
     std::vector<std::pair<DPID, Bytes>> TakeOut()
     {
@@ -301,7 +319,6 @@ protected:
     std::string m_Log;
 };
 
-using Lines = std::vector<std::string>;
 
 TEST_F(LobbyServerWorldTest, ALoggedOnUserGetsTheWorldAndTheClientsModelHoldsItsRoomsAndNamedUsers)
 {
@@ -309,7 +326,7 @@ TEST_F(LobbyServerWorldTest, ALoggedOnUserGetsTheWorldAndTheClientsModelHoldsIts
     ASSERT_NO_FATAL_FAILURE(LogOn(2, "alice"));
     const auto sent = TakeOut();
     Lines shown;
-    for (const auto& [to, m] : sent) shown.push_back(Shown(to, m));
+    for (const auto& [to, m] : sent) shown.push_back(ShownMessage(to, m));
     ASSERT_GE(shown.size(), 1u);
     EXPECT_EQ(shown[0].substr(0, 10), "2: 3005 1 ") << "the user id first";
     EXPECT_EQ(Lines(shown.begin() + 1, shown.end()),
@@ -344,14 +361,8 @@ TEST_F(LobbyServerWorldTest, MembershipIsAppliedAndAnnouncedToTheItemsMembers)
     ASSERT_NO_FATAL_FAILURE(LogOn(2, "alice"));
     ASSERT_NO_FATAL_FAILURE(LogOn(3, "bob"));
     Out();
-    struct Row {
-        const char* pszWhat;
-        DPID from;
-        Bytes message;
-        Lines expected;
-    };
     // The DPID a request names is not the one acted for: the transport's sender is.
-    const Row rows[] = {
+    ExpectRows({
         {"bob enters the game: out of the room", 3, Words({LOBBY_ENTER, 20, 2}),
          {"2: 3019 10 3", "3: 3019 10 3", "3: 3018 20 3", "2: 3018 20 3"}},
         {"the first player hosts", 3, Words({LOBBY_JOIN_GAME, 20, 3}), {"3: 3022 20 3", "2: 3022 20 3"}},
@@ -371,12 +382,7 @@ TEST_F(LobbyServerWorldTest, MembershipIsAppliedAndAnnouncedToTheItemsMembers)
         {"a host change only the server sends", 3, Words({LOBBY_HOST_GAME, 20, 3}), {}},
         {"short", 2, Words({LOBBY_ENTER, 20}), {}},
         {"from someone not logged on", 9, Words({LOBBY_ENTER, 10, 9}), {}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.pszWhat);
-        In(row.from, row.message);
-        EXPECT_EQ(Out(), row.expected) << m_Log;
-    }
+    });
     const std::map<uint32_t, CLobbyItem>& items = m_Server.Items();
     EXPECT_EQ(items.at(20).GetMemberFlags(2), LOBBYMEMBER_ROOM | LOBBYMEMBER_GAME | LOBBYMEMBER_HOST);
     EXPECT_EQ(items.at(20).GetMemberFlags(3), LOBBYMEMBER_ROOM);
@@ -397,13 +403,9 @@ TEST_F(LobbyServerWorldTest, RequestsAndRelaysAreAnsweredToTheTransportsSender)
         ASSERT_NO_FATAL_FAILURE(LogOn(dpid, name));
     In(4, Words({LOBBY_ENTER, 11, 4}));
     Out();
-    struct Row {
-        const char* pszWhat;
-        DPID from;
-        Bytes message;
-        Lines expected;
-    };
-    const Row rows[] = {
+    Bytes logonInClear(kLobbyLogonSize, 0);
+    WriteLobbyWord(logonInClear.data(), LOBBY_LOGON);
+    ExpectRows({
         {"a whisper", 2, Words({LOBBY_CHAT, 3}) + Text("hello bob"), {"3: 3035 2 \"hello bob\""}},
         {"to everybody but the speaker", 2, Words({LOBBY_CHAT, 0}) + Text("hi all"),
          {"3: 3035 2 \"hi all\"", "4: 3035 2 \"hi all\""}},
@@ -425,16 +427,9 @@ TEST_F(LobbyServerWorldTest, RequestsAndRelaysAreAnsweredToTheTransportsSender)
         {"a user", 2, Words({LOBBY_USER_REQUEST, 4, 3}), {"2: 3017 4"}},
         {"no such user", 2, Words({LOBBY_USER_REQUEST, 40, 2}), {}},
         {"a start from someone who hosts nothing", 2, Words({LOBBY_START_GAME, 20, 2}), {}},
-        {"a log-on in clear", 2, Bytes(kLobbyLogonSize, 0), {}},
+        {"a log-on in clear", 2, logonInClear, {}},
         {"a type of the server", 2, Words({LOBBY_GAME_COMMENCES, 20, 2}) + Text("127.0.0.1"), {}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.pszWhat);
-        Bytes message = row.message;
-        if (message.size() == kLobbyLogonSize) WriteLobbyWord(message.data(), LOBBY_LOGON);
-        In(row.from, message);
-        EXPECT_EQ(Out(), row.expected) << m_Log;
-    }
+    });
     EXPECT_NE(m_Log.find("only the lobby server sends it"), std::string::npos) << m_Log;
 }
 
@@ -651,14 +646,9 @@ TEST_F(LobbyServerWorldTest, ClansAreMadeJoinedLeftAndRunByTheirAdministrator)
     for (auto [dpid, name] : {std::pair<DPID, const char*>{2, "alice"}, {3, "bob"}, {4, "carol"}})
         ASSERT_NO_FATAL_FAILURE(LogOn(dpid, name));
     Out();
-    struct Row {
-        const char* pszWhat;
-        DPID from;
-        Bytes message;
-        Lines expected; // the answers to the sender
-    };
+    // The expected lines are the answers to the sender, as ClanShown gives them.
     auto Op = [](uint32_t dwUser, uint32_t dwClan, uint32_t dwOp) { return Words({LOBBY_CLAN_OPERATION, dwUser, dwClan, dwOp}); };
-    const Row rows[] = {
+    const MessageRow rows[] = {
         {"no clans yet", 2, Words({LOBBY_CLAN_LIST_REQUEST, 2}), {"3043 -1", "3047"}},
         {"a name of two characters", 2, Words({LOBBY_CREATE_CLAN, 2}) + Text("ab"), {}},
         {"alice founds one", 2, Words({LOBBY_CREATE_CLAN, 2}) + Text("Wolves"), {"3043 1", "3047 1 Wolves"}},
@@ -683,7 +673,7 @@ TEST_F(LobbyServerWorldTest, ClansAreMadeJoinedLeftAndRunByTheirAdministrator)
         {"a clan that is not", 3, Words({LOBBY_CLAN_REQUEST, 3, 1}), {}},
         {"an operation that is not", 2, Op(1, 1, 9), {}},
     };
-    for (const Row& row : rows) {
+    for (const MessageRow& row : rows) {
         SCOPED_TRACE(row.pszWhat);
         In(row.from, row.message);
         Lines answers;
