@@ -30,7 +30,9 @@ constexpr const char* kScenario = "room 10 0 Hall\n"
                                   "tournament 30 0 Cup\n"
                                   "announce alice 0 Hello\n"
                                   "boot bob 0 4\n"
-                                  "launch 20 0 alice *\n";
+                                  "launch 20 0 alice *\n"
+                                  "advert advert.bmp 5 http://www.kolvane.example/\n"
+                                  "arena floor.bmp\n";
 
 struct World {
     World()
@@ -39,6 +41,8 @@ struct World {
         AcquireLobbyCipher();
         std::string error;
         if (!ReadLobbyScenario(kScenario, &options.scenario, &error)) std::abort();
+        // Its files are not there: a request is looked up and refused.
+        options.filesFolder = "/nonexistent-lobby-files";
         server.m_Log = [](const std::string&) {};
         server.m_Sent = [this](DPID to, const std::vector<uint8_t>& m) { Check(to, m); };
         for (const auto& [dpid, name] : {std::pair<DPID, std::string>{2, "alice"}, {3, "bob"}}) {

@@ -13,6 +13,7 @@
 #include "lobby/LobbyCipher.h"
 #include "lobby/LobbyGameInfo.h"
 #include "lobby/LobbyProtocol.h"
+#include "lobby/Packers.h"
 #include "lobby/LobbyLogon.h"
 #include "lobby/LobbyMessages.h"
 #include "lobby/LobbyWrappers.h"
@@ -229,14 +230,14 @@ using lobbytest::Words;
 using lobbytest::operator+;
 
 // A message the server sent, as "TO: TYPE WORD WORD" (the words after the type of a message of
-// words; a chat line's text after its speaker).
+// words; the text of a chat line, a start or a file's announcement after its words).
 std::string ShownMessage(DPID to, const Bytes& m)
 {
     std::string s = std::to_string(to) + ":";
     const uint32_t dwType = ReadLobbyWord(m.data());
     s += " " + std::to_string(dwType);
-    if (dwType == LOBBY_CHAT || dwType == LOBBY_GAME_COMMENCES) {
-        const size_t nText = dwType == LOBBY_CHAT ? 8 : 12;
+    if (dwType == LOBBY_CHAT || dwType == LOBBY_GAME_COMMENCES || dwType == LOBBY_FILE_ANNOUNCE) {
+        const size_t nText = dwType == LOBBY_GAME_COMMENCES ? 12 : 8;
         for (size_t at = 4; at < nText; at += 4) s += " " + std::to_string(ReadLobbyWord(m.data() + at));
         return s + " \"" + std::string(reinterpret_cast<const char*>(m.data() + nText)) + "\"";
     }
@@ -546,6 +547,13 @@ TEST(LobbyScenario, EveryLineIsCheckedAndABadOneIsNamedWithItsNumber)
         {"launch 20 3 alice alice", "line 6: the user \"alice\" is named twice"},
         {"launch 20 3 * * * * * * * * *", "line 6: a launch has 1 to 8 users"},
         {"room 40 0 Tab\there", nullptr},
+        {"advert a.bmp 10 http://x.example/", nullptr},
+        {"advert ../a.bmp 10 http://x.example/", "line 6: a file is a plain file name"},
+        {"advert dir/a.bmp 10 http://x.example/", "line 6: a file is a plain file name"},
+        {"arena c:floor.bmp", "line 6: a file is a plain file name"},
+        {"advert a.bmp 0 http://x.example/", "line 6: an advert is shown 1 to 3600 seconds"},
+        {"advert a.bmp 10", "line 6: an advert's link is one word"},
+        {"arena floor.bmp more", "line 6: words after the file"},
         {"room 40 0 Bell\a", "line 6: a control character"},
     };
     for (const Case& c : cases) {
@@ -710,6 +718,56 @@ TEST(LobbyServerProgram, ABadScenarioLineStopsTheStartWithItsNumber)
         EXPECT_NE(server.Log().find(c.pszError), std::string::npos) << server.Log();
         EXPECT_EQ(server.Log().find("listening"), std::string::npos) << server.Log();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LobbyServerWorldTest, TheScenariosFilesAreAnnouncedAndSentPackedOnlyWhenTheyAreItsOwn)
+{
+    const std::filesystem::path folder = m_Folder / "files";
+    std::filesystem::create_directory(folder);
+    const std::string picture(3000, 'p');
+    std::ofstream(folder / "advert1.bmp", std::ios::binary) << picture;
+    std::ofstream(folder / "secret.txt") << "not handed out";
+    LobbyServerOptions options;
+    options.filesFolder = folder.string();
+    std::string error;
+    ASSERT_TRUE(ReadLobbyScenario(std::string(kWorld) + "advert advert1.bmp 30 http://www.kolvane.example/a\n"
+                                                        "advert advert2.bmp 10 http://www.kolvane.example/b\n"
+                                                        "arena floor.bmp\n",
+                                  &options.scenario, &error))
+        << error;
+    m_Server.Configure(options);
+    ASSERT_NO_FATAL_FAILURE(LogOn(2, "alice"));
+    const Lines welcome = Out();
+    ASSERT_GE(welcome.size(), 2u);
+    EXPECT_EQ(Lines(welcome.end() - 2, welcome.end()),
+              (Lines{"2: 3009 1 \"-\n0\nfloor.bmp\"", "2: 3009 0 \"http://www.kolvane.example/a\n30\nadvert1.bmp\""}))
+        << "the arena texture, then the first advert";
+    ExpectRows({
+        {"the next advert", 2, Words({LOBBY_ADVERT_REQUEST, 2}),
+         {"2: 3009 0 \"http://www.kolvane.example/b\n10\nadvert2.bmp\""}},
+        {"a file the scenario does not name", 2, Words({LOBBY_FILE_REQUEST, 2, 0}) + Text("secret.txt"), {}},
+        {"a path", 2, Words({LOBBY_FILE_REQUEST, 2, 0}) + Text("../files/advert1.bmp"), {}},
+        {"the right name of the wrong kind", 2, Words({LOBBY_FILE_REQUEST, 2, 1}) + Text("advert1.bmp"), {}},
+        {"a named file that is missing", 2, Words({LOBBY_FILE_REQUEST, 2, 1}) + Text("floor.bmp"), {}},
+    });
+    In(2, Words({LOBBY_FILE_REQUEST, 9, 0}) + Text("advert1.bmp"));
+    const auto sent = TakeOut();
+    ASSERT_EQ(sent.size(), 1u) << m_Log;
+    EXPECT_EQ(sent[0].first, DPID(2)) << "to the sender, whatever DPID the request names";
+    const Bytes& data = sent[0].second;
+    std::string why;
+    ASSERT_TRUE(CheckLobbyMessage(data.data(), data.size(), &why)) << why;
+    EXPECT_EQ(ReadLobbyWord(data.data()), LOBBY_FILE_DATA);
+    EXPECT_EQ(ReadLobbyWord(data.data() + 4), 0u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(data.data() + 8), "advert1.bmp");
+    Bytes unpacked;
+    ASSERT_GT(UnpackBlock(data.data() + 76, &unpacked, ReadLobbyWord(data.data() + 72)), 0u);
+    EXPECT_EQ(std::string(unpacked.begin(), unpacked.end()), picture);
+    EXPECT_LT(data.size(), 76 + picture.size()) << "packed";
 }
 
 } // namespace

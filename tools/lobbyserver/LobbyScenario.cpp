@@ -11,7 +11,13 @@
 //   launch GAME SECONDS USER...   once every USER is logged on, they join the game GAME, the first
 //                                 as its host, and SECONDS later the game starts; a USER of "*" is
 //                                 any other user who logs on (1 to 8 users)
+//   advert FILE SECONDS LINK      an advert picture shown SECONDS (1 to 3600) with the web address
+//                                 LINK (one word); announced after a log-on and, in turn, whenever
+//                                 a user's banner asks for the next one
+//   arena FILE                    the arena texture, announced after a log-on (one arena line)
 //
+// FILE is a plain file name (1 to 63 characters, no folder, drive or "..") of the server's files
+// folder, sent to a user who asks for it.
 // ID and GAME are 1 to 2147483647, an ID given once; NAME (the rest of the line) has 1 to 63
 // characters, TEXT 1 to 254; USER is one word of 1 to 63 characters; SECONDS is 0 to 3600;
 // REASON a 32-bit signed number. Users arrive in the first room of the file. Every line is
@@ -94,7 +100,8 @@ public:
         if (keyword == "tournament") return Item(line, 4);
         if (keyword == "boot" || keyword == "announce") return UserEvent(line, keyword == "boot");
         if (keyword == "launch") return Launch(line);
-        return Fail("\"" + keyword + "\" is no statement (room, game, tournament, boot, announce, launch)");
+        if (keyword == "advert" || keyword == "arena") return File(line, keyword == "arena");
+        return Fail("\"" + keyword + "\" is no statement (room, game, tournament, boot, announce, launch, advert, arena)");
     }
 
 private:
@@ -193,12 +200,41 @@ private:
         return true;
     }
 
+    bool File(CLine& line, bool bArena)
+    {
+        LobbyScenarioFile file;
+        file.dwKind = bArena ? 1 : 0;
+        if (!line.Word(&file.name) || !IsPlainLobbyFileName(file.name))
+            return Fail("a file is a plain file name of 1 to 63 characters");
+        if (bArena) {
+            for (const LobbyScenarioFile& other : m_pOut->files)
+                if (other.dwKind == 1) return Fail("one arena line");
+        } else {
+            std::string word;
+            long long n = 0;
+            if (!line.Word(&word) || !Number(word, 1, kScenarioMaxSeconds, &n))
+                return Fail("an advert is shown 1 to " + std::to_string(kScenarioMaxSeconds) + " seconds");
+            file.dwSeconds = uint32_t(n);
+            if (!line.Word(&file.link) || file.link.size() > kScenarioMaxName)
+                return Fail("an advert's link is one word of 1 to 63 characters");
+        }
+        if (!line.AtEnd()) return Fail("words after the file");
+        m_pOut->files.push_back(file);
+        return true;
+    }
+
     LobbyScenario* m_pOut;
     std::string* m_pError;
     int m_nLine = 0;
 };
 
 } // namespace
+
+bool IsPlainLobbyFileName(const std::string& name)
+{
+    return !name.empty() && name.size() <= kScenarioMaxName && name.find_first_of("/\\:") == std::string::npos &&
+           name.compare(0, 2, "..") != 0 && Printable(name);
+}
 
 bool ReadLobbyScenario(const std::string& text, LobbyScenario* pScenario, std::string* pError)
 {

@@ -27,10 +27,23 @@ struct LobbyScenarioEvent {
     int nLine = 0;
 };
 
+// A file the lobby hands out: an advert picture (kind 0) with its link and display time, or
+// the arena texture (kind 1); a plain file name of the server's files folder.
+struct LobbyScenarioFile {
+    uint32_t dwKind = 0;
+    std::string name;
+    uint32_t dwSeconds = 0;
+    std::string link;
+};
+
 struct LobbyScenario {
     std::vector<LobbyScenarioItem> items; // in file order: a parent before its children
     std::vector<LobbyScenarioEvent> events;
+    std::vector<LobbyScenarioFile> files;
 };
+
+// A plain file name: 1 to 63 characters, no folder, drive or "..".
+bool IsPlainLobbyFileName(const std::string& name);
 
 // Reads a scenario's text; false with "line N: why" for the first line that is not sound.
 bool ReadLobbyScenario(const std::string& text, LobbyScenario* pScenario, std::string* pError);

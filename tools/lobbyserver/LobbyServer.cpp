@@ -235,6 +235,8 @@ void CLobbyServer::HandleMessage(DPID from, const uint8_t* pMessage, size_t cbMe
     case LOBBY_WORLD_LADDER_REQUEST:
     case LOBBY_TOURNAMENT_LADDER_REQUEST: SendLadder(from, p); break;
     case LOBBY_FIND_PLAYER: FindPlayer(from, p, cbMessage); break;
+    case LOBBY_ADVERT_REQUEST: NextAdvert(from); break;
+    case LOBBY_FILE_REQUEST: SendFile(from, p, cbMessage); break;
     case LOBBY_CLAN_LIST_REQUEST:
     case LOBBY_CLAN_REQUEST:
     case LOBBY_CREATE_CLAN:
@@ -334,6 +336,7 @@ void CLobbyServer::Welcome(DPID from)
         if (entry.first != from) Send(entry.first, own);
     }
     if (m_dwFirstRoom) Enter(from, m_dwFirstRoom);
+    AnnounceFiles(from);
 }
 
 // ---- Items and users ---------------------------------------------------------------------

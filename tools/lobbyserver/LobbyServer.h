@@ -9,7 +9,7 @@
 // items (3015), relays chat lines to a player, an item's members or everybody (3035), answers
 // pings (3025) and sends keep-alives (3039); a host's 3027 gives 3028 with his address to the
 // game's players. It tells where a player is (3040, 3041), shows the ladders (3031-3034) and
-// keeps the clans (3042-3048). A scenario (LobbyScenario.h) seeds the items and boots, announces and
+// keeps the clans (3042-3048) and hands out the scenario's files (3008-3011). A scenario (LobbyScenario.h) seeds the items and boots, announces and
 // launches. Every message is checked by the lobby's one reader before it is looked at, the
 // sender is always the one the transport names, and the types only a server sends are refused.
 // Its log holds who logged on and why a log-on was refused, never a password.
@@ -50,6 +50,7 @@ struct LobbyServerOptions {
     uint16_t port = 0;                 // 0: the transport's first session port
     uint32_t dwMinimumVersion = 0;     // a log-on of an older program version gets reason 100
     LobbyScenario scenario;
+    std::string filesFolder = ".";     // where the scenario's files are
 };
 
 // The scenario of --launch-game: a game of that name and its launch for the first two users.
@@ -87,7 +88,7 @@ private:
     struct User {
         CLobbyUser record;
         int32_t nUserId = 0;
-        size_t nLogons = 0;
+        size_t nNextAdvert = 0;
     };
     struct Timer {
         Clock::time_point at;
@@ -139,6 +140,11 @@ private:
     // ---- Look-ups (LobbyServerDirectory.cpp) -----------------------------------------------
     void FindPlayer(DPID from, const uint8_t* pMessage, size_t cbMessage);
     void SendLadder(DPID from, const uint8_t* pMessage);
+    // ---- Files (LobbyServerFiles.cpp) -------------------------------------------------------
+    void AnnounceFile(DPID to, const LobbyScenarioFile& file);
+    void AnnounceFiles(DPID to);
+    void NextAdvert(DPID to);
+    void SendFile(DPID from, const uint8_t* pMessage, size_t cbMessage);
     // ---- Clans (LobbyClans.cpp) -------------------------------------------------------------
     void HandleClanMessage(DPID from, const uint8_t* pMessage, size_t cbMessage);
     void SendClans(DPID to);

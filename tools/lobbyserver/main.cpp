@@ -1,6 +1,6 @@
 // lobbyserver: the stand-in online lobby.
 //   lobbyserver [--db=FILE] [--lobby=NAME] [--listen=ADDRESS] [--port=N] [--min-version=A.B.C.D]
-//               [--launch-game=NAME | --scenario=FILE]
+//               [--launch-game=NAME | --scenario=FILE [--files=FOLDER]]
 //   lobbyserver [--db=FILE] --add-user NAME      (the password is read from standard input)
 // It listens on this machine alone (127.0.0.1) unless --listen names another address, and says
 // where it listens when it starts. It runs until it is interrupted or terminated. With
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -52,7 +53,7 @@ int Usage(const char* pszWhy)
 {
     std::fprintf(stderr, "lobbyserver: %s\n", pszWhy);
     std::fprintf(stderr, "usage: lobbyserver [--db=FILE] [--lobby=NAME] [--listen=ADDRESS] [--port=N] [--launch-game=NAME] "
-                         "[--scenario=FILE] [--min-version=A.B.C.D]\n       lobbyserver [--db=FILE] --add-user NAME  "
+                         "[--scenario=FILE] [--files=FOLDER] [--min-version=A.B.C.D]\n       lobbyserver [--db=FILE] --add-user NAME  "
                          "(password on standard input)\n");
     return 2;
 }
@@ -82,6 +83,7 @@ bool ReadPassword(std::string* pPassword)
 int main(int argc, char** argv)
 {
     std::string db = "lobby.db", addUser, launchGame, scenarioFile;
+    bool bFilesGiven = false;
     LobbyServerOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -99,6 +101,10 @@ int main(int argc, char** argv)
         } else if (StartsWith(arg, "--launch-game=", &value)) {
             if (value.empty() || value.size() > 63) return Usage("a game's name is 1 to 63 characters");
             launchGame = value;
+        } else if (StartsWith(arg, "--files=", &value)) {
+            if (value.empty()) return Usage("--files names a folder");
+            options.filesFolder = value;
+            bFilesGiven = true;
         } else if (StartsWith(arg, "--scenario=", &value)) {
             if (value.empty()) return Usage("--scenario names a file");
             scenarioFile = value;
@@ -112,6 +118,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lobbyserver: %s\n", error.c_str());
         return 2;
     }
+    // The scenario's files are beside it unless --files says where.
+    if (!bFilesGiven && !scenarioFile.empty())
+        options.filesFolder = std::filesystem::path(scenarioFile).parent_path().string();
+    if (options.filesFolder.empty()) options.filesFolder = ".";
     CLobbyAccounts accounts;
     if (!accounts.Open(db, &error)) {
         std::fprintf(stderr, "lobbyserver: %s\n", error.c_str());
