@@ -354,6 +354,10 @@ TEST_F(LobbyServerWorldTest, ALoggedOnUserGetsTheWorldAndTheClientsModelHoldsIts
     const Lines next = Out();
     const Lines tail(next.end() - 5, next.end());
     EXPECT_EQ(tail, (Lines{"3: 3017 2", "2: 3017 3", "3: 3017 3", "2: 3018 10 3", "3: 3018 10 3"}));
+    // A name logged on once: a second log-on of it from another player is refused.
+    ASSERT_NO_FATAL_FAILURE(LogOn(5, "alice"));
+    EXPECT_EQ(Out(), (Lines{"5: 3004 " + std::to_string(LOBBY_BOOT_NOT_JOINED)}));
+    EXPECT_FALSE(m_Server.IsLoggedOn(5));
 }
 
 TEST_F(LobbyServerWorldTest, MembershipIsAppliedAndAnnouncedToTheItemsMembers)

@@ -293,7 +293,7 @@ void CLobbyServer::HandleLogon(DPID from, const uint8_t* pMessage, size_t cbMess
             if (entry.second.record.m_strName == name) {
                 Log("log-on of \"%s\" from DPID %u refused: logged on as DPID %u", name.c_str(), unsigned(from),
                     unsigned(entry.first));
-                nReason = LOBBY_BOOT_UNKNOWN_USER;
+                nReason = LOBBY_BOOT_NOT_JOINED;
                 break;
             }
     if (nReason >= 0) {

@@ -32,6 +32,7 @@
 enum : int32_t {
     LOBBY_BOOT_WRONG_PASSWORD = 3,
     LOBBY_BOOT_UNKNOWN_USER = 4,
+    LOBBY_BOOT_NOT_JOINED = 5, // the user is logged on already
     LOBBY_BOOT_LOCKED = 6,
     LOBBY_BOOT_NEW_VERSION = 100,
 };
