@@ -1,4 +1,5 @@
 #include "LobbyAccounts.h"
+#include "LobbyStatement.h"
 
 #include <nettle/pbkdf2.h>
 #include <sqlite3.h>
@@ -22,23 +23,6 @@ bool RandomBytes(std::string* pOut, size_t cb)
     }
     return true;
 }
-
-// A statement that finalises itself.
-class CStatement {
-public:
-    CStatement(sqlite3* pDb, const char* pszSql)
-    {
-        if (sqlite3_prepare_v2(pDb, pszSql, -1, &m_p, nullptr) != SQLITE_OK) m_p = nullptr;
-    }
-    ~CStatement() { sqlite3_finalize(m_p); }
-    CStatement(const CStatement&) = delete;
-    CStatement& operator=(const CStatement&) = delete;
-    sqlite3_stmt* get() const { return m_p; }
-    explicit operator bool() const { return m_p != nullptr; }
-
-private:
-    sqlite3_stmt* m_p = nullptr;
-};
 
 std::string BlobColumn(sqlite3_stmt* pStatement, int nColumn)
 {
@@ -150,7 +134,7 @@ bool CLobbyAccounts::AddUser(const std::string& name, const std::string& passwor
     }
     if (nRounds == 0) nRounds = kPasswordRounds;
     const std::string digest = HashLobbyPassword(password, salt, nRounds);
-    CStatement insert(m_pDb, "INSERT INTO users (name, salt, hash, rounds, flags) VALUES (?, ?, ?, ?, ?)");
+    CLobbyStatement insert(m_pDb, "INSERT INTO users (name, salt, hash, rounds, flags) VALUES (?, ?, ?, ?, ?)");
     if (!insert) return false;
     sqlite3_bind_text(insert.get(), 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_blob(insert.get(), 2, salt.data(), int(salt.size()), SQLITE_TRANSIENT);
@@ -167,7 +151,7 @@ bool CLobbyAccounts::AddUser(const std::string& name, const std::string& passwor
 bool CLobbyAccounts::SetUserFlags(const std::string& name, uint32_t dwFlags)
 {
     if (!m_pDb) return false;
-    CStatement update(m_pDb, "UPDATE users SET flags = ? WHERE name = ?");
+    CLobbyStatement update(m_pDb, "UPDATE users SET flags = ? WHERE name = ?");
     if (!update) return false;
     sqlite3_bind_int64(update.get(), 1, dwFlags);
     sqlite3_bind_text(update.get(), 2, name.data(), int(name.size()), SQLITE_TRANSIENT);
@@ -177,7 +161,7 @@ bool CLobbyAccounts::SetUserFlags(const std::string& name, uint32_t dwFlags)
 LogonCheck CLobbyAccounts::CheckLogon(const std::string& name, const std::string& password, int32_t* pnUserId)
 {
     if (!m_pDb) return LogonCheck::UnknownUser;
-    CStatement select(m_pDb, "SELECT user_id, salt, hash, rounds, flags FROM users WHERE name = ?");
+    CLobbyStatement select(m_pDb, "SELECT user_id, salt, hash, rounds, flags FROM users WHERE name = ?");
     if (!select) return LogonCheck::UnknownUser;
     sqlite3_bind_text(select.get(), 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(select.get()) != SQLITE_ROW) return LogonCheck::UnknownUser;
@@ -199,7 +183,7 @@ LogonCheck CLobbyAccounts::CheckLogon(const std::string& name, const std::string
 bool CLobbyAccounts::GetUser(const std::string& name, LobbyAccountRecord* pRecord)
 {
     if (!m_pDb) return false;
-    CStatement select(m_pDb, "SELECT user_id, flags, rank, country, value_a, value_b FROM users WHERE name = ?");
+    CLobbyStatement select(m_pDb, "SELECT user_id, flags, rank, country, value_a, value_b FROM users WHERE name = ?");
     if (!select) return false;
     sqlite3_bind_text(select.get(), 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(select.get()) != SQLITE_ROW) return false;
@@ -216,7 +200,7 @@ std::vector<CLobbyAccounts::LadderRow> CLobbyAccounts::GetLadder(uint32_t dwItem
 {
     std::vector<LadderRow> rows;
     if (!m_pDb) return rows;
-    CStatement select(m_pDb, "SELECT u.user_id, u.name, l.points, l.games FROM ladder l JOIN users u"
+    CLobbyStatement select(m_pDb, "SELECT u.user_id, u.name, l.points, l.games FROM ladder l JOIN users u"
                              " ON u.user_id = l.user_id WHERE l.item_id = ? ORDER BY l.points DESC, l.games, u.name");
     if (!select) return rows;
     sqlite3_bind_int64(select.get(), 1, dwItemId);
@@ -235,7 +219,7 @@ std::vector<CLobbyAccounts::LadderRow> CLobbyAccounts::GetLadder(uint32_t dwItem
 bool CLobbyAccounts::SetLadder(const std::string& name, uint32_t dwItemId, int32_t nPoints, int32_t nGames)
 {
     if (!m_pDb) return false;
-    CStatement upsert(m_pDb, "INSERT INTO ladder (user_id, item_id, points, games) SELECT user_id, ?, ?, ? FROM users"
+    CLobbyStatement upsert(m_pDb, "INSERT INTO ladder (user_id, item_id, points, games) SELECT user_id, ?, ?, ? FROM users"
                              " WHERE name = ? ON CONFLICT (user_id, item_id) DO UPDATE SET points = excluded.points,"
                              " games = excluded.games");
     if (!upsert) return false;

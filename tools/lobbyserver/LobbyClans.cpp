@@ -4,39 +4,12 @@
 // operation on another member needs the clan's administrator.
 #include "LobbyAccounts.h"
 #include "LobbyServer.h"
-
-#include "lobby/LobbyMessages.h"
-#include "lobby/LobbyWrappers.h"
-
-#include <sqlite3.h>
+#include "LobbyServerWire.h"
+#include "LobbyStatement.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
-
-class CQuery {
-public:
-    CQuery(sqlite3* pDb, const char* pszSql)
-    {
-        if (!pDb || sqlite3_prepare_v2(pDb, pszSql, -1, &m_p, nullptr) != SQLITE_OK) m_p = nullptr;
-    }
-    ~CQuery() { sqlite3_finalize(m_p); }
-    CQuery(const CQuery&) = delete;
-    CQuery& operator=(const CQuery&) = delete;
-    sqlite3_stmt* get() const { return m_p; }
-    explicit operator bool() const { return m_p != nullptr; }
-    bool Row() { return m_p && sqlite3_step(m_p) == SQLITE_ROW; }
-    bool Done() { return m_p && sqlite3_step(m_p) == SQLITE_DONE; }
-    std::string Text(int nColumn) const
-    {
-        const unsigned char* psz = sqlite3_column_text(m_p, nColumn);
-        return psz ? reinterpret_cast<const char*>(psz) : "";
-    }
-
-private:
-    sqlite3_stmt* m_p = nullptr;
-};
 
 constexpr uint32_t kClanOpen = 0x1;
 constexpr uint32_t kClanAdmin = 0x2;
@@ -52,20 +25,6 @@ enum : uint32_t {
     CLANOP_JOINED = 6,
 };
 
-void PutWord(std::vector<uint8_t>* pOut, uint32_t dw)
-{
-    uint8_t b[4];
-    WriteLobbyWord(b, dw);
-    pOut->insert(pOut->end(), b, b + 4);
-}
-
-void PutName(std::vector<uint8_t>* pOut, const std::string& name)
-{
-    uint8_t sz[kLobbyNameField] = {};
-    std::memcpy(sz, name.data(), std::min(name.size(), kLobbyNameField - 1));
-    pOut->insert(pOut->end(), sz, sz + kLobbyNameField);
-}
-
 } // namespace
 
 // ---- The tables --------------------------------------------------------------------------
@@ -73,7 +32,7 @@ void PutName(std::vector<uint8_t>* pOut, const std::string& name)
 std::vector<CLobbyAccounts::Clan> CLobbyAccounts::ListClans()
 {
     std::vector<Clan> clans;
-    CQuery q(m_pDb, "SELECT clan_id, name, flags FROM clans ORDER BY clan_id");
+    CLobbyStatement q(m_pDb, "SELECT clan_id, name, flags FROM clans ORDER BY clan_id");
     while (q.Row()) {
         Clan clan;
         clan.nClanId = int32_t(sqlite3_column_int(q.get(), 0));
@@ -86,7 +45,7 @@ std::vector<CLobbyAccounts::Clan> CLobbyAccounts::ListClans()
 
 int32_t CLobbyAccounts::ClanOf(int32_t nUserId)
 {
-    CQuery q(m_pDb, "SELECT clan_id FROM members WHERE user_id = ?");
+    CLobbyStatement q(m_pDb, "SELECT clan_id FROM members WHERE user_id = ?");
     if (!q) return -1;
     sqlite3_bind_int(q.get(), 1, nUserId);
     return q.Row() ? int32_t(sqlite3_column_int(q.get(), 0)) : -1;
@@ -94,7 +53,7 @@ int32_t CLobbyAccounts::ClanOf(int32_t nUserId)
 
 bool CLobbyAccounts::GetClan(int32_t nClanId, Clan* pClan)
 {
-    CQuery q(m_pDb, "SELECT name, flags FROM clans WHERE clan_id = ?");
+    CLobbyStatement q(m_pDb, "SELECT name, flags FROM clans WHERE clan_id = ?");
     if (!q) return false;
     sqlite3_bind_int(q.get(), 1, nClanId);
     if (!q.Row()) return false;
@@ -102,7 +61,7 @@ bool CLobbyAccounts::GetClan(int32_t nClanId, Clan* pClan)
     pClan->name = q.Text(0);
     pClan->dwFlags = uint32_t(sqlite3_column_int64(q.get(), 1));
     pClan->members.clear();
-    CQuery m(m_pDb, "SELECT m.user_id, m.flags, u.name FROM members m JOIN users u ON u.user_id = m.user_id"
+    CLobbyStatement m(m_pDb, "SELECT m.user_id, m.flags, u.name FROM members m JOIN users u ON u.user_id = m.user_id"
                     " WHERE m.clan_id = ? ORDER BY m.user_id");
     if (!m) return false;
     sqlite3_bind_int(m.get(), 1, nClanId);
@@ -126,7 +85,7 @@ int32_t CLobbyAccounts::CreateClan(const std::string& name, int32_t nFounder, st
         if (pError) *pError = "the founder is in a clan";
         return 0;
     }
-    CQuery insert(m_pDb, "INSERT INTO clans (name, flags) VALUES (?, ?)");
+    CLobbyStatement insert(m_pDb, "INSERT INTO clans (name, flags) VALUES (?, ?)");
     if (!insert) return 0;
     sqlite3_bind_text(insert.get(), 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(insert.get(), 2, kClanOpen);
@@ -141,7 +100,7 @@ int32_t CLobbyAccounts::CreateClan(const std::string& name, int32_t nFounder, st
 
 bool CLobbyAccounts::AddClanMember(int32_t nClanId, int32_t nUserId)
 {
-    CQuery insert(m_pDb, "INSERT INTO members (clan_id, user_id, flags) VALUES (?, ?, 0)");
+    CLobbyStatement insert(m_pDb, "INSERT INTO members (clan_id, user_id, flags) VALUES (?, ?, 0)");
     if (!insert) return false;
     sqlite3_bind_int(insert.get(), 1, nClanId);
     sqlite3_bind_int(insert.get(), 2, nUserId);
@@ -150,7 +109,7 @@ bool CLobbyAccounts::AddClanMember(int32_t nClanId, int32_t nUserId)
 
 bool CLobbyAccounts::RemoveClanMember(int32_t nClanId, int32_t nUserId)
 {
-    CQuery remove(m_pDb, "DELETE FROM members WHERE clan_id = ? AND user_id = ?");
+    CLobbyStatement remove(m_pDb, "DELETE FROM members WHERE clan_id = ? AND user_id = ?");
     if (!remove) return false;
     sqlite3_bind_int(remove.get(), 1, nClanId);
     sqlite3_bind_int(remove.get(), 2, nUserId);
@@ -158,7 +117,7 @@ bool CLobbyAccounts::RemoveClanMember(int32_t nClanId, int32_t nUserId)
     Clan clan;
     if (!GetClan(nClanId, &clan)) return true;
     if (clan.members.empty()) {
-        CQuery drop(m_pDb, "DELETE FROM clans WHERE clan_id = ?");
+        CLobbyStatement drop(m_pDb, "DELETE FROM clans WHERE clan_id = ?");
         if (!drop) return false;
         sqlite3_bind_int(drop.get(), 1, nClanId);
         return drop.Done();
@@ -172,7 +131,7 @@ bool CLobbyAccounts::RemoveClanMember(int32_t nClanId, int32_t nUserId)
 
 bool CLobbyAccounts::SetClanFlags(int32_t nClanId, uint32_t dwFlags)
 {
-    CQuery update(m_pDb, "UPDATE clans SET flags = ? WHERE clan_id = ?");
+    CLobbyStatement update(m_pDb, "UPDATE clans SET flags = ? WHERE clan_id = ?");
     if (!update) return false;
     sqlite3_bind_int64(update.get(), 1, dwFlags);
     sqlite3_bind_int(update.get(), 2, nClanId);
@@ -181,7 +140,7 @@ bool CLobbyAccounts::SetClanFlags(int32_t nClanId, uint32_t dwFlags)
 
 bool CLobbyAccounts::SetClanMemberFlags(int32_t nClanId, int32_t nUserId, uint32_t dwFlags)
 {
-    CQuery update(m_pDb, "UPDATE members SET flags = ? WHERE clan_id = ? AND user_id = ?");
+    CLobbyStatement update(m_pDb, "UPDATE members SET flags = ? WHERE clan_id = ? AND user_id = ?");
     if (!update) return false;
     sqlite3_bind_int64(update.get(), 1, dwFlags);
     sqlite3_bind_int(update.get(), 2, nClanId);
@@ -195,16 +154,16 @@ void CLobbyServer::SendClans(DPID to)
 {
     const User& user = m_Users.at(to);
     std::vector<uint8_t> own;
-    PutWord(&own, LOBBY_OWN_CLAN);
-    PutWord(&own, uint32_t(m_pAccounts->ClanOf(user.nUserId)));
+    PutLobbyWord(&own, LOBBY_OWN_CLAN);
+    PutLobbyWord(&own, uint32_t(m_pAccounts->ClanOf(user.nUserId)));
     Send(to, own);
     const std::vector<CLobbyAccounts::Clan> clans = m_pAccounts->ListClans();
     std::vector<uint8_t> list;
-    PutWord(&list, LOBBY_CLAN_LIST);
-    PutWord(&list, uint32_t(clans.size()));
+    PutLobbyWord(&list, LOBBY_CLAN_LIST);
+    PutLobbyWord(&list, uint32_t(clans.size()));
     for (const CLobbyAccounts::Clan& clan : clans) {
-        PutWord(&list, uint32_t(clan.nClanId));
-        PutName(&list, clan.name);
+        PutLobbyWord(&list, uint32_t(clan.nClanId));
+        PutLobbyName(&list, clan.name);
     }
     Send(to, list);
 }
@@ -217,15 +176,15 @@ void CLobbyServer::SendClan(DPID to, int32_t nClanId)
         return;
     }
     std::vector<uint8_t> info;
-    PutWord(&info, LOBBY_CLAN_INFO);
-    PutWord(&info, uint32_t(clan.nClanId));
-    PutWord(&info, clan.dwFlags);
-    PutName(&info, clan.name);
-    PutWord(&info, uint32_t(clan.members.size()));
+    PutLobbyWord(&info, LOBBY_CLAN_INFO);
+    PutLobbyWord(&info, uint32_t(clan.nClanId));
+    PutLobbyWord(&info, clan.dwFlags);
+    PutLobbyName(&info, clan.name);
+    PutLobbyWord(&info, uint32_t(clan.members.size()));
     for (const CLobbyAccounts::ClanMember& member : clan.members) {
-        PutWord(&info, uint32_t(member.nUserId));
-        PutWord(&info, member.dwFlags);
-        PutName(&info, member.name);
+        PutLobbyWord(&info, uint32_t(member.nUserId));
+        PutLobbyWord(&info, member.dwFlags);
+        PutLobbyName(&info, member.name);
     }
     Send(to, info);
 }

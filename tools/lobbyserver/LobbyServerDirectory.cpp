@@ -2,35 +2,23 @@
 // items down to the one he is in, 3041) and the ladders (3031 and 3033 answered with the ten
 // best and the asker's own place, 3032 and 3034), from the accounts' ladder table.
 #include "LobbyServer.h"
-
-#include "lobby/LobbyMessages.h"
-#include "lobby/LobbyWrappers.h"
+#include "LobbyServerWire.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 constexpr size_t kLadderRows = 10;
-
-void PutWord(std::vector<uint8_t>* pOut, uint32_t dw)
-{
-    uint8_t b[4];
-    WriteLobbyWord(b, dw);
-    pOut->insert(pOut->end(), b, b + 4);
-}
 
 // One 76-byte ladder entry: position (0 not placed), second value (games), first value
 // (points), the name in 64 bytes.
 void PutLadderEntry(std::vector<uint8_t>* pOut, int32_t nPosition, int32_t nGames, int32_t nPoints,
                     const std::string& name)
 {
-    PutWord(pOut, uint32_t(nPosition));
-    PutWord(pOut, uint32_t(nGames));
-    PutWord(pOut, uint32_t(nPoints));
-    uint8_t szName[kLobbyNameField] = {};
-    std::memcpy(szName, name.data(), std::min(name.size(), kLobbyNameField - 1));
-    pOut->insert(pOut->end(), szName, szName + kLobbyNameField);
+    PutLobbyWord(pOut, uint32_t(nPosition));
+    PutLobbyWord(pOut, uint32_t(nGames));
+    PutLobbyWord(pOut, uint32_t(nPoints));
+    PutLobbyName(pOut, name);
 }
 
 } // namespace
@@ -52,10 +40,10 @@ void CLobbyServer::FindPlayer(DPID from, const uint8_t* pMessage, size_t cbMessa
          dwId = m_Items.at(dwId).m_dwParentId)
         path.insert(path.begin(), dwId);
     std::vector<uint8_t> answer;
-    PutWord(&answer, LOBBY_ITEM_PATH);
-    PutWord(&answer, 0);
-    PutWord(&answer, uint32_t(path.size()));
-    for (uint32_t dwId : path) PutWord(&answer, dwId);
+    PutLobbyWord(&answer, LOBBY_ITEM_PATH);
+    PutLobbyWord(&answer, 0);
+    PutLobbyWord(&answer, uint32_t(path.size()));
+    for (uint32_t dwId : path) PutLobbyWord(&answer, dwId);
     Send(from, answer);
 }
 
@@ -66,9 +54,9 @@ void CLobbyServer::SendLadder(DPID from, const uint8_t* pMessage)
     const uint32_t dwItem = bWorld ? 0 : ReadLobbyWord(pMessage + 4);
     const std::vector<CLobbyAccounts::LadderRow> rows = m_pAccounts->GetLadder(dwItem);
     std::vector<uint8_t> answer;
-    PutWord(&answer, bWorld ? LOBBY_WORLD_LADDER : LOBBY_TOURNAMENT_LADDER);
+    PutLobbyWord(&answer, bWorld ? LOBBY_WORLD_LADDER : LOBBY_TOURNAMENT_LADDER);
     const size_t nShown = std::min(rows.size(), kLadderRows);
-    PutWord(&answer, uint32_t(nShown + 1));
+    PutLobbyWord(&answer, uint32_t(nShown + 1));
     for (size_t i = 0; i < nShown; ++i)
         PutLadderEntry(&answer, int32_t(i + 1), rows[i].nGames, rows[i].nPoints, rows[i].name);
     const User& user = m_Users.at(from);

@@ -3,12 +3,10 @@
 // file is sent packed (3011) to a user who asks for it (3010). Only a file the scenario names
 // is served, from the files folder, and only up to what one message carries.
 #include "LobbyServer.h"
+#include "LobbyServerWire.h"
 
-#include "lobby/LobbyMessages.h"
-#include "lobby/LobbyWrappers.h"
 #include "lobby/Packers.h"
 
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -20,20 +18,13 @@ constexpr uintmax_t kMaxServedFileBytes = 4u << 20;
 constexpr size_t kMaxPackedFileBytes = 1000000;
 constexpr size_t kFileDataHeader = 76;
 
-void PutWord(std::vector<uint8_t>* pOut, uint32_t dw)
-{
-    uint8_t b[4];
-    WriteLobbyWord(b, dw);
-    pOut->insert(pOut->end(), b, b + 4);
-}
-
 } // namespace
 
 void CLobbyServer::AnnounceFile(DPID to, const LobbyScenarioFile& file)
 {
     std::vector<uint8_t> announce;
-    PutWord(&announce, LOBBY_FILE_ANNOUNCE);
-    PutWord(&announce, file.dwKind);
+    PutLobbyWord(&announce, LOBBY_FILE_ANNOUNCE);
+    PutLobbyWord(&announce, file.dwKind);
     // "link\nseconds\nname"; the arena texture has no link of its own.
     const std::string text =
         (file.link.empty() ? std::string("-") : file.link) + "\n" + std::to_string(file.dwSeconds) + "\n" + file.name;
@@ -81,12 +72,10 @@ void CLobbyServer::SendFile(DPID from, const uint8_t* pMessage, size_t cbMessage
         return;
     }
     std::vector<uint8_t> data;
-    PutWord(&data, LOBBY_FILE_DATA);
-    PutWord(&data, dwKind);
-    uint8_t szName[kLobbyNameField] = {};
-    std::memcpy(szName, name.data(), name.size());
-    data.insert(data.end(), szName, szName + kLobbyNameField);
-    PutWord(&data, dwLength);
+    PutLobbyWord(&data, LOBBY_FILE_DATA);
+    PutLobbyWord(&data, dwKind);
+    PutLobbyName(&data, name);
+    PutLobbyWord(&data, dwLength);
     data.insert(data.end(), packed.begin(), packed.end());
     static_assert(kFileDataHeader == 8 + kLobbyNameField + 4, "the file's bytes follow the name and length");
     Send(from, data);
