@@ -193,7 +193,12 @@ void CLobbyServer::HandleMessage(DPID from, const uint8_t* pMessage, size_t cbMe
     if (!CheckLobbyMessage(pMessage, cbMessage, &why)) return Drop(from, pMessage, cbMessage, why.c_str());
     const uint32_t dwType = W(pMessage, 0);
     if (IsLobbyServerMessageType(dwType)) return Drop(from, pMessage, cbMessage, "only the lobby server sends it");
-    if (dwType == LOBBY_ENCRYPTED) return HandleEncrypted(from, pMessage, cbMessage);
+    // What a player sends before his log-on. (The results of an earlier lobby match, 3052, are
+    // sent again as soon as the player has joined, before he logs on.)
+    switch (dwType) {
+    case LOBBY_ENCRYPTED: return HandleEncrypted(from, pMessage, cbMessage);
+    default: break;
+    }
     if (!IsLoggedOn(from)) return Drop(from, pMessage, cbMessage, "the sender is not logged on");
     // Whatever DPID a message names as its sender, the transport's is the one acted for and
     // answered.
