@@ -3,6 +3,7 @@
 #include "LayerInternal.h"
 #include "win/platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +34,9 @@ std::mutex g_scriptLock;
 std::deque<ScriptEvent> g_events;
 std::deque<int> g_answers;
 bool g_playing = false;
-// The wait at the front of the events (its line, 0 for none), whether its text has been written
-// since it came to the front, and the clock's time it began to wait (0 before its time).
+// The first wait among the events (its line, 0 for none), whether its text has been written
+// since it began to watch (at the start, or when the wait before it was over), and the clock's
+// time it began to wait (when it was due).
 std::mutex g_waitLock;
 int g_nWaitLine = 0;
 std::string g_waitText;
@@ -42,17 +44,20 @@ bool g_bWaitSeen = false;
 uint32_t g_waitFrom = 0;
 bool g_bWaitBegun = false;
 
-// Under g_scriptLock: the front event, when it is a wait, watches the lines written from now on.
-void WatchForFrontWait()
+// Under g_scriptLock: the first wait among the events watches the lines written from now on
+// (bAnew: the events are a new script's).
+void WatchForNextWait(bool bAnew = false)
 {
+    auto wait = std::find_if(g_events.begin(), g_events.end(), [](const ScriptEvent& e) { return e.kind == ScriptEvent::Wait; });
     std::lock_guard<std::mutex> lock(g_waitLock);
-    if (g_events.empty() || g_events.front().kind != ScriptEvent::Wait) {
+    if (bAnew) g_nWaitLine = 0;
+    if (wait == g_events.end()) {
         g_nWaitLine = 0;
         return;
     }
-    if (g_nWaitLine == g_events.front().line) return;
-    g_nWaitLine = g_events.front().line;
-    g_waitText = g_events.front().file;
+    if (g_nWaitLine == wait->line) return;
+    g_nWaitLine = wait->line;
+    g_waitText = wait->file;
     g_bWaitSeen = false;
     g_bWaitBegun = false;
 }
@@ -235,7 +240,7 @@ bool WaitOver(uint32_t now)
     {
         std::lock_guard<std::mutex> lock(g_scriptLock);
         wait = g_events.front();
-        WatchForFrontWait();
+        WatchForNextWait();
         std::lock_guard<std::mutex> waitLock(g_waitLock);
         if (!g_bWaitBegun) {
             g_bWaitBegun = true;
@@ -244,7 +249,6 @@ bool WaitOver(uint32_t now)
         bSeen = g_bWaitSeen;
         from = g_waitFrom;
         if (bSeen) {
-            g_nWaitLine = 0;
             const uint32_t late = now - wait.time;
             for (ScriptEvent& later : g_events) later.time += late;
         }
@@ -277,7 +281,7 @@ void PlayInputScript(uint32_t now)
             if (g_playing || g_events.empty()) return;
             event = g_events.front();
             g_events.pop_front();
-            WatchForFrontWait();
+            WatchForNextWait();
             g_playing = true;
         }
         const bool bPlayed = Play(event);
@@ -336,7 +340,7 @@ bool PlatformSetInputScriptText(const std::string& text, std::string* pError)
     }
     std::lock_guard<std::mutex> lock(g_scriptLock);
     g_events = std::move(starts.front());
-    WatchForFrontWait();
+    WatchForNextWait(true);
     g_answers.clear();
     g_nScriptStart = 0;
     return true;
@@ -378,7 +382,7 @@ bool PlatformLoadInputScript(const std::string& path, std::string* pError)
     }
     std::lock_guard<std::mutex> lock(g_scriptLock);
     g_events = std::move(events);
-    WatchForFrontWait();
+    WatchForNextWait(true);
     g_answers.clear();
     g_nScriptStart = nStart;
     return true;

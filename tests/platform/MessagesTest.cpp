@@ -322,11 +322,12 @@ TEST_F(WindowFixture, ScriptedFocusChangesReachTheMainWindow)
     EXPECT_EQ(focus, (std::vector<WPARAM>{FALSE, TRUE}));
 }
 
-// A wait holds the script until its text is written, counting only what came after the event
-// before it, and the events after it keep their distance from it.
+// A wait holds the script until its text is written, counting what came since the wait before
+// it (or since the start), and the events after it keep their distance from it.
 TEST_F(WindowFixture, AScriptedWaitHoldsTheLaterEventsUntilItsTextIsWritten)
 {
-    ASSERT_TRUE(PlatformSetInputScriptText("1100 move 1 1\n1100 wait 3000 the door opens\n1200 close\n", nullptr));
+    ASSERT_TRUE(PlatformSetInputScriptText(
+        "1100 wait 3000 the door opens\n1200 move 1 1\n1200 wait 3000 the door opens\n1300 close\n", nullptr));
     MSG msg;
     int passes = 0;
     bool bEarly = false, bLate = false;
@@ -335,12 +336,12 @@ TEST_F(WindowFixture, AScriptedWaitHoldsTheLaterEventsUntilItsTextIsWritten)
         const uint32_t now = timeGetTime();
         if (!bEarly && now >= 1050) {
             bEarly = true;
-            OutputDebugStringA("before the move: the door opens");
+            OutputDebugStringA("before its time: the door opens");
         }
         if (!bLate && now >= 1500) {
             bLate = true;
             written = now;
-            OutputDebugStringA("and now the door opens at last");
+            OutputDebugStringA("and now the door opens again");
         }
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) break;
@@ -351,7 +352,7 @@ TEST_F(WindowFixture, AScriptedWaitHoldsTheLaterEventsUntilItsTextIsWritten)
         }
     }
     EXPECT_FALSE(IsWindow(hwnd));
-    // Seen at the next pass after it was written, the close 100 ms after that.
+    // The second wait saw the second line at the next pass, the close came 100 ms after that.
     EXPECT_GE(timeGetTime(), written + 100);
     EXPECT_LE(timeGetTime(), written + 130);
 }
