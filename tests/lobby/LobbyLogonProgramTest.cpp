@@ -108,12 +108,13 @@ TEST(LobbyLogonProgram, TheLoginWindowShowsOkOnlyWithAPasswordOfFiveCharacters)
 
 // The lobby server (its user alice, the extra words on its command line) on a port of the
 // run's own, and the game's run against it on the real clock (the server answers in real
-// time): the login window, the password typed, OK, then the further lines, each timed from OK.
+// time): the login window, the password typed, OK, then the further lines, each timed from OK
+// or, when the server's answer comes later, from the trace's answer.
 struct CServerRun {
     ProgramRun run;
     std::string serverLog;
 };
-void RunAgainstServer(const CNetGameFolder& folder, const std::string& password,
+void RunAgainstServer(const CNetGameFolder& folder, const std::string& password, const std::string& answer,
                       const std::vector<std::pair<int, std::string>>& after, const std::vector<std::string>& extra,
                       CServerRun* pOut)
 {
@@ -124,9 +125,9 @@ void RunAgainstServer(const CNetGameFolder& folder, const std::string& password,
     ASSERT_TRUE(server.AddUser("alice", kPassword));
     ASSERT_TRUE(server.Start()) << server.Log();
     EXPECT_NE(server.Log().find("127.0.0.1"), std::string::npos) << "it says where it listens\n" << server.Log();
-    std::string script = Line(5000, kPasswordField) + TypeAt(5000, password);
+    std::string script = WaitLine(4000, 120000, kLoginWindowOpens) + Line(5000, kPasswordField) + TypeAt(5000, password);
     const int nOkMs = 5000 + 150 * int(password.size()) + 1000;
-    script += Line(nOkMs, kOK);
+    script += Line(nOkMs, kOK) + WaitLine(nOkMs + 1, 120000, answer);
     for (const auto& [nAfterMs, line] : after) script += Line(nOkMs + nAfterMs, line);
     pOut->run = RunProgram(LobbyRunOptions(folder, script, true));
     server.Stop();
@@ -149,7 +150,7 @@ TEST(LobbyLogonProgram, TheServerAcceptsTheLogOnAndTheLobbyWaitsUntilBack)
     CNetGameFolder folder;
     CServerRun r;
     ASSERT_NO_FATAL_FAILURE(
-        RunAgainstServer(folder, kPassword, {{8000, kBack}, {12000, kBack}, {16000, "close"}}, {}, &r));
+        RunAgainstServer(folder, kPassword, "LogonToLobby() = 1", {{8000, kBack}, {12000, kBack}, {16000, "close"}}, {}, &r));
     EXPECT_NE(r.serverLog.find("log-on of \"alice\" from DPID 2 accepted"), std::string::npos) << r.serverLog
                                                                                                << r.run.err;
     EXPECT_NE(r.run.err.find("LogonToLobby() = 1"), std::string::npos) << r.run.err;
@@ -165,7 +166,7 @@ TEST(LobbyLogonProgram, AWrongPasswordShowsTheBootText)
     CNetGameFolder folder;
     CServerRun r;
     ASSERT_NO_FATAL_FAILURE(RunAgainstServer(
-        folder, "wonderlan", {{6000, "screenshot booted.png"}, {6500, kOK}, {10000, "close"}}, {}, &r));
+        folder, "wonderlan", "The lobby server ended the log-on", {{6000, "screenshot booted.png"}, {6500, kOK}, {10000, "close"}}, {}, &r));
     EXPECT_NE(r.serverLog.find("refused: reason 3"), std::string::npos) << r.serverLog;
     EXPECT_NE(r.run.err.find("The lobby server ended the log-on: reason 3"), std::string::npos) << r.run.err;
     EXPECT_NE(r.run.err.find("LogonToLobby() = 0"), std::string::npos) << r.run.err;
@@ -182,7 +183,7 @@ TEST(LobbyLogonProgram, AnOldProgramIsToldOfTheNewVersionWithALinkToItsPage)
     // a window records the address.
     CNetGameFolder folder;
     CServerRun r;
-    ASSERT_NO_FATAL_FAILURE(RunAgainstServer(folder, kPassword,
+    ASSERT_NO_FATAL_FAILURE(RunAgainstServer(folder, kPassword, "The lobby server ended the log-on",
                                              {{6000, "screenshot new_version.png"}, {6500, "click 320 372"},
                                               {7500, kOK}, {11000, "close"}},
                                              {"--min-version=255.0.0.0"}, &r));
