@@ -39,7 +39,8 @@ TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
     // the next insignia (the first is the host's), gets ready and says hello.
     CClockScript g;
     TcpIpRoad(g, k, 8000, 3000, kJoin, "eve", 24000);
-    g.At(31000 * k, WaitFor(kSessionShown, 90000 * k)).At(32000 * k, kFirstSession).At(33000 * k, kOK);
+    g.At(31000 * k, WaitFor(kSessionShown, 90000 * k)).At(32000 * k, kFirstSession);
+    g.At(32000 * k + 1, WaitFor(kSessionShown, 60000 * k)).At(33000 * k, kOK);
     g.At(33000 * k + 1, WaitFor(kInTheRoom, 60000 * k)).At(40000 * k, kNextInsignia).At(43000 * k, kOK).At(52000 * k, ReadyBox(1));
     g.At(54000 * k, kChatLine).Type("hello").At(56000 * k, "key VK_RETURN");
     g.At(58000 * k, "screenshot room_guest.png");
@@ -149,7 +150,8 @@ TEST(BriefingRoomProgram, AGuestRefusesAStartWhosePlayersDifferAndTheHostIsToldN
     TcpIpRoad(g, k, 8000, 3000, kJoin, "eve", 24000);
     // His player set-up opens as he enters (its OK is taken until it is: the room's OK, where
     // it lies, is hidden from guests).
-    g.At(31000 * k, WaitFor(kSessionShown, 90000 * k)).At(32000 * k, kFirstSession).At(33000 * k, kOK);
+    g.At(31000 * k, WaitFor(kSessionShown, 90000 * k)).At(32000 * k, kFirstSession);
+    g.At(32000 * k + 1, WaitFor(kSessionShown, 60000 * k)).At(33000 * k, kOK);
     g.At(33000 * k + 1, WaitFor(kInTheRoom, 60000 * k)).At(38000 * k, kOK).At(41000 * k, kOK).At(44000 * k, kOK);
     g.At(47000 * k, ReadyBox(1));
     g.At(66000 * k, WaitFor("The host's start is refused", 90000 * k)).At(67000 * k, "screenshot box.png").At(68000 * k, "key VK_RETURN");

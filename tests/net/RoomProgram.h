@@ -138,12 +138,19 @@ inline std::vector<int> FirstFrontEndCommands(const ProgramRun& run, size_t n)
 }
 
 // From the main menu, up at nFromMs, to the TCP/IP screen of a host (kHost) or a guest (kJoin),
-// a step each nStepMs; the player's name typed, the screen's OK at nOkMs (each time times k).
+// a step each nStepMs once the step before has been taken (a loaded machine opens each screen
+// later); the player's name typed, the screen's OK at nOkMs (each time times k).
 inline void TcpIpRoad(CClockScript& s, int k, int nFromMs, int nStepMs, const char* pszHostOrJoin,
                       const std::string& name, int nOkMs)
 {
-    s.At(nFromMs * k, kMultiPlayer).At((nFromMs + nStepMs) * k, pszHostOrJoin);
-    s.At((nFromMs + 2 * nStepMs) * k, kTcpIp).At((nFromMs + 3 * nStepMs) * k, kNameField).Type(name);
+    // Each menu says its command as it opens: the main menu's, the multiplayer menu's, the
+    // protocol menu's, the TCP/IP screen's.
+    const int nLimitMs = 60000 * k;
+    s.At((nFromMs - nStepMs) * k, WaitFor("Front-end command 19001", nLimitMs)).At(nFromMs * k, kMultiPlayer);
+    s.At(nFromMs * k + 1, WaitFor("Front-end command 19017", nLimitMs)).At((nFromMs + nStepMs) * k, pszHostOrJoin);
+    s.At((nFromMs + nStepMs) * k + 1, WaitFor("Front-end command 19002", nLimitMs)).At((nFromMs + 2 * nStepMs) * k, kTcpIp);
+    s.At((nFromMs + 2 * nStepMs) * k + 1, WaitFor("Front-end command 19012", nLimitMs));
+    s.At((nFromMs + 3 * nStepMs) * k, kNameField).Type(name);
     s.At(nOkMs * k, kOK);
 }
 
@@ -188,7 +195,8 @@ inline void HostOpensTheRoom(CClockScript& h, int k)
 inline void GuestJoins(CClockScript& g, int k, const std::string& name, int nPickMs)
 {
     TcpIpRoad(g, k, 8000, 3000, kJoin, name, kSettledMs + 500);
-    g.At(nPickMs * k - 1, WaitFor(kSessionOfThree, 90000 * k)).At(nPickMs * k, kFirstSession).At((nPickMs + 500) * k, kOK);
+    g.At(nPickMs * k - 1, WaitFor(kSessionOfThree, 90000 * k)).At(nPickMs * k, kFirstSession);
+    g.At(nPickMs * k + 1, WaitFor(kSessionShown, 60000 * k)).At((nPickMs + 500) * k, kOK);
     g.At((nPickMs + 500) * k + 1, WaitFor(kInTheRoom, 60000 * k)).At((nPickMs + 5500) * k, kOK);
     g.At((nPickMs + 7500) * k, kOK);
 }
