@@ -58,6 +58,9 @@ inline constexpr const char* kSessionShown = "The session browser shows";
 // A session browser shows the host's session with room for three (a guest's wait: the host has
 // settled the game's arena).
 inline constexpr const char* kSessionOfThree = "/3)";
+// The same with no guest in it yet, and with one: a guest who is to come second waits for the first.
+inline constexpr const char* kSessionOfThreeEmpty = "(1/3)";
+inline constexpr const char* kSessionOfThreeWithOne = "(2/3)";
 inline constexpr const char* kHostMayStart = "The game host may start";
 inline constexpr const char* kMatchPlays = "OnStartGame(): Done";
 inline constexpr const char* kMatchOver = "Calculate Winner";
@@ -188,14 +191,16 @@ inline void HostOpensTheRoom(CClockScript& h, int k)
 
 // A guest's way to the session browser, open from kSettledMs on; he chooses the session at nPickMs
 // (after the browser's second look, five seconds after the first), or once the browser shows it
-// with room for three, then OK on his player set-up (his last choice) 5 s after he is in the room.
+// with room for three (pszSession: as the browser shows it, kSessionOfThree for any number of
+// players in it), then OK on his player set-up (his last choice) 5 s after he is in the room.
 // Guests who join at once may announce clashing choices: the host clears the later one and his
 // room sends him back to the set-up, whose OK he takes again 2 s later (in the room the OK is
 // hidden from guests, and the click does nothing).
-inline void GuestJoins(CClockScript& g, int k, const std::string& name, int nPickMs)
+inline void GuestJoins(CClockScript& g, int k, const std::string& name, int nPickMs,
+                       const char* pszSession = kSessionOfThree)
 {
     TcpIpRoad(g, k, 8000, 3000, kJoin, name, kSettledMs + 500);
-    g.At(nPickMs * k - 1, WaitFor(kSessionOfThree, 90000 * k)).At(nPickMs * k, kFirstSession);
+    g.At(nPickMs * k - 1, WaitFor(pszSession, 90000 * k)).At(nPickMs * k, kFirstSession);
     g.At(nPickMs * k + 1, WaitFor(kSessionShown, 60000 * k)).At((nPickMs + 500) * k, kOK);
     g.At((nPickMs + 500) * k + 1, WaitFor(kInTheRoom, 60000 * k)).At((nPickMs + 5500) * k, kOK);
     g.At((nPickMs + 7500) * k, kOK);
