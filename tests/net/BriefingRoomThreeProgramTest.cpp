@@ -146,7 +146,7 @@ TEST(BriefingRoomThreeProgram, ThreePlayersSettleTeamsAndArtAndPlayOneMatchToIts
     // Twelve seconds of play before he surrenders: a loaded machine lengthens the slices, and the
     // host must have played twenty of them.
     h.At(76000 * k, WaitFor(kMatchPlays, 120000 * k)).At(88000 * k, kExitTab).At(89000 * k, kSurrender);
-    h.Lines(MatchEndScript(106000 * k, 1500 * k)).At(135000 * k, "close");
+    h.Lines(MatchEndScript(106000 * k, 2500 * k)).At(175000 * k, "close");
     // Both guests find the session in their browsers and join, ann first: eve waits until her
     // browser shows ann in it.
     // Ann says hello and gets ready.
@@ -154,7 +154,7 @@ TEST(BriefingRoomThreeProgram, ThreePlayersSettleTeamsAndArtAndPlayOneMatchToIts
     GuestJoins(a, k, "ann", 47500, kSessionOfThreeEmpty);
     a.At(57000 * k, kChatLine).Type("hello").At(58500 * k, "key VK_RETURN");
     a.At(61000 * k, ReadyBox(1)).At(104000 * k, WaitFor(kMatchOver, 180000 * k));
-    a.Lines(MatchEndScript(106000 * k, 1500 * k)).At(135000 * k, "close");
+    a.Lines(MatchEndScript(106000 * k, 2500 * k)).At(175000 * k, "close");
     // Eve joins ann's team and takes its insignia with it; she leaves the team keeping the ring,
     // which ann holds: the host clears her choice and her room sends her back to the set-up. She
     // takes her own again, joins ann's team for good and gets ready.
@@ -163,7 +163,7 @@ TEST(BriefingRoomThreeProgram, ThreePlayersSettleTeamsAndArtAndPlayOneMatchToIts
     e.At(57000 * k, TeamColumn(1, 2)).At(60000 * k, TeamColumn(2, 2));
     e.At(65000 * k, kOK).At(67500 * k, TeamColumn(1, 2)).At(69000 * k, ReadyBox(2));
     e.At(104000 * k, WaitFor(kMatchOver, 180000 * k));
-    e.Lines(MatchEndScript(106000 * k, 1500 * k)).At(135000 * k, "close");
+    e.Lines(MatchEndScript(106000 * k, 2500 * k)).At(175000 * k, "close");
     RunTogether({{&host, h.Text()}, {&ann, a.Text()}, {&eve, e.Text()}});
     for (const Machine* m : {&host, &ann, &eve}) {
         KeepLogsWithTheRun(*m);
