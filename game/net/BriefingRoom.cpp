@@ -651,6 +651,8 @@ void CBriefingRoom::RefreshPlayers()
     if (IsTableHost(g_NetPlayers))
         if (CDDWindow* pOK = GetDlgItem(1)) {
             const bool bAllowed = IsStartAllowed(g_NetPlayers);
+            if (bAllowed && !m_bStartAllowed) EngineTrace("The game host may start: every player is ready");
+            m_bStartAllowed = bAllowed;
             SetWindowVisible(pOK, bAllowed);
             SetWindowEnabled(pOK, bAllowed);
         }

@@ -74,6 +74,8 @@ private:
     CChatEdit* m_pChatLine = nullptr;
     PlayerInfoWnd* m_apRows[8] = {};
     LandscapePreview* m_pPreview = nullptr;
+    // Whether the host's start was allowed at the last refresh (the trace tells each change to it).
+    bool m_bStartAllowed = false;
 };
 
 // The room that exists, or null.

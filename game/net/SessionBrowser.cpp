@@ -8,6 +8,8 @@
 #include "shell/Shell.h"
 #include "shell/TraceFile.h"
 
+#include "3derr.h"
+
 #include "win/windows.h"
 
 #include <cstdio>
@@ -105,6 +107,7 @@ void CSessionBrowser::FillTree()
     const int nSelected = FindSession(m_guidSelected);
     for (size_t i = 0; i < m_Sessions.size(); ++i) {
         const std::string row = SessionRowText(m_Sessions[i]);
+        EngineTrace("The session browser shows %s", row.c_str());
         TVINSERTSTRUCT insert{};
         insert.hParent = TVI_ROOT;
         insert.hInsertAfter = TVI_LAST;

@@ -3,7 +3,10 @@
 #include "LayerInternal.h"
 #include "win/platform.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -16,13 +19,14 @@ using namespace kv;
 namespace {
 
 struct ScriptEvent {
-    enum Kind { KeyDown, KeyUp, Key, Move, ButtonDown, ButtonUp, Click, Answer, Screenshot, Close, Activate, Deactivate } kind;
+    enum Kind { KeyDown, KeyUp, Key, Move, ButtonDown, ButtonUp, Click, Answer, Screenshot, Close, Activate, Deactivate, Wait } kind;
     uint32_t time = 0;
     int vk = 0;
     int x = 0, y = 0;
     int button = 0;
     int answer = 0;
-    std::string file;
+    std::string file;     // the screenshot's file; the text a wait waits for
+    uint32_t limit = 0;   // how long a wait waits at most
     int line = 0;
 };
 
@@ -30,6 +34,34 @@ std::mutex g_scriptLock;
 std::deque<ScriptEvent> g_events;
 std::deque<int> g_answers;
 bool g_playing = false;
+// The first wait among the events (its line, 0 for none), whether its text has been written
+// since it began to watch (at the start, or when the wait before it was over), and the clock's
+// time it began to wait (when it was due).
+std::mutex g_waitLock;
+int g_nWaitLine = 0;
+std::string g_waitText;
+bool g_bWaitSeen = false;
+uint32_t g_waitFrom = 0;
+bool g_bWaitBegun = false;
+
+// Under g_scriptLock: the first wait among the events watches the lines written from now on
+// (bAnew: the events are a new script's).
+void WatchForNextWait(bool bAnew = false)
+{
+    auto wait = std::find_if(g_events.begin(), g_events.end(), [](const ScriptEvent& e) { return e.kind == ScriptEvent::Wait; });
+    std::lock_guard<std::mutex> lock(g_waitLock);
+    if (bAnew) g_nWaitLine = 0;
+    if (wait == g_events.end()) {
+        g_nWaitLine = 0;
+        return;
+    }
+    if (g_nWaitLine == wait->line) return;
+    g_nWaitLine = wait->line;
+    g_waitText = wait->file;
+    g_bWaitSeen = false;
+    g_bWaitBegun = false;
+}
+
 // The start of the program the loaded script's events are of: 1 for the first, 0 for a script
 // of one start.
 int g_nScriptStart = 0;
@@ -113,6 +145,12 @@ bool ParseScript(const std::string& text, const std::string& name, ScriptStarts*
             size_t at = content.find(verb) + verb.size();
             event.file = Trim(content.substr(at));
             if (event.file.empty()) return fail("screenshot takes a file name");
+        } else if (EqualNoCase(verb, "wait")) {
+            event.kind = ScriptEvent::Wait;
+            if (args.size() < 2 || !ParseNumber(args[0], 0x7FFFFFFFu, &event.limit))
+                return fail("wait takes a limit in milliseconds and a text");
+            size_t at = content.find(args[0], content.find(verb) + verb.size()) + args[0].size();
+            event.file = Trim(content.substr(at));
         } else if (EqualNoCase(verb, "close")) {
             event.kind = ScriptEvent::Close;
             if (!wantArgs(0)) return fail("close takes nothing more");
@@ -187,8 +225,39 @@ bool Play(const ScriptEvent& e)
     case ScriptEvent::Close: InjectClose(); break;
     case ScriptEvent::Activate: InjectActivate(true); break;
     case ScriptEvent::Deactivate: InjectActivate(false); break;
+    case ScriptEvent::Wait: break;
     }
     return true;
+}
+
+// The front event is a wait that is due: true when its text has come (the later events are put
+// off by as long as it came after the wait's time). A wait whose limit passes stops the program.
+bool WaitOver(uint32_t now)
+{
+    ScriptEvent wait;
+    bool bSeen = false;
+    uint32_t from = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_scriptLock);
+        wait = g_events.front();
+        WatchForNextWait();
+        std::lock_guard<std::mutex> waitLock(g_waitLock);
+        if (!g_bWaitBegun) {
+            g_bWaitBegun = true;
+            g_waitFrom = now;
+        }
+        bSeen = g_bWaitSeen;
+        from = g_waitFrom;
+        if (bSeen) {
+            const uint32_t late = now - wait.time;
+            for (ScriptEvent& later : g_events) later.time += late;
+        }
+    }
+    if (bSeen || now - from <= wait.limit) return bSeen;
+    Note("input script line %d: waited %u ms in vain for \"%s\"", wait.line, now - from, wait.file.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(3);
 }
 
 } // namespace
@@ -199,12 +268,20 @@ void PlayInputScript(uint32_t now)
 {
     // Events run without the lock: they post messages and may take answers.
     for (;;) {
-        ScriptEvent event;
+        bool bWait = false;
         {
             std::lock_guard<std::mutex> lock(g_scriptLock);
             if (g_playing || g_events.empty() || int32_t(now - g_events.front().time) < 0) return;
+            bWait = g_events.front().kind == ScriptEvent::Wait;
+        }
+        if (bWait && !WaitOver(now)) return;
+        ScriptEvent event;
+        {
+            std::lock_guard<std::mutex> lock(g_scriptLock);
+            if (g_playing || g_events.empty()) return;
             event = g_events.front();
             g_events.pop_front();
+            WatchForNextWait();
             g_playing = true;
         }
         const bool bPlayed = Play(event);
@@ -216,6 +293,18 @@ void PlayInputScript(uint32_t now)
             return;
         }
     }
+}
+
+bool ScriptWaitsForText()
+{
+    std::lock_guard<std::mutex> lock(g_waitLock);
+    return g_nWaitLine != 0 && !g_bWaitSeen;
+}
+
+void WatchWrittenText(const char* pszText)
+{
+    std::lock_guard<std::mutex> lock(g_waitLock);
+    if (g_nWaitLine != 0 && !g_bWaitSeen && std::strstr(pszText, g_waitText.c_str())) g_bWaitSeen = true;
 }
 
 int TakeScriptedAnswer()
@@ -251,6 +340,7 @@ bool PlatformSetInputScriptText(const std::string& text, std::string* pError)
     }
     std::lock_guard<std::mutex> lock(g_scriptLock);
     g_events = std::move(starts.front());
+    WatchForNextWait(true);
     g_answers.clear();
     g_nScriptStart = 0;
     return true;
@@ -292,6 +382,7 @@ bool PlatformLoadInputScript(const std::string& path, std::string* pError)
     }
     std::lock_guard<std::mutex> lock(g_scriptLock);
     g_events = std::move(events);
+    WatchForNextWait(true);
     g_answers.clear();
     g_nScriptStart = nStart;
     return true;

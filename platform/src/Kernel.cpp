@@ -3,6 +3,7 @@
 #include "win/platform.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -89,14 +90,35 @@ BOOL Fail(DWORD error)
     return FALSE;
 }
 
+namespace {
+
+// Writes a line of the layer's to standard error (when bPrint) and shows it to the input
+// script's wait.
+void WriteLayerLine(bool bPrint, const char* fmt, va_list args)
+{
+    va_list measure;
+    va_copy(measure, args);
+    const int n = std::vsnprintf(nullptr, 0, fmt, measure);
+    va_end(measure);
+    std::string text(size_t(n > 0 ? n : 0) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), fmt, args);
+    if (bPrint) {
+        std::fputs("platform: ", stderr);
+        std::fputs(text.c_str(), stderr);
+        std::fputc('\n', stderr);
+    }
+    WatchWrittenText(text.c_str());
+}
+
+} // namespace
+
 void Trace(const char* fmt, ...)
 {
-    if (!PlatformTraceOn()) return;
+    const bool bPrint = PlatformTraceOn();
+    if (!bPrint && !ScriptWaitsForText()) return;
     va_list args;
     va_start(args, fmt);
-    std::fputs("platform: ", stderr);
-    std::vfprintf(stderr, fmt, args);
-    std::fputc('\n', stderr);
+    WriteLayerLine(bPrint, fmt, args);
     va_end(args);
 }
 
@@ -104,9 +126,7 @@ void Note(const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    std::fputs("platform: ", stderr);
-    std::vfprintf(stderr, fmt, args);
-    std::fputc('\n', stderr);
+    WriteLayerLine(true, fmt, args);
     va_end(args);
 }
 
@@ -194,7 +214,9 @@ bool PlatformTraceOn()
 
 void OutputDebugStringA(LPCSTR lpOutputString)
 {
-    if (!lpOutputString || !PlatformTraceOn()) return;
+    if (!lpOutputString) return;
+    WatchWrittenText(lpOutputString);
+    if (!PlatformTraceOn()) return;
     std::fputs(lpOutputString, stderr);
     size_t n = std::strlen(lpOutputString);
     if (n == 0 || lpOutputString[n - 1] != '\n') std::fputc('\n', stderr);

@@ -104,6 +104,10 @@ void PlayInputScript(uint32_t now);
 // The answer for the next message box, if the script gave one (IDOK ...), else 0.
 int TakeScriptedAnswer();
 bool ScriptFinished();
+// Whether the script waits for a text in what the program writes to its trace, and each such text
+// (a trace line, a note, the game's debugger output: printed or not) as it is written.
+bool ScriptWaitsForText();
+void WatchWrittenText(const char* pszText);
 // Which start of a script of several starts this program plays (1 for the first); 0 for a
 // script of one start or none.
 int InputScriptStart();

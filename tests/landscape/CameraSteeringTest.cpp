@@ -148,9 +148,11 @@ TEST_F(CameraSteeringTest, PointerOnTheLeftEdgeMovesOrTurnsWithCtrl)
         g_CameraController->m_Options.m_bEdgeScrollNeedsCtrl = c.bInvert;
         g_bCtrlHeld = c.bCtrl;
         g_ptLastMouse = {0, 200};
+        // The pointer rests on the edge through half a second of frames a sixtieth apart. (One
+        // step of half a second would meet the edge lists' cut of as much: whether the interval
+        // the first frame opened survived it would hang on the rounding of the clock's seconds.)
         const float t = camera._Last_Time + 2.0f;
-        camera.Update(t);
-        camera.Update(t + 0.5f);
+        for (int i = 0; i <= 30; ++i) camera.Update(t + float(i) / 60.0f);
         if (c.bTurns) {
             EXPECT_LT(camera._Current_Spin.y, 0.0f) << c.bCtrl << c.bInvert;
             EXPECT_FLOAT_EQ(camera._Current_Velocity.x, 0.0f);

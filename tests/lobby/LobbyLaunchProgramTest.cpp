@@ -22,19 +22,19 @@ namespace {
 
 
 // The lobby account of the user, his password typed into the login window and OK; then the
-// run ends a while after the launch.
+// run ends a while after its trace says lastText.
 ProgramRunOptions UserRun(const CNetGameFolder& folder, uint16_t nLobbyPort, uint16_t nGamePort,
-                          const std::string& user, const std::string& password)
+                          const std::string& user, const std::string& password, const std::string& lastText)
 {
     std::ofstream ini(folder.Root() / "data" / "KOLVANE.INI", std::ios::app);
     ini << "\n[MultiPlay]\nNumLobby=1\nLobby1=" << kLobbyName << "\nDefLobby=1\n";
     ini << "\n[" << kLobbyName << "]\nServerAddress=127.0.0.1\nServerPort=" << nLobbyPort
         << "\ntcpip=1\nUserName=" << user << "\nSaveDetails=0\n";
     ini.close();
-    std::string script = Line(5000, kPasswordField);
+    std::string script = WaitLine(4000, 120000, kLoginWindowOpens) + Line(5000, kPasswordField);
     int nMs = 5000;
     for (char ch : password) script += Line(nMs += 150, std::string("key ") + ch);
-    script += Line(nMs + 1000, kOK) + Line(nMs + 16000, "close");
+    script += Line(nMs + 1000, kOK) + WaitLine(nMs + 13000, 120000, lastText) + Line(nMs + 16000, "close");
     ProgramRunOptions options;
     options.args = {"/LOBBY"};
     options.env["KOLVANE_ROOT"] = folder.Root().string();
@@ -60,10 +60,16 @@ TEST(LobbyLaunchProgram, TheServersGameTakesBothPlayersIntoTheBriefingRoom)
     ASSERT_TRUE(server.AddUser("bob", "bobsecret"));
     ASSERT_TRUE(server.Start()) << server.Log();
     ProgramRun alice, bob;
-    // Alice logs on first and hosts.
-    std::thread first([&] { alice = RunProgram(UserRun(hostFolder, nLobbyPort, nGamePort, "alice", "wonderland")); });
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    std::thread second([&] { bob = RunProgram(UserRun(guestFolder, nLobbyPort, nGamePort, "bob", "bobsecret")); });
+    // Alice logs on first and hosts: Bob starts once the server has her log-on. Each leaves
+    // after the other is in the room (Alice's session has Bob, Bob is in the room).
+    std::thread first([&] {
+        alice = RunProgram(UserRun(hostFolder, nLobbyPort, nGamePort, "alice", "wonderland", "joined from 127.0.0.1"));
+    });
+    for (int i = 0; i < 12000 && server.Log().find("log-on of \"alice\"") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::thread second([&] {
+        bob = RunProgram(UserRun(guestFolder, nLobbyPort, nGamePort, "bob", "bobsecret", "Front-end command 19005"));
+    });
     first.join();
     second.join();
     server.Stop();

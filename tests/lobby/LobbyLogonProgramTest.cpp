@@ -109,12 +109,13 @@ TEST(LobbyLogonProgram, TheLoginWindowShowsOkOnlyWithAPasswordOfFiveCharacters)
 
 // The lobby server (its user alice, the extra words on its command line) on a port of the
 // run's own, and the game's run against it on the real clock (the server answers in real
-// time): the login window, the password typed, OK, then the further lines, each timed from OK.
+// time): the login window, the password typed, OK, then the further lines, each timed from OK
+// or, when the server's answer comes later, from the trace's answer.
 struct CServerRun {
     ProgramRun run;
     std::string serverLog;
 };
-void RunAgainstServer(const CNetGameFolder& folder, const std::string& password,
+void RunAgainstServer(const CNetGameFolder& folder, const std::string& password, const std::string& answer,
                       const std::vector<std::pair<int, std::string>>& after, const std::vector<std::string>& extra,
                       CServerRun* pOut)
 {
@@ -127,9 +128,10 @@ void RunAgainstServer(const CNetGameFolder& folder, const std::string& password,
     EXPECT_NE(server.Log().find("127.0.0.1"), std::string::npos) << "it says where it listens\n" << server.Log();
     // The field is clicked twice: a program slow to start takes the first click and the first
     // keys at once, and a key before the field has the focus is lost.
-    std::string script = Line(5000, kPasswordField) + Line(5600, kPasswordField) + TypeAt(5600, password);
+    std::string script = WaitLine(4000, 120000, kLoginWindowOpens) + Line(5000, kPasswordField) +
+                         Line(5600, kPasswordField) + TypeAt(5600, password);
     const int nOkMs = 5600 + 150 * int(password.size()) + 1000;
-    script += Line(nOkMs, kOK);
+    script += Line(nOkMs, kOK) + WaitLine(nOkMs + 1, 120000, answer);
     for (const auto& [nAfterMs, line] : after) script += Line(nOkMs + nAfterMs, line);
     pOut->run = RunProgram(LobbyRunOptions(folder, script, true));
     server.Stop();
@@ -152,7 +154,7 @@ TEST(LobbyLogonProgram, TheServerAcceptsTheLogOnAndTheLobbyWaitsUntilBack)
     CNetGameFolder folder;
     CServerRun r;
     ASSERT_NO_FATAL_FAILURE(
-        RunAgainstServer(folder, kPassword, {{8000, kBack}, {12000, kBack}, {16000, "close"}}, {}, &r));
+        RunAgainstServer(folder, kPassword, "LogonToLobby() = 1", {{8000, kBack}, {12000, kBack}, {16000, "close"}}, {}, &r));
     EXPECT_NE(r.serverLog.find("log-on of \"alice\" from DPID 2 accepted"), std::string::npos) << r.serverLog
                                                                                                << r.run.err;
     EXPECT_NE(r.run.err.find("LogonToLobby() = 1"), std::string::npos) << r.run.err;
@@ -168,7 +170,7 @@ TEST(LobbyLogonProgram, AWrongPasswordShowsTheBootText)
     CNetGameFolder folder;
     CServerRun r;
     ASSERT_NO_FATAL_FAILURE(RunAgainstServer(
-        folder, "wonderlan", {{6000, "screenshot booted.png"}, {6500, kOK}, {10000, "close"}}, {}, &r));
+        folder, "wonderlan", "The lobby server ended the log-on", {{6000, "screenshot booted.png"}, {6500, kOK}, {10000, "close"}}, {}, &r));
     EXPECT_NE(r.serverLog.find("refused: reason 3"), std::string::npos) << r.serverLog;
     EXPECT_NE(r.run.err.find("The lobby server ended the log-on: reason 3"), std::string::npos) << r.run.err;
     EXPECT_NE(r.run.err.find("Lobby message shown: \"Wrong password.\"\n"), std::string::npos) << r.run.err;
@@ -186,7 +188,7 @@ TEST(LobbyLogonProgram, AnOldProgramIsToldOfTheNewVersionWithALinkToItsPage)
     // a window records the address.
     CNetGameFolder folder;
     CServerRun r;
-    ASSERT_NO_FATAL_FAILURE(RunAgainstServer(folder, kPassword,
+    ASSERT_NO_FATAL_FAILURE(RunAgainstServer(folder, kPassword, "The lobby server ended the log-on",
                                              {{6000, "screenshot new_version.png"}, {6500, "click 320 372"},
                                               {7500, kOK}, {11000, "close"}},
                                              {"--min-version=255.0.0.0"}, &r));
@@ -220,18 +222,26 @@ TEST(LobbyLogonProgram, EachBootReasonAfterTheLogOnShowsItsTextAndTheLobbyHeldTh
     for (const Case& c : cases) scenario += "boot alice 1 " + std::to_string(c.nReason) + "\n";
     const fs::path scenarioFile = folder.Root() / "boots.txt";
     std::ofstream(scenarioFile) << scenario;
-    // Each round: OK (from the second on), the boot a second after the log-on, the text's OK
-    // (a screen takes clicks once it has come in: a few seconds after each).
+    // Each round: OK on the login window (from the second on) and the log-on's answer, the boot
+    // a second after the log-on and its text, the text's OK and the login window again (a screen
+    // takes clicks once it has come in: a while after its trace).
     constexpr int kRoundMs = 11000;
+    constexpr const char* kWait = "wait 120000 ";
     std::vector<std::pair<int, std::string>> after;
     const int nRounds = int(std::size(cases));
     for (int i = 0; i < nRounds; ++i) {
-        if (i > 0) after.push_back({i * kRoundMs, kOK});
+        if (i > 0) {
+            after.push_back({i * kRoundMs, kOK});
+            after.push_back({i * kRoundMs + 1, kWait + std::string("LogonToLobby() = 1")});
+        }
+        after.push_back({i * kRoundMs + 5000, kWait + std::string("Lobby message shown: \"") + cases[i].pszText + "\""});
         after.push_back({i * kRoundMs + 6500, kOK});
+        after.push_back({i * kRoundMs + 6501, kWait + std::string(kLoginWindowOpens)});
     }
     after.push_back({nRounds * kRoundMs + 1000, "close"});
     CServerRun r;
-    ASSERT_NO_FATAL_FAILURE(RunAgainstServer(folder, kPassword, after, {"--scenario=" + scenarioFile.string()}, &r));
+    ASSERT_NO_FATAL_FAILURE(RunAgainstServer(folder, kPassword, "LogonToLobby() = 1", after,
+                                             {"--scenario=" + scenarioFile.string()}, &r));
     size_t nAt = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nReason);

@@ -24,6 +24,14 @@
 inline constexpr const char* kLobbyName = "Test Lobby";
 inline constexpr const char* kPasswordField = "click 420 191";
 inline std::string Line(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
+// A line that holds the game's script until its trace says the text, at most nLimitMs; the lines
+// after it keep their distance from it.
+inline std::string WaitLine(int nMs, int nLimitMs, const std::string& text)
+{
+    return Line(nMs, "wait " + std::to_string(nLimitMs) + " " + text);
+}
+// The game's trace as its login window opens.
+inline constexpr const char* kLoginWindowOpens = "Front-end command 19012";
 
 class CLobbyServerProcess {
 public:

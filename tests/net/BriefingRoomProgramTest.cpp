@@ -29,21 +29,22 @@ TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
     // the room lets him start (OK stays hidden while anyone is not ready).
     CClockScript h;
     TcpIpRoad(h, k, 8000, 3000, kHost, "hal", 18500);
-    h.At(22000 * k, kPlayStyle).At(25000 * k, kFullStrategy).At(28000 * k, kGameOptions);
+    h.At(21000 * k, WaitFor(kInTheRoom, 60000 * k)).At(22000 * k, kPlayStyle).At(25000 * k, kFullStrategy).At(28000 * k, kGameOptions);
     h.At(32000 * k, kOK).At(35000 * k, kArena).At(39000 * k, kOK).At(42000 * k, kOK);
     h.At(46000 * k, kOK).At(50000 * k, ReadyBox(0));
-    h.At(60000 * k, "screenshot room_host.png");
+    h.At(60000 * k, "screenshot room_host.png").At(61000 * k, WaitFor(kHostMayStart, 90000 * k));
     for (int i = 0; i < 6; ++i) h.At((62000 + 3000 * i) * k, kOK);
-    h.At(88000 * k, "close");
+    h.At(80000 * k, WaitFor(kMatchPlays, 120000 * k)).At(88000 * k, "close");
     // The guest looks for sessions once the host's is there, chooses it in the browser, takes
     // the next insignia (the first is the host's), gets ready and says hello.
     CClockScript g;
     TcpIpRoad(g, k, 8000, 3000, kJoin, "eve", 24000);
-    g.At(32000 * k, kFirstSession).At(33000 * k, kOK);
-    g.At(40000 * k, kNextInsignia).At(43000 * k, kOK).At(52000 * k, ReadyBox(1));
+    g.At(31000 * k, WaitFor(kSessionShown, 90000 * k)).At(32000 * k, kFirstSession);
+    g.At(32000 * k + 1, WaitFor(kSessionShown, 60000 * k)).At(33000 * k, kOK);
+    g.At(33000 * k + 1, WaitFor(kInTheRoom, 60000 * k)).At(40000 * k, kNextInsignia).At(43000 * k, kOK).At(52000 * k, ReadyBox(1));
     g.At(54000 * k, kChatLine).Type("hello").At(56000 * k, "key VK_RETURN");
     g.At(58000 * k, "screenshot room_guest.png");
-    g.At(93000 * k, "close");
+    g.At(85000 * k, WaitFor(kMatchPlays, 150000 * k)).At(93000 * k, "close");
 
     RunTogether({{&host, h.Text()}, {&guest, g.Text()}});
     ASSERT_FALSE(host.run.timedOut) << host.run.err;
@@ -96,10 +97,11 @@ TEST(BriefingRoomProgram, AGuestWhoseHostQuitsLeavesTheRoomForTheBrowser)
     ChooseLast(guest, "02chas11.bmp", "ring.bmp");
     CClockScript h;
     HostOpensTheRoom(h, k);
-    h.At(57000 * k, "close");
+    h.At(49000 * k, WaitFor("DPID 2 joined", 90000 * k)).At(57000 * k, "close");
     CClockScript g;
     GuestJoins(g, k, "eve", 47500);
-    g.At(55000 * k, "screenshot room.png").At(63000 * k, "screenshot after.png").At(64000 * k, "close");
+    g.At(53000 * k, "screenshot room.png").At(62000 * k, WaitFor("Front-end command 19004", 90000 * k));
+    g.At(63000 * k, "screenshot after.png").At(64000 * k, "close");
     RunTogether({{&host, h.Text()}, {&guest, g.Text()}});
     ASSERT_FALSE(host.run.timedOut) << host.run.err;
     ASSERT_FALSE(guest.run.timedOut) << guest.run.err;
@@ -134,22 +136,25 @@ TEST(BriefingRoomProgram, AGuestRefusesAStartWhosePlayersDifferAndTheHostIsToldN
     host.env["KOLVANE_START_ACK_MS"] = "15000";
     CClockScript h;
     TcpIpRoad(h, k, 8000, 3000, kHost, "hal", 18500);
+    h.At(21000 * k, WaitFor(kInTheRoom, 60000 * k));
     // The settings window (Full Strategy, the game options as they come, the first arena), his
     // player set-up (his last choice), ready; one OK once the guest is ready: a click while the
     // host waits for acknowledgements would reach the screen after it.
     h.At(22000 * k, kPlayStyle).At(24500 * k, kFullStrategy).At(27000 * k, kGameOptions).At(30000 * k, kOK);
     h.At(32500 * k, kArena).At(36000 * k, kOK).At(38500 * k, kOK).At(41500 * k, kOK).At(44000 * k, ReadyBox(0));
-    h.At(53000 * k, kOK);
+    h.At(52500 * k, WaitFor(kHostMayStart, 90000 * k)).At(53000 * k, kOK);
     // His message box is up once the wait is over; Enter answers it.
-    h.At(72000 * k, "screenshot box.png").At(73000 * k, "key VK_RETURN");
+    h.At(71000 * k, WaitFor("The network start failed", 90000 * k)).At(72000 * k, "screenshot box.png").At(73000 * k, "key VK_RETURN");
     h.At(78000 * k, "screenshot after.png").At(80000 * k, "close");
     CClockScript g;
     TcpIpRoad(g, k, 8000, 3000, kJoin, "eve", 24000);
     // His player set-up opens as he enters (its OK is taken until it is: the room's OK, where
     // it lies, is hidden from guests).
-    g.At(32000 * k, kFirstSession).At(33000 * k, kOK).At(38000 * k, kOK).At(41000 * k, kOK).At(44000 * k, kOK);
+    g.At(31000 * k, WaitFor(kSessionShown, 90000 * k)).At(32000 * k, kFirstSession);
+    g.At(32000 * k + 1, WaitFor(kSessionShown, 60000 * k)).At(33000 * k, kOK);
+    g.At(33000 * k + 1, WaitFor(kInTheRoom, 60000 * k)).At(38000 * k, kOK).At(41000 * k, kOK).At(44000 * k, kOK);
     g.At(47000 * k, ReadyBox(1));
-    g.At(67000 * k, "screenshot box.png").At(68000 * k, "key VK_RETURN");
+    g.At(66000 * k, WaitFor("The host's start is refused", 90000 * k)).At(67000 * k, "screenshot box.png").At(68000 * k, "key VK_RETURN");
     g.At(76000 * k, "screenshot after.png").At(80000 * k, "close");
     RunTogether({{&host, h.Text()}, {&guest, g.Text()}});
     ASSERT_FALSE(host.run.timedOut) << host.run.err;

@@ -45,6 +45,26 @@ private:
     std::string m_strText;
 };
 
+// A line that holds a machine's script until its program's trace says the text, at most nLimitMs;
+// the lines after it keep their distance from it. A machine waits so for what another machine
+// does, and for what its own program takes long to do (a start, a match).
+inline std::string WaitFor(const std::string& text, int nLimitMs)
+{
+    return "wait " + std::to_string(nLimitMs) + " " + text;
+}
+// What the programs' traces say at the steps the machines wait for.
+inline constexpr const char* kInTheRoom = "Front-end command 19005";
+inline constexpr const char* kSessionShown = "The session browser shows";
+// A session browser shows the host's session with room for three (a guest's wait: the host has
+// settled the game's arena).
+inline constexpr const char* kSessionOfThree = "/3)";
+// The same with no guest in it yet, and with one: a guest who is to come second waits for the first.
+inline constexpr const char* kSessionOfThreeEmpty = "(1/3)";
+inline constexpr const char* kSessionOfThreeWithOne = "(2/3)";
+inline constexpr const char* kHostMayStart = "The game host may start";
+inline constexpr const char* kMatchPlays = "OnStartGame(): Done";
+inline constexpr const char* kMatchOver = "Calculate Winner";
+
 // The places of the screens (the menus' are in MenuPlaces.h).
 inline constexpr const char* kNameField = "click 420 131";
 // The player set-up's insignia bar, one step down: the next insignia.
@@ -121,12 +141,19 @@ inline std::vector<int> FirstFrontEndCommands(const ProgramRun& run, size_t n)
 }
 
 // From the main menu, up at nFromMs, to the TCP/IP screen of a host (kHost) or a guest (kJoin),
-// a step each nStepMs; the player's name typed, the screen's OK at nOkMs (each time times k).
+// a step each nStepMs once the step before has been taken (a loaded machine opens each screen
+// later); the player's name typed, the screen's OK at nOkMs (each time times k).
 inline void TcpIpRoad(CClockScript& s, int k, int nFromMs, int nStepMs, const char* pszHostOrJoin,
                       const std::string& name, int nOkMs)
 {
-    s.At(nFromMs * k, kMultiPlayer).At((nFromMs + nStepMs) * k, pszHostOrJoin);
-    s.At((nFromMs + 2 * nStepMs) * k, kTcpIp).At((nFromMs + 3 * nStepMs) * k, kNameField).Type(name);
+    // Each menu says its command as it opens: the main menu's, the multiplayer menu's, the
+    // protocol menu's, the TCP/IP screen's.
+    const int nLimitMs = 60000 * k;
+    s.At((nFromMs - nStepMs) * k, WaitFor("Front-end command 19001", nLimitMs)).At(nFromMs * k, kMultiPlayer);
+    s.At(nFromMs * k + 1, WaitFor("Front-end command 19017", nLimitMs)).At((nFromMs + nStepMs) * k, pszHostOrJoin);
+    s.At((nFromMs + nStepMs) * k + 1, WaitFor("Front-end command 19002", nLimitMs)).At((nFromMs + 2 * nStepMs) * k, kTcpIp);
+    s.At((nFromMs + 2 * nStepMs) * k + 1, WaitFor("Front-end command 19012", nLimitMs));
+    s.At((nFromMs + 3 * nStepMs) * k, kNameField).Type(name);
     s.At(nOkMs * k, kOK);
 }
 
@@ -157,17 +184,25 @@ inline constexpr int kSettledMs = 40000;
 inline void HostOpensTheRoom(CClockScript& h, int k)
 {
     TcpIpRoad(h, k, 8000, 3000, kHost, "hal", 18500);
-    h.At(22000 * k, kPlayStyle).At(24500 * k, kFullStrategy).At(27000 * k, kGameOptions).At(30000 * k, kOK);
+    h.At(21000 * k, WaitFor(kInTheRoom, 60000 * k)).At(22000 * k, kPlayStyle).At(24500 * k, kFullStrategy).At(27000 * k, kGameOptions).At(30000 * k, kOK);
     h.At(32500 * k, kArena).At(36000 * k, kOneMorePlayer).At(37500 * k, kOK).At(kSettledMs * k, kOK);
     h.At(43500 * k, kOK).At(46000 * k, ReadyBox(0));
 }
 
 // A guest's way to the session browser, open from kSettledMs on; he chooses the session at nPickMs
-// (after the browser's second look, five seconds after the first), then OK on his player set-up
-// (his last choice) at nPickMs + 5.5 s.
-inline void GuestJoins(CClockScript& g, int k, const std::string& name, int nPickMs)
+// (after the browser's second look, five seconds after the first), or once the browser shows it
+// with room for three (pszSession: as the browser shows it, kSessionOfThree for any number of
+// players in it), then OK on his player set-up (his last choice) 5 s after he is in the room.
+// Guests who join at once may announce clashing choices: the host clears the later one and his
+// room sends him back to the set-up, whose OK he takes again 2 s later (in the room the OK is
+// hidden from guests, and the click does nothing).
+inline void GuestJoins(CClockScript& g, int k, const std::string& name, int nPickMs,
+                       const char* pszSession = kSessionOfThree)
 {
     TcpIpRoad(g, k, 8000, 3000, kJoin, name, kSettledMs + 500);
-    g.At(nPickMs * k, kFirstSession).At((nPickMs + 500) * k, kOK).At((nPickMs + 5500) * k, kOK);
+    g.At(nPickMs * k - 1, WaitFor(pszSession, 90000 * k)).At(nPickMs * k, kFirstSession);
+    g.At(nPickMs * k + 1, WaitFor(kSessionShown, 60000 * k)).At((nPickMs + 500) * k, kOK);
+    g.At((nPickMs + 500) * k + 1, WaitFor(kInTheRoom, 60000 * k)).At((nPickMs + 5500) * k, kOK);
+    g.At((nPickMs + 7500) * k, kOK);
 }
 

@@ -289,3 +289,13 @@ TEST(HeadlessProgram, AMalformedInputScriptStopsTheProgramWithItsLine)
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("line 2: unknown event \"jump\""), std::string::npos) << run.err;
 }
+
+TEST(HeadlessProgram, AWaitWhoseTextNeverComesStopsTheProgramWithTheText)
+{
+    ProgramRunOptions options;
+    options.script = "0 move 1 2\n100 wait 2000 a line nobody writes\n60000 close\n";
+    ProgramRun run = RunProgram(options);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("input script line 2: waited "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" ms in vain for \"a line nobody writes\""), std::string::npos) << run.err;
+}

@@ -322,6 +322,41 @@ TEST_F(WindowFixture, ScriptedFocusChangesReachTheMainWindow)
     EXPECT_EQ(focus, (std::vector<WPARAM>{FALSE, TRUE}));
 }
 
+// A wait holds the script until its text is written, counting what came since the wait before
+// it (or since the start), and the events after it keep their distance from it.
+TEST_F(WindowFixture, AScriptedWaitHoldsTheLaterEventsUntilItsTextIsWritten)
+{
+    ASSERT_TRUE(PlatformSetInputScriptText(
+        "1100 wait 3000 the door opens\n1200 move 1 1\n1200 wait 3000 the door opens\n1300 close\n", nullptr));
+    MSG msg;
+    int passes = 0;
+    bool bEarly = false, bLate = false;
+    uint32_t written = 0;
+    for (;;) {
+        const uint32_t now = timeGetTime();
+        if (!bEarly && now >= 1050) {
+            bEarly = true;
+            OutputDebugStringA("before its time: the door opens");
+        }
+        if (!bLate && now >= 1500) {
+            bLate = true;
+            written = now;
+            OutputDebugStringA("and now the door opens again");
+        }
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) break;
+            DispatchMessageA(&msg);
+            if (msg.message == WM_CLOSE) PostQuitMessage(0);
+        } else {
+            ASSERT_LT(++passes, 1000);
+        }
+    }
+    EXPECT_FALSE(IsWindow(hwnd));
+    // The second wait saw the second line at the next pass, the close came 100 ms after that.
+    EXPECT_GE(timeGetTime(), written + 100);
+    EXPECT_LE(timeGetTime(), written + 130);
+}
+
 TEST(InputScript, MistakesNameTheirLine)
 {
     struct Case {
@@ -337,6 +372,9 @@ TEST(InputScript, MistakesNameTheirLine)
         {"10 screenshot\n", "screenshot takes a file"},
         {"10 activate now\n", "activate takes nothing more"},
         {"10\n", "missing"},
+        {"10 wait\n", "wait takes a limit in milliseconds and a text"},
+        {"10 wait 5000\n", "wait takes a limit"},
+        {"10 wait soon the text\n", "wait takes a limit"},
     };
     for (const auto& c : cases) {
         std::string error;
