@@ -285,6 +285,16 @@ void UpdateLevelEffectsSlice()
     UpdateEffectMarkers();
     UpdateAllDebris(g_dwGameTime);
     RemoveFinishedLightFlashes(false);
+    // What the battle shows now, every few seconds of play: what the level's release later
+    // counts is only what outlived the match.
+    if (g_nAISlice % kLiveEffectsTracePeriod == 0) {
+        const EffectCounts live = CountLiveEffects();
+        if (live.Any())
+            EngineTrace("Effects live at slice %d: %d sprites in %d batches, %d light flashes, %d debris, %d trails, "
+                        "%d head lights",
+                        int(g_nAISlice), live.nSprites, live.nBatches, live.nLights, live.nDebris, live.nTrails,
+                        live.nHeadLights);
+    }
 }
 
 void UnloadLevelEffects()
@@ -334,6 +344,7 @@ EffectCounts CountLiveEffects()
     counts.nLights = int(g_EffectLights.size());
     counts.nDebris = CountDebris();
     counts.nTrails = g_TrailManager.CountTrails();
+    counts.nHeadLights = CHeadLight::CountLive();
     return counts;
 }
 
