@@ -692,6 +692,15 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
         if (m_pCache->bFastFog && !m_pCache->bFastAlpha) FastSetUp<Textured, true>(pv, sn, clip);
         else FastSetUp<Textured, false>(pv, sn, clip);
     } else {
+        // No column of pixel centres between the leftmost and the rightmost vertex (a sliver
+        // between two columns), or none inside the clip: the edge walk would find every row
+        // empty, so the planes are not set up. (Not with bForceGeneric, which the tests hold
+        // the other paths against.)
+        if (!m_state.bForceGeneric) {
+            const int64_t xMin = std::min(X[0], std::min(X[1], X[2])), xMax = std::max(X[0], std::max(X[1], X[2]));
+            const int64_t cMin = (xMin + 7) >> 4, cMax = (xMax + 7) >> 4;
+            if (cMin >= cMax || cMax <= clip.left || cMin >= clip.right) return;
+        }
         const uint64_t n0 = m_nPixelsWritten;
         GeneralTriangle<Textured>(pv, sn, clip);
         if (__builtin_expect(RasterCountsOn(), 0)) CountRasterPixels(m_state, m_pCache->ctx, true, m_nPixelsWritten - n0);
@@ -774,6 +783,51 @@ __attribute__((always_inline)) inline void Rasterizer::OnePixel(const ScreenVert
     ++*ctx.pCounter;
 }
 
+namespace {
+
+// The edge walk of a triangle's rows for the general code, from row to row with pixels.
+struct RowWalk {
+    EdgeWalk eLong, eShort;
+    int64_t xm, ym, xb, yb; // the middle and bottom vertices, 1/16 pixel
+    int32_t y, yMid, yEnd, clipLeft, clipRight;
+    bool bUpper, bLongLeft;
+    // The next row from y on that covers a pixel inside the clip: its columns [*pxl, *pxr);
+    // false when there is none.
+    __attribute__((always_inline)) bool Next(int32_t* pY, int64_t* pxl, int64_t* pxr)
+    {
+        EdgeWalk l = eLong, s = eShort;
+        int32_t row = y;
+        bool bFound = false;
+        int64_t xl = 0, xr = 0;
+        while (row < yEnd) {
+            if (bUpper && row >= yMid) {
+                bUpper = false;
+                s.Init(xm, ym, xb, yb, row);
+            }
+            xl = bLongLeft ? l.q : s.q;
+            xr = bLongLeft ? s.q : l.q;
+            l.Step();
+            s.Step();
+            ++row;
+            if (xl < clipLeft) xl = clipLeft;
+            if (xr > clipRight) xr = clipRight;
+            if (xl < xr) {
+                bFound = true;
+                break;
+            }
+        }
+        eLong = l;
+        eShort = s;
+        y = row;
+        *pY = row - 1;
+        *pxl = xl;
+        *pxr = xr;
+        return bFound;
+    }
+};
+
+} // namespace
+
 template <bool Textured>
 __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* pv[3], const Snapped& sn,
                                                            const Clip& clip)
@@ -784,6 +838,27 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
     const int32_t yStart = sn.yStart, yMid = sn.yMid, yEnd = sn.yEnd;
     const bool bLongLeft = sn.bLongLeft;
     const int64_t area2 = sn.area2;
+
+    // The rows first: a thin triangle has many without a pixel centre, and one without any
+    // needs no planes.
+    RowWalk walk;
+    walk.eLong.Init(X[t], Y[t], X[b], Y[b], yStart);
+    walk.bUpper = yStart < yMid;
+    if (walk.bUpper) walk.eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
+    else walk.eShort.Init(X[m], Y[m], X[b], Y[b], yStart);
+    walk.xm = X[m];
+    walk.ym = Y[m];
+    walk.xb = X[b];
+    walk.yb = Y[b];
+    walk.y = yStart;
+    walk.yMid = yMid;
+    walk.yEnd = yEnd;
+    walk.clipLeft = clip.left;
+    walk.clipRight = clip.right;
+    walk.bLongLeft = bLongLeft;
+    int32_t y;
+    int64_t xl, xr;
+    if (!walk.Next(&y, &xl, &xr)) return;
 
     // Attribute planes, from the snapped positions.
     const double x0 = double(X[0]) / 16.0, y0 = double(Y[0]) / 16.0;
@@ -855,25 +930,8 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
     const double kZScale = ctx.depth.scale, kZHalf = ctx.depth.half;
     const int64_t zStep = SatToInt64(gz.dx * kZScale, -kZLimit, kZLimit);
 
-    EdgeWalk eLong, eShort;
-    eLong.Init(X[t], Y[t], X[b], Y[b], yStart);
-    bool bUpper = yStart < yMid;
-    if (bUpper) eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
-    else eShort.Init(X[m], Y[m], X[b], Y[b], yStart);
-
     const int nCoords = ctx.bTex1 ? 4 : 2;
-    for (int32_t y = yStart; y < yEnd; ++y) {
-        if (bUpper && y >= yMid) {
-            bUpper = false;
-            eShort.Init(X[m], Y[m], X[b], Y[b], y);
-        }
-        int64_t xl = bLongLeft ? eLong.q : eShort.q;
-        int64_t xr = bLongLeft ? eShort.q : eLong.q;
-        eLong.Step();
-        eShort.Step();
-        if (xl < clip.left) xl = clip.left;
-        if (xr > clip.right) xr = clip.right;
-        if (xl >= xr) continue;
+    do {
         const int32_t n = int32_t(xr - xl);
 
         // Each value starts from its plane at the first pixel centre and steps
@@ -950,7 +1008,7 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
                 for (int i = 0; i < 4; ++i) tc[i] = next[i];
             k += len;
         }
-    }
+    } while (walk.Next(&y, &xl, &xr));
 }
 
 void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2)
