@@ -88,6 +88,8 @@ struct EffectCounts {
     int nHeadLights = 0;
     bool Any() const { return nSprites || nMarkers || nLights || nBatches || nDebris || nTrails || nHeadLights; }
 };
-// Slices between two traces of the live counts during a match.
+// Slices between two traces of the live counts during a match, and the most of each count seen
+// at a slice since the last trace.
 constexpr int kLiveEffectsTracePeriod = 20;
+extern EffectCounts g_MostLiveEffects;
 EffectCounts CountLiveEffects();

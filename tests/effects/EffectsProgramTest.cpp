@@ -57,8 +57,8 @@ TracedEffects ReadLeftEffects(const std::string& trace)
     return counts;
 }
 
-// The most of each count over the "Effects live" lines the battle traced as it played; the
-// number of lines in nLines.
+// The most of each count over the "Effects live" lines the battle traced as it played (each
+// line the most seen at a slice since the one before); the number of lines in nLines.
 struct TracedLiveEffects {
     int nLines = 0;
     int nSprites = 0, nBatches = 0, nLights = 0, nDebris = 0, nTrails = 0, nHeadLights = 0;
@@ -67,11 +67,11 @@ struct TracedLiveEffects {
 TracedLiveEffects ReadLiveEffects(const std::string& trace)
 {
     TracedLiveEffects most;
-    for (size_t at = trace.find("Effects live at slice "); at != std::string::npos;
-         at = trace.find("Effects live at slice ", at + 1)) {
+    for (size_t at = trace.find("Effects live by slice "); at != std::string::npos;
+         at = trace.find("Effects live by slice ", at + 1)) {
         int nSlice = 0, c[6] = {};
         if (std::sscanf(trace.c_str() + at,
-                        "Effects live at slice %d: %d sprites in %d batches, %d light flashes, %d debris, %d trails, "
+                        "Effects live by slice %d: %d sprites in %d batches, %d light flashes, %d debris, %d trails, "
                         "%d head lights",
                         &nSlice, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5]) != 7)
             continue;
@@ -105,7 +105,8 @@ TEST(EffectsProgram, ANightBattleFromLoadGameLeavesNoEffectBehind)
     EXPECT_NE(run.err.find("Waving landscape: "), std::string::npos) << "lakeland's lakes wave";
 
     // While the battle plays (the traces of every few seconds: how many slices the minute gets
-    // depends on the real clock, so the counts are the most seen, not those of given slices).
+    // depends on the real clock, so the counts are the most seen at any slice, not those of
+    // given slices).
     const TracedLiveEffects live = ReadLiveEffects(run.err);
     ASSERT_GT(live.nLines, 0) << run.err;
     EXPECT_GT(live.nSprites, 0) << "bursts, smoke and flames";
