@@ -26,6 +26,7 @@
 #include "units/Projectile.h"
 #include "LightObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <strings.h>
 
@@ -215,8 +216,11 @@ void SpawnBloodSplash(const Vec3* pPos, const float size[2])
 
 // ---- The level's effects --------------------------------------------------------------------
 
+EffectCounts g_MostLiveEffects;
+
 int LoadLevelEffects()
 {
+    g_MostLiveEffects = EffectCounts();
     // What an earlier level left (a match that ended without its screen) goes first.
     UnloadLevelEffects();
     // The level load's own screen and bar stand while the effects load: a bar of their own
@@ -285,6 +289,25 @@ void UpdateLevelEffectsSlice()
     UpdateEffectMarkers();
     UpdateAllDebris(g_dwGameTime);
     RemoveFinishedLightFlashes(false);
+    // What the battle shows, every few seconds of play the most of each kind at any slice since
+    // the last trace: what the level's release later counts is only what outlived the match.
+    const EffectCounts live = CountLiveEffects();
+    EffectCounts& most = g_MostLiveEffects;
+    most.nSprites = std::max(most.nSprites, live.nSprites);
+    most.nMarkers = std::max(most.nMarkers, live.nMarkers);
+    most.nLights = std::max(most.nLights, live.nLights);
+    most.nBatches = std::max(most.nBatches, live.nBatches);
+    most.nDebris = std::max(most.nDebris, live.nDebris);
+    most.nTrails = std::max(most.nTrails, live.nTrails);
+    most.nHeadLights = std::max(most.nHeadLights, live.nHeadLights);
+    if (g_nAISlice % kLiveEffectsTracePeriod == 0) {
+        if (most.Any())
+            EngineTrace("Effects live by slice %d: %d sprites in %d batches, %d light flashes, %d debris, %d trails, "
+                        "%d head lights",
+                        int(g_nAISlice), most.nSprites, most.nBatches, most.nLights, most.nDebris, most.nTrails,
+                        most.nHeadLights);
+        most = EffectCounts();
+    }
 }
 
 void UnloadLevelEffects()
@@ -334,6 +357,7 @@ EffectCounts CountLiveEffects()
     counts.nLights = int(g_EffectLights.size());
     counts.nDebris = CountDebris();
     counts.nTrails = g_TrailManager.CountTrails();
+    counts.nHeadLights = CHeadLight::CountLive();
     return counts;
 }
 

@@ -77,7 +77,7 @@ class CProjectile;
 void AttachFlareLightAndGlare(CProjectile* pFlare);
 
 // Counts of what lives now (sprites of all batches, markers, light flashes, debris, the trails
-// the four pools hold), for the match's end trace and tests.
+// the four pools hold, the head lights of the scene), for the traces and tests.
 struct EffectCounts {
     int nSprites = 0;
     int nMarkers = 0;
@@ -85,6 +85,11 @@ struct EffectCounts {
     int nBatches = 0;
     int nDebris = 0;
     int nTrails = 0;
-    bool Any() const { return nSprites || nMarkers || nLights || nBatches || nDebris || nTrails; }
+    int nHeadLights = 0;
+    bool Any() const { return nSprites || nMarkers || nLights || nBatches || nDebris || nTrails || nHeadLights; }
 };
+// Slices between two traces of the live counts during a match, and the most of each count seen
+// at a slice since the last trace.
+constexpr int kLiveEffectsTracePeriod = 20;
+extern EffectCounts g_MostLiveEffects;
 EffectCounts CountLiveEffects();

@@ -107,6 +107,7 @@ CHeadLight::CHeadLight(float fSize, uint32_t dwColour, bool bDirectional)
     : m_fSize(fSize), m_bDirectional(bDirectional), m_dwColour(dwColour), m_dwStartColour(dwColour),
       m_dwEndColour(dwColour), m_dwStartTime(g_dwGameTime)
 {
+    ++s_nLive;
     Show();
     Init(nullptr, nullptr, 0x10000000);
     MakeFlickerTables(1, 10, &m_Flicker, 0.01f, 3.0f, HeadLightRandUnit, HeadLightRandUnit);

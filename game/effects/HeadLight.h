@@ -29,8 +29,10 @@ struct HeadLightQuad {
 class CHeadLight : public C3DObject {
 public:
     CHeadLight(float fSize, uint32_t dwColour, bool bDirectional);
-    ~CHeadLight() override = default;
+    ~CHeadLight() override { --s_nLive; }
     void Prerender() override;
+    // The head lights that exist now.
+    static int CountLive() { return s_nLive; }
 
     void SetColourFade(uint32_t dwStart, uint32_t dwEnd, int nTimeMs);
     void SetSizeFade(float fStart, float fEnd, int nTimeMs);
@@ -48,6 +50,9 @@ public:
     FlickerTable m_Flicker;
     // The second, turning quad while the owner moves: on unless the maker clears it.
     bool m_bGlare = true;
+
+private:
+    static inline int s_nLive = 0;
 };
 
 // Colours as three floats 0..1 and packed 0xRRGGBB (red in bits 16-23); packing truncates

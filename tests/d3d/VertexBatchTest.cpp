@@ -200,6 +200,60 @@ TEST(VertexBatch, FourLanesGiveTheBitsOfOneAtATime)
     }
 }
 
+// A call without lighting, or of vertices without normals, is worked four at a time whatever
+// lights shine (point lights, highlights): each lane gives the bits of the one-vertex path.
+TEST(VertexBatch, UnlitVerticesUnderAnyLightGiveTheBitsOfOneAtATime)
+{
+    const struct {
+        const char* name;
+        uint32_t fvf;
+        bool bLight;
+        int nLightType;
+        bool bHighlights;
+    } kCases[] = {
+        {"coloured vertex, lit, a point light", kXYZ | kReserved | kDiffuse | kSpecular | kTex1, true, LightPoint,
+         false},
+        {"coloured vertex, lit, a spot light and highlights", kXYZ | kReserved | kDiffuse | kSpecular | kTex1, true,
+         LightSpot, true},
+        {"coloured vertex, unlit, a point light", kXYZ | kReserved | kDiffuse | kSpecular | kTex1, false, LightPoint,
+         false},
+        {"plain vertex, unlit, a point light", kXYZ | kNormal | kTex1, false, LightPoint, false},
+    };
+    const uint32_t kCount = 23;
+    FloatModeGuard guard;
+    for (const auto& c : kCases) {
+        for (bool bPlain : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (bPlain ? ", without AVX" : ""));
+            GeometryState g = MakeState(Case{c.name, c.fvf, c.bLight, 1, 1, false});
+            g.lights[0].nType = c.nLightType;
+            g.bSpecular = c.bHighlights;
+            g.bPlainSimd = bPlain;
+            VertexProcessor proc;
+            proc.Begin(g);
+            ASSERT_FALSE(proc.CanBatch()) << "a lit call would take the one-vertex path";
+            std::vector<uint8_t> bytes = MakeVertices(c.fvf, kCount);
+            VertexStreams streams;
+            ASSERT_TRUE(VertexStreams::FromFVF(c.fvf, bytes.data(), &streams));
+            std::vector<uint32_t> order;
+            for (uint32_t i = 0; i < kCount; ++i) order.push_back((i * 5) % kCount);
+            std::vector<ClipVertex> clip(kCount);
+            std::vector<ScreenVertex> screen(kCount);
+            proc.ProcessMany(streams, order.data(), nullptr, kCount, c.bLight, clip.data(), screen.data());
+            for (uint32_t k = 0; k < kCount; ++k) {
+                SourceVertex v;
+                streams.Fetch(order[k], &v);
+                ClipVertex want;
+                proc.Process(v, c.bLight, &want);
+                const ScreenVertex wantScreen = proc.ToScreen(want);
+                SCOPED_TRACE("vertex " + std::to_string(order[k]));
+                EXPECT_EQ(clip[k].clip, want.clip);
+                EXPECT_EQ(Diff(&clip[k].x, &want.x, 16), "");
+                EXPECT_EQ(Diff(&screen[k].x, &wantScreen.x, 16), "");
+            }
+        }
+    }
+}
+
 TEST(VertexBatch, ScreenVerticesStraightFromTheStreamsMatchTheGeneralPath)
 {
     const uint32_t kXYZRHW = 0x004;

@@ -1,12 +1,14 @@
 // The level's effects over the small starter level, drawn headless and compared exactly: the
 // two glares of a head light, looked into and seen from behind; blob shadows of each family on
-// a slope; a sprite of each kind and each shape.
+// a slope; a sprite of each kind and each shape. And where spawns land: the move-order arrow
+// with the map shown or hidden, and requests near and beyond the far distance of the camera.
 #include "../landscape/StarterLevelPicture.h"
 
 #include "effects/EffectSeams.h"
 #include "effects/EffectSpawn.h"
 #include "effects/HeadLight.h"
 #include "effects/ShadowRenderer.h"
+#include "interface/map/TopdownMap.h"
 #include "match/MatchGlobals.h"
 
 #include "PresentationRandom.h"
@@ -26,6 +28,11 @@ protected:
     }
     void TearDown() override
     {
+        if (m_bOwnMap) {
+            DeleteTopdownMap();
+            g_bTopdownMapShown = false;
+            viewport[kTopdownViewport].Release();
+        }
         for (C3DObject* p : m_Nodes) {
             if (p->pParent) p->pParent->Detach(p, 0);
             delete p;
@@ -64,6 +71,7 @@ protected:
     }
 
     std::vector<C3DObject*> m_Nodes;
+    bool m_bOwnMap = false;
 };
 
 // A node with a blob shadow of the given family and its cell of "shadow.bmp": the vehicles'
@@ -164,4 +172,51 @@ TEST_F(EffectPicture, SpritesOfEachKindAndShape)
     }
     EXPECT_EQ(CountLiveEffects().nSprites, kSpriteEffectKinds + 5);
     Expect("sprite_kinds_and_shapes");
+}
+
+// The arrow of a move order stands on the ground whether the top-down map shows or not, and
+// pings the map only while it shows. A request is made only within the far distance of the main
+// camera along x and along z: sprites and markers alike.
+TEST_F(EffectPicture, SpawnsByTheMapAndTheCamerasFarDistance)
+{
+    LoadWithEffects(Vec3(0, 40, -265), Vec3(0, 30, -205));
+    ASSERT_EQ(g_fYon, 5000.0f) << "the level gives no far distance of its own";
+    ASSERT_NE(g_MarkerEffectKinds[0].pModel, nullptr) << "the arrow's model loads";
+    viewport[kTopdownViewport] = CViewport();
+    g_pTopdownMap = new _Topdown_Map();
+    m_bOwnMap = true;
+    const Vec3 at(0.0f, 30.0f, -205.0f);
+    const struct {
+        const char* what;
+        int nKind;
+        bool bMapShown;
+        float dx, dz;  // the camera's offset from the spawn
+        int nMarkers, nSprites, nPings;
+    } kCases[] = {
+        {"arrow, map shown", 9, true, 0.0f, 0.0f, 1, 0, 1},
+        {"arrow, map hidden", 9, false, 0.0f, 0.0f, 1, 0, 0},
+        {"cross, map shown: no ping", 10, true, 0.0f, 0.0f, 1, 0, 0},
+        {"arrow 6000 along z", 9, false, 0.0f, -6000.0f, 0, 0, 0},
+        {"arrow 6000 along x", 9, false, 6000.0f, 0.0f, 0, 0, 0},
+        {"arrow 4999 along x and z", 9, false, -4999.0f, -4999.0f, 1, 0, 0},
+        {"burst 6000 along z", 3, false, 0.0f, -6000.0f, 0, 0, 0},
+        {"burst 4999 along x and z", 3, false, 4999.0f, -4999.0f, 0, 1, 0},
+    };
+    for (const auto& c : kCases) {
+        g_bTopdownMapShown = c.bMapShown;
+        g_Cameras[0].LookAt(Vec3(at.x + c.dx, 40.0f, at.z + c.dz), Vec3(at.x + c.dx, 30.0f, at.z + c.dz + 60.0f));
+        const EffectCounts before = CountLiveEffects();
+        const size_t nPingsBefore = g_pTopdownMap->m_TimedPings.size();
+        EffectSpawnInfo info;
+        info.m_nKind = c.nKind;
+        info.m_vPos = at;
+        SpawnLevelEffect(&info);
+        const EffectCounts after = CountLiveEffects();
+        EXPECT_EQ(after.nMarkers - before.nMarkers, c.nMarkers) << c.what;
+        EXPECT_EQ(after.nSprites - before.nSprites, c.nSprites) << c.what;
+        EXPECT_EQ(int(g_pTopdownMap->m_TimedPings.size() - nPingsBefore), c.nPings) << c.what;
+    }
+    // The markers made stand on the ground, children of its tiles.
+    for (CEffectMarker* p = g_pFirstEffectMarker; p; p = p->m_pNext)
+        EXPECT_NE(p->pParent, nullptr);
 }

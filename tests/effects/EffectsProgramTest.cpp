@@ -1,13 +1,16 @@
 // A battle at night in the game program, restored headless from "Load Game" of a match the
 // runner saved: rocket launchers and tanks of both sides fire on each other beside lakeland's
-// lakes (a waving area), hits burst with their flashes and damaged tanks smoke. When the match
-// is over and the player leaves, the level's effects are released and the trace counts what
-// they freed and what is left: nothing (the move markers stand on the tiles and go with the
-// scene).
+// lakes (a waving area), hits burst with their flashes, damaged tanks smoke, rockets draw their
+// trails and destroyed units break up; the trace counts what lives every few seconds of play.
+// When the match is over and the player leaves, the level's effects are released and the trace
+// counts what they freed and what is left: nothing (the move markers stand on the tiles and go
+// with the scene). No starter unit carries the flare launcher, and head lights come only with
+// flares and rally markers, so this battle shows neither.
 #include "ProgramRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -54,6 +57,33 @@ TracedEffects ReadLeftEffects(const std::string& trace)
     return counts;
 }
 
+// The most of each count over the "Effects live" lines the battle traced as it played (each
+// line the most seen at a slice since the one before); the number of lines in nLines.
+struct TracedLiveEffects {
+    int nLines = 0;
+    int nSprites = 0, nBatches = 0, nLights = 0, nDebris = 0, nTrails = 0, nHeadLights = 0;
+};
+
+TracedLiveEffects ReadLiveEffects(const std::string& trace)
+{
+    TracedLiveEffects most;
+    for (size_t at = trace.find("Effects live by slice "); at != std::string::npos;
+         at = trace.find("Effects live by slice ", at + 1)) {
+        int nSlice = 0, c[6] = {};
+        if (std::sscanf(trace.c_str() + at,
+                        "Effects live by slice %d: %d sprites in %d batches, %d light flashes, %d debris, %d trails, "
+                        "%d head lights",
+                        &nSlice, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5]) != 7)
+            continue;
+        ++most.nLines;
+        int* const apMost[6] = {&most.nSprites, &most.nBatches, &most.nLights, &most.nDebris, &most.nTrails,
+                                &most.nHeadLights};
+        for (int i = 0; i < 6; ++i)
+            *apMost[i] = std::max(*apMost[i], c[i]);
+    }
+    return most;
+}
+
 } // namespace
 
 TEST(EffectsProgram, ANightBattleFromLoadGameLeavesNoEffectBehind)
@@ -73,6 +103,15 @@ TEST(EffectsProgram, ANightBattleFromLoadGameLeavesNoEffectBehind)
     ASSERT_NE(run.err.find("BeginSavedGame(night-" + std::to_string(kNightBattleSaveSlice) + ", 1)"), std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("Waving landscape: "), std::string::npos) << "lakeland's lakes wave";
+
+    // While the battle plays (the traces of every few seconds: how many slices the minute gets
+    // depends on the real clock, so the counts are the most seen at any slice, not those of
+    // given slices).
+    const TracedLiveEffects live = ReadLiveEffects(run.err);
+    ASSERT_GT(live.nLines, 0) << run.err;
+    EXPECT_GT(live.nSprites, 0) << "bursts, smoke and flames";
+    EXPECT_GT(live.nTrails, 0) << "the rockets' trails";
+    EXPECT_GT(live.nDebris, 0) << "destroyed units break up";
 
     const TracedEffects released = ReadReleasedEffects(run.err);
     ASSERT_TRUE(released.bFound) << run.err;

@@ -564,7 +564,9 @@ void VertexProcessor::Many(const VertexStreams& streams, const uint32_t* pSource
                            bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const
 {
 #if defined(__SSE2__)
-    if (m_bBatch && n > 0) {
+    // Without lighting (no normals, as pre-lit vertices such as the effects' trails drawn while
+    // the flashes' point lights shine) the lights do not matter and the lanes give the same bits.
+    if ((m_bBatch || !bLight || !streams.pNormal) && n > 0) {
 #if defined(__x86_64__) && defined(__GNUC__)
         if (!m_pState->bPlainSimd && BatchKernel::UseAvx()) {
             BatchKernel::Avx<kParts>(*this, streams, pSource, pDest, n, bLight, pClip, pScreen);

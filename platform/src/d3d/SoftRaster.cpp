@@ -692,6 +692,15 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
         if (m_pCache->bFastFog && !m_pCache->bFastAlpha) FastSetUp<Textured, true>(pv, sn, clip);
         else FastSetUp<Textured, false>(pv, sn, clip);
     } else {
+        // No column of pixel centres between the leftmost and the rightmost vertex (a sliver
+        // between two columns), or none inside the clip: the edge walk would find every row
+        // empty, so the planes are not set up. (Not with bForceGeneric, which the tests hold
+        // the other paths against.)
+        if (!m_state.bForceGeneric) {
+            const int64_t xMin = std::min(X[0], std::min(X[1], X[2])), xMax = std::max(X[0], std::max(X[1], X[2]));
+            const int64_t cMin = (xMin + 7) >> 4, cMax = (xMax + 7) >> 4;
+            if (cMin >= cMax || cMax <= clip.left || cMin >= clip.right) return;
+        }
         const uint64_t n0 = m_nPixelsWritten;
         GeneralTriangle<Textured>(pv, sn, clip);
         if (__builtin_expect(RasterCountsOn(), 0)) CountRasterPixels(m_state, m_pCache->ctx, true, m_nPixelsWritten - n0);
@@ -774,6 +783,51 @@ __attribute__((always_inline)) inline void Rasterizer::OnePixel(const ScreenVert
     ++*ctx.pCounter;
 }
 
+namespace {
+
+// The edge walk of a triangle's rows for the general code, from row to row with pixels.
+struct RowWalk {
+    EdgeWalk eLong, eShort;
+    int64_t xm, ym, xb, yb; // the middle and bottom vertices, 1/16 pixel
+    int32_t y, yMid, yEnd, clipLeft, clipRight;
+    bool bUpper, bLongLeft;
+    // The next row from y on that covers a pixel inside the clip: its columns [*pxl, *pxr);
+    // false when there is none.
+    __attribute__((always_inline)) bool Next(int32_t* pY, int64_t* pxl, int64_t* pxr)
+    {
+        EdgeWalk l = eLong, s = eShort;
+        int32_t row = y;
+        bool bFound = false;
+        int64_t xl = 0, xr = 0;
+        while (row < yEnd) {
+            if (bUpper && row >= yMid) {
+                bUpper = false;
+                s.Init(xm, ym, xb, yb, row);
+            }
+            xl = bLongLeft ? l.q : s.q;
+            xr = bLongLeft ? s.q : l.q;
+            l.Step();
+            s.Step();
+            ++row;
+            if (xl < clipLeft) xl = clipLeft;
+            if (xr > clipRight) xr = clipRight;
+            if (xl < xr) {
+                bFound = true;
+                break;
+            }
+        }
+        eLong = l;
+        eShort = s;
+        y = row;
+        *pY = row - 1;
+        *pxl = xl;
+        *pxr = xr;
+        return bFound;
+    }
+};
+
+} // namespace
+
 template <bool Textured>
 __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* pv[3], const Snapped& sn,
                                                            const Clip& clip)
@@ -784,6 +838,27 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
     const int32_t yStart = sn.yStart, yMid = sn.yMid, yEnd = sn.yEnd;
     const bool bLongLeft = sn.bLongLeft;
     const int64_t area2 = sn.area2;
+
+    // The rows first: a thin triangle has many without a pixel centre, and one without any
+    // needs no planes.
+    RowWalk walk;
+    walk.eLong.Init(X[t], Y[t], X[b], Y[b], yStart);
+    walk.bUpper = yStart < yMid;
+    if (walk.bUpper) walk.eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
+    else walk.eShort.Init(X[m], Y[m], X[b], Y[b], yStart);
+    walk.xm = X[m];
+    walk.ym = Y[m];
+    walk.xb = X[b];
+    walk.yb = Y[b];
+    walk.y = yStart;
+    walk.yMid = yMid;
+    walk.yEnd = yEnd;
+    walk.clipLeft = clip.left;
+    walk.clipRight = clip.right;
+    walk.bLongLeft = bLongLeft;
+    int32_t y;
+    int64_t xl, xr;
+    if (!walk.Next(&y, &xl, &xr)) return;
 
     // Attribute planes, from the snapped positions.
     const double x0 = double(X[0]) / 16.0, y0 = double(Y[0]) / 16.0;
@@ -799,14 +874,27 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
         if (!std::isfinite(gr.dx) || !std::isfinite(gr.dy)) gr.dx = gr.dy = 0.0;
         return gr;
     };
+    // Two planes at once, each lane doing plane's operations in its order (a plane whose
+    // gradient is not finite is flat).
+    const __m128d vE1x = _mm_set1_pd(e1x), vE1y = _mm_set1_pd(e1y), vE2x = _mm_set1_pd(e2x), vE2y = _mm_set1_pd(e2y);
+    const __m128d vInv = _mm_set1_pd(inv);
+    const __m128d vAbs = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)), vMax = _mm_set1_pd(1.7976931348623157e308);
+    auto plane2 = [&](__m128d a0, __m128d a1, __m128d a2, __m128d* pDx, __m128d* pDy) __attribute__((always_inline)) {
+        const __m128d d1 = _mm_sub_pd(a1, a0), d2 = _mm_sub_pd(a2, a0);
+        const __m128d dx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, vE2y), _mm_mul_pd(d2, vE1y)), vInv);
+        const __m128d dy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, vE1x), _mm_mul_pd(d1, vE2x)), vInv);
+        const __m128d ok = _mm_and_pd(_mm_cmple_pd(_mm_and_pd(dx, vAbs), vMax), _mm_cmple_pd(_mm_and_pd(dy, vAbs), vMax));
+        *pDx = _mm_and_pd(dx, ok);
+        *pDy = _mm_and_pd(dy, ok);
+    };
     const RasterState& st = m_state;
-    Gradient gz = plane(pv[0]->z, pv[1]->z, pv[2]->z);
     // Table fog: each pixel's own depth and 1/w.
     const bool bTableFog = st.bFog && st.bTableFog;
     const Gradient gq = bTableFog ? plane(pv[0]->rhw, pv[1]->rhw, pv[2]->rhw) : Gradient{0.0, 0.0, 0.0};
 
     // The colour values the state needs, and their planes (flat shading takes
-    // the first vertex's colours).
+    // the first vertex's colours), two at a time: pair p holds channels
+    // pairFirst[p] and pairSecond[p] (the same one twice for the last of an odd count).
     StateCache& cache = *m_pCache; // made valid by DrawTriangle
     const int* active = cache.active;
     const int nActive = cache.nActive;
@@ -814,23 +902,32 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
                                                         &ScreenVertex::a,  &ScreenVertex::sr, &ScreenVertex::sg,
                                                         &ScreenVertex::sb, &ScreenVertex::fog};
     Gradient gc[8]; // only the active ones are set
-    for (int k = 0; k < nActive; ++k) {
-        const int i = active[k];
-        const float ScreenVertex::*field = kColour[i];
-        if (st.bFlat && i != 7) gc[i] = plane(pv[0]->*field, pv[0]->*field, pv[0]->*field);
-        else gc[i] = plane(pv[0]->*field, pv[1]->*field, pv[2]->*field);
+    __m128d pairA0[4], pairDx[4], pairDy[4];
+    int pairFirst[4], pairSecond[4];
+    const int nPairs = (nActive + 1) / 2;
+    for (int p = 0; p < nPairs; ++p) {
+        const int i = active[2 * p], j = 2 * p + 1 < nActive ? active[2 * p + 1] : i;
+        const float ScreenVertex::*fi = kColour[i];
+        const float ScreenVertex::*fj = kColour[j];
+        const bool bFlatI = st.bFlat && i != 7, bFlatJ = st.bFlat && j != 7;
+        __m128d a[3];
+        for (int v = 0; v < 3; ++v) a[v] = Two(pv[bFlatI ? 0 : v]->*fi, pv[bFlatJ ? 0 : v]->*fj);
+        plane2(a[0], a[1], a[2], &pairDx[p], &pairDy[p]);
+        pairA0[p] = a[0];
+        pairFirst[p] = i;
+        pairSecond[p] = j;
+        gc[i] = LowGradient(a[0], pairDx[p], pairDy[p]);
+        gc[j] = HighGradient(a[0], pairDx[p], pairDy[p]);
     }
 
     PixelContext& ctx = cache.ctx;
     const bool bTex = Textured && ctx.bTex0;
-    Gradient gw, gt[4]; // set below, field by field (cheaper than clearing the arrays)
+    Gradient gz, gw, gt[4]; // set below, field by field (cheaper than clearing the arrays)
     const Gradient kNone{0.0, 0.0, 0.0};
     if (!bTex) gw = gt[0] = gt[1] = kNone;
     if (!bTex || !ctx.bTex1) gt[2] = gt[3] = kNone;
     if (bTex) {
         // Perspective: interpolate 1/w and each coordinate over w; texel units.
-        double tw0 = ctx.tex[0].nWidth, th0 = ctx.tex[0].nHeight;
-        double tw1 = ctx.bTex1 ? ctx.tex[1].nWidth : 1.0, th1 = ctx.bTex1 ? ctx.tex[1].nHeight : 1.0;
         double q[3];
         for (int i = 0; i < 3; ++i) {
             double rhw = pv[i]->rhw;
@@ -838,13 +935,27 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
         }
         if (!st.bPerspective || !(pv[0]->rhw > 0.0f && pv[1]->rhw > 0.0f && pv[2]->rhw > 0.0f))
             q[0] = q[1] = q[2] = 1.0;
-        gw = plane(q[0], q[1], q[2]);
-        gt[0] = plane(pv[0]->u0 * tw0 * q[0], pv[1]->u0 * tw0 * q[1], pv[2]->u0 * tw0 * q[2]);
-        gt[1] = plane(pv[0]->v0 * th0 * q[0], pv[1]->v0 * th0 * q[1], pv[2]->v0 * th0 * q[2]);
+        __m128d dx, dy, a[3];
+        // Depth and 1/w.
+        for (int v = 0; v < 3; ++v) a[v] = _mm_setr_pd(double(pv[v]->z), q[v]);
+        plane2(a[0], a[1], a[2], &dx, &dy);
+        gz = LowGradient(a[0], dx, dy);
+        gw = HighGradient(a[0], dx, dy);
+        // Each coordinate over w, in texels.
+        const __m128d size0 = _mm_setr_pd(double(ctx.tex[0].nWidth), double(ctx.tex[0].nHeight));
+        for (int v = 0; v < 3; ++v) a[v] = _mm_mul_pd(_mm_mul_pd(LoadTwo(&pv[v]->u0), size0), _mm_set1_pd(q[v]));
+        plane2(a[0], a[1], a[2], &dx, &dy);
+        gt[0] = LowGradient(a[0], dx, dy);
+        gt[1] = HighGradient(a[0], dx, dy);
         if (ctx.bTex1) {
-            gt[2] = plane(pv[0]->u1 * tw1 * q[0], pv[1]->u1 * tw1 * q[1], pv[2]->u1 * tw1 * q[2]);
-            gt[3] = plane(pv[0]->v1 * th1 * q[0], pv[1]->v1 * th1 * q[1], pv[2]->v1 * th1 * q[2]);
+            const __m128d size1 = _mm_setr_pd(double(ctx.tex[1].nWidth), double(ctx.tex[1].nHeight));
+            for (int v = 0; v < 3; ++v) a[v] = _mm_mul_pd(_mm_mul_pd(LoadTwo(&pv[v]->u1), size1), _mm_set1_pd(q[v]));
+            plane2(a[0], a[1], a[2], &dx, &dy);
+            gt[2] = LowGradient(a[0], dx, dy);
+            gt[3] = HighGradient(a[0], dx, dy);
         }
+    } else {
+        gz = plane(pv[0]->z, pv[1]->z, pv[2]->z);
     }
 
     // The colour values' steps.
@@ -855,25 +966,8 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
     const double kZScale = ctx.depth.scale, kZHalf = ctx.depth.half;
     const int64_t zStep = SatToInt64(gz.dx * kZScale, -kZLimit, kZLimit);
 
-    EdgeWalk eLong, eShort;
-    eLong.Init(X[t], Y[t], X[b], Y[b], yStart);
-    bool bUpper = yStart < yMid;
-    if (bUpper) eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
-    else eShort.Init(X[m], Y[m], X[b], Y[b], yStart);
-
     const int nCoords = ctx.bTex1 ? 4 : 2;
-    for (int32_t y = yStart; y < yEnd; ++y) {
-        if (bUpper && y >= yMid) {
-            bUpper = false;
-            eShort.Init(X[m], Y[m], X[b], Y[b], y);
-        }
-        int64_t xl = bLongLeft ? eLong.q : eShort.q;
-        int64_t xr = bLongLeft ? eShort.q : eLong.q;
-        eLong.Step();
-        eShort.Step();
-        if (xl < clip.left) xl = clip.left;
-        if (xr > clip.right) xr = clip.right;
-        if (xl >= xr) continue;
+    do {
         const int32_t n = int32_t(xr - xl);
 
         // Each value starts from its plane at the first pixel centre and steps
@@ -882,10 +976,18 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
         const double py = double(y) + 0.5 - y0;
         const double pxFirst = double(xl) + 0.5 - x0;
         uint32_t acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        for (int k = 0; k < nActive; ++k) {
-            int i = active[k];
-            double v = gc[i].a0 + py * gc[i].dy + pxFirst * gc[i].dx;
-            acc[i] = uint32_t(int32_t(SatToInt64(v * 65536.0, -1048576.0, 256.0 * 65536.0 + 1048576.0)));
+        {
+            // a0 + py dy + px dx of two channels at a time, to 16.16 clamped (the low end
+            // for a value that is not a number) as SatToInt64 does.
+            const __m128d vPy = _mm_set1_pd(py), vPx = _mm_set1_pd(pxFirst);
+            const __m128d vLo = _mm_set1_pd(-1048576.0), vHi = _mm_set1_pd(256.0 * 65536.0 + 1048576.0);
+            for (int p = 0; p < nPairs; ++p) {
+                __m128d v = _mm_add_pd(_mm_add_pd(pairA0[p], _mm_mul_pd(vPy, pairDy[p])), _mm_mul_pd(vPx, pairDx[p]));
+                v = _mm_min_pd(_mm_max_pd(_mm_mul_pd(v, _mm_set1_pd(65536.0)), vLo), vHi);
+                const __m128i i = _mm_cvttpd_epi32(v);
+                acc[pairFirst[p]] = uint32_t(_mm_cvtsi128_si32(i));
+                acc[pairSecond[p]] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(i, 4)));
+            }
         }
         double za = gz.a0 + py * gz.dy + pxFirst * gz.dx;
         int64_t zAcc = SatToInt64(za * kZScale + kZHalf, -kZLimit, kZLimit);
@@ -950,7 +1052,7 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
                 for (int i = 0; i < 4; ++i) tc[i] = next[i];
             k += len;
         }
-    }
+    } while (walk.Next(&y, &xl, &xr));
 }
 
 void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2)
