@@ -45,7 +45,7 @@ template <class Duration> void WaitForChange(uint64_t seen, Duration most)
     g_change.wait_for(lock, most, [&] { return g_changes.load() != seen; });
 }
 
-// A thread that comes back to wait, starts waiting or leaves is announced here: the main
+// A thread that comes back to wait or leaves is announced here: the main
 // loop's wait for quiet threads sleeps until the next announcement (a millisecond at most)
 // instead of looking again every tenth of a millisecond, which on a busy machine cost a
 // time slice a look.
@@ -106,8 +106,9 @@ struct ThreadWaiter {
     {
         if (!starting) return;
         starting = false;
+        // Not announced: inside a wait the thread is not yet on the list here, and would look
+        // quiet before its first look at its events.
         --g_busy;
-        NoteQuieter();
     }
 };
 
