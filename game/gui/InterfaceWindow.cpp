@@ -66,11 +66,20 @@ void InterfaceWindow::Draw(bool bErase)
     if (!m_bDrawing) CDDWindow::Draw(bErase);
 }
 
+namespace {
+bool s_bPanelFrameShown = true;
+} // namespace
+
+void SetPanelFrameShown(bool bShown) { s_bPanelFrameShown = bShown; }
+
 void InterfaceWindow::Update()
 {
     if (!(m_dwPanelFlags & IWF_SHOWN) || !(m_dwStyle & WS_VISIBLE))
         return;
     CDDWindow::Update();
+    // The redraw that is due stays due: the next frame that is shown draws what the panel
+    // shows then.
+    if (!s_bPanelFrameShown) return;
     m_bDrawing = 0;
     if (m_dwPanelFlags & IWF_REDRAW) {
         Draw(true);

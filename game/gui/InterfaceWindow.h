@@ -44,6 +44,11 @@ public:
 // Calls Refresh on every interface window of the tree, each window before its children.
 void UpdateInterfaceWindows(CDDWindow* pRoot);
 
+// Whether the frame that the panels' per-frame update belongs to is shown (it is unless the
+// main loop says otherwise). In a frame that is not, a panel does what its update does but
+// leaves its redraw and its blit to the screen for the next frame that is.
+void SetPanelFrameShown(bool bShown);
+
 class CModelPreviewWnd;
 
 class InterfaceToolWindow : public InterfaceWindow {

@@ -4,6 +4,7 @@
 #include "3derr.h"
 #include "directx.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -13,6 +14,30 @@ std::vector<DDScreenBlit> g_ScreenBlits;
 constexpr size_t kMaxScreenBlits = 32767;
 
 bool PageFlipping() { return g_bUseFlip != 0; }
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool SameDestination(const DDScreenBlit& a, const DDScreenBlit& b)
+{
+    if ((a.dwPresent & DDSB_DESTRECT) != (b.dwPresent & DDSB_DESTRECT))
+        return false;
+    return !(a.dwPresent & DDSB_DESTRECT) || SameRect(a.rcDest, b.rcDest);
+}
+
+// Whether two repeated records draw the same: one source, rectangles, flags and effects.
+bool SameBlit(const DDScreenBlit& a, const DDScreenBlit& b)
+{
+    if (a.dwPresent != b.dwPresent || a.pSource != b.pSource || a.dwFlags != b.dwFlags)
+        return false;
+    if ((a.dwPresent & DDSB_DESTRECT) && !SameRect(a.rcDest, b.rcDest))
+        return false;
+    if ((a.dwPresent & DDSB_SOURCERECT) && !SameRect(a.rcSource, b.rcSource))
+        return false;
+    return !(a.dwPresent & DDSB_FX) || std::memcmp(&a.fx, &b.fx, sizeof(a.fx)) == 0;
+}
 
 int Queue(const RECT* pDest, IDirectDrawSurface* pSource, const RECT* pSourceRect, uint32_t dwFlags,
           const DDBLTFX* pFx, bool bKeep)
@@ -48,6 +73,26 @@ int Queue(const RECT* pDest, IDirectDrawSurface* pSource, const RECT* pSourceRec
         DDBLTFX fx = rec.fx;
         g_lpBackBuffer->Blt(pDest ? &dest : nullptr, pSource, pSourceRect ? &src : nullptr, dwFlags,
                             pFx ? &fx : nullptr);
+    }
+    // A record without a repeat does nothing more at the next run than copy its rectangle of
+    // the back buffer to the screen (with page flipping, nothing at all): a record of that kind
+    // for the same rectangle that waits already does it. A repeated record draws its source as
+    // it is at the replay, over what the records before it drew: an earlier one that is the
+    // same blit draws nothing the new one does not draw again after it, so it goes (unless it
+    // reads the screen's own buffers, which the records between them change). The windows
+    // that blit themselves each frame no longer grow the queue while no frame is shown.
+    if (rec.nRepeat == 0) {
+        for (const DDScreenBlit& waiting : g_ScreenBlits)
+            if (waiting.nRepeat == 0 && SameDestination(waiting, rec))
+                return 1;
+    } else if (rec.pSource != g_lpBackBuffer && rec.pSource != g_lpPrimary) {
+        for (auto it = g_ScreenBlits.begin(); it != g_ScreenBlits.end(); ++it)
+            if (it->nRepeat > 0 && SameBlit(*it, rec)) {
+                if (it->pSource)
+                    it->pSource->Release();
+                g_ScreenBlits.erase(it);
+                break;
+            }
     }
     if (g_ScreenBlits.size() >= kMaxScreenBlits) {
         // The queue is full: the picture is on the back buffer, only the repeat is lost.
@@ -88,8 +133,12 @@ bool RunScreenBlits()
     if (!g_lpPrimary || !g_lpBackBuffer)
         return true;
     const POINT origin = ScreenClientOrigin();
-    for (size_t i = 0; i < g_ScreenBlits.size();) {
-        DDScreenBlit& rec = g_ScreenBlits[i];
+    // The records that are done leave the queue in one pass: the kept ones move down in
+    // their order (one erase a record moved the whole rest of a long queue each time).
+    bool bOk = true;
+    size_t nKept = 0, i = 0;
+    for (; i < g_ScreenBlits.size(); ++i) {
+        const DDScreenBlit& rec = g_ScreenBlits[i];
         if (!PageFlipping()) {
             HRESULT hr;
             if (rec.dwPresent & DDSB_DESTRECT) {
@@ -102,18 +151,19 @@ bool RunScreenBlits()
             }
             if (FAILED(hr)) {
                 ReportDDError(hr, "blit", 178);
-                return false;
+                bOk = false;
+                break;
             }
         }
-        if (rec.nRepeat == 0) {
-            g_ScreenBlits.erase(g_ScreenBlits.begin() + static_cast<std::ptrdiff_t>(i));
-            if (g_ScreenBlits.empty())
-                break;
-        } else {
-            ++i;
+        if (rec.nRepeat != 0) {
+            if (nKept != i) g_ScreenBlits[nKept] = rec;
+            ++nKept;
         }
     }
-    return true;
+    // A failed blit keeps its record and those after it.
+    g_ScreenBlits.erase(g_ScreenBlits.begin() + static_cast<std::ptrdiff_t>(nKept),
+                        g_ScreenBlits.begin() + static_cast<std::ptrdiff_t>(i));
+    return bOk;
 }
 
 bool ReplayScreenBlits()

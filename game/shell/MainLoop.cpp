@@ -20,6 +20,7 @@
 #include "interface/InterfaceSeams.h"
 #include "interface/ReplayBar.h"
 #include "gui/DDWindow.h"
+#include "gui/InterfaceWindow.h"
 #include "gui/ScreenBlits.h"
 #include "input/Keyboard.h"
 #include "input/MouseEngine.h"
@@ -216,8 +217,13 @@ void RunFrame(CDDWindow* pWindow)
     cameraLock.unlock();
     AdvanceVertexAnimation(dwNow);
     const int32_t nSlice = g_nAISlice;
-    const bool bSkip = (g_bPlayingReplay && !g_bFullScreen && g_nReplayRate == 2 && nSlice % 20 != 0) ||
-                       !LoopDriver().DrawsFrame();
+    // A frame that nobody looks at (a driver that shows only some frames, as the runner's
+    // screenshots) is neither rendered nor given markers, icons or boxes; the followed units
+    // that are gone are still let go. The interface's windows still take their frame (what
+    // they show moves on with the frames: the message lines scroll), but the panels leave
+    // their redraw and blit for the next frame that is shown.
+    const bool bShown = LoopDriver().DrawsFrame();
+    const bool bSkip = (g_bPlayingReplay && !g_bFullScreen && g_nReplayRate == 2 && nSlice % 20 != 0) || !bShown;
     if (!bSkip) {
         RenderFrame(GameTime());
         if (g_nReplayRate == 2) Sleep(g_dwReplayFrameDelay);
@@ -227,7 +233,9 @@ void RunFrame(CDDWindow* pWindow)
         MarkMainCameraChanged();
         return;
     }
-    if (g_lpD3DDevice3) {
+    if (!bShown) {
+        PruneTrackedUnits();
+    } else if (g_lpD3DDevice3) {
         g_lpD3DDevice3->BeginScene();
         SetMarkerRenderStates(g_lpD3DDevice3, true);
         g_lpD3DDevice3->SetRenderState(D3DRENDERSTATE_ZBIAS, 6);
@@ -247,7 +255,11 @@ void RunFrame(CDDWindow* pWindow)
         if (LookAtMarkerWanted()) DrawLookAtMarker();
         g_lpD3DDevice3->EndScene();
     }
-    if (g_nDisplayState != 1 && pWindow) pWindow->Update();
+    if (g_nDisplayState != 1 && pWindow) {
+        SetPanelFrameShown(bShown);
+        pWindow->Update();
+        SetPanelFrameShown(true);
+    }
     if (!bSkip) UpdateScreen();
     UpdateSound();
     // The next render redraws the main view.

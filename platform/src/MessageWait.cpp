@@ -45,6 +45,22 @@ template <class Duration> void WaitForChange(uint64_t seen, Duration most)
     g_change.wait_for(lock, most, [&] { return g_changes.load() != seen; });
 }
 
+// A thread that comes back to wait or leaves is announced here: the main
+// loop's wait for quiet threads sleeps until the next announcement (a millisecond at most)
+// instead of looking again every tenth of a millisecond, which on a busy machine cost a
+// time slice a look.
+std::mutex& g_quietLock = *new std::mutex;
+std::condition_variable& g_quiet = *new std::condition_variable;
+std::atomic<uint64_t> g_quietChanges{0};
+void NoteQuieter()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_quietLock);
+        ++g_quietChanges;
+    }
+    g_quiet.notify_all();
+}
+
 // Whether every handle is an event, whose setting is announced; a thread's end is not, so a
 // wait that includes one looks again every millisecond.
 bool AllAnnounced(DWORD nCount, const HANDLE* pHandles)
@@ -84,11 +100,14 @@ struct ThreadWaiter {
         }
         SetBusy(false);
         Started();
+        NoteQuieter();
     }
     void Started()
     {
         if (!starting) return;
         starting = false;
+        // Not announced: inside a wait the thread is not yet on the list here, and would look
+        // quiet before its first look at its events.
         --g_busy;
     }
 };
@@ -147,12 +166,16 @@ void WaitForQuietThreads()
         if (g_waiters.empty() && g_busy.load() == 0) return;
     }
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!ThreadsQuiet()) {
+    for (;;) {
+        // The count is read before the look: an announcement after it ends the sleep.
+        const uint64_t seen = g_quietChanges.load();
+        if (ThreadsQuiet()) return;
         if (std::chrono::steady_clock::now() >= giveUp) {
             Trace("a waiting thread did not come back to wait");
             return;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::unique_lock<std::mutex> lock(g_quietLock);
+        g_quiet.wait_for(lock, std::chrono::milliseconds(1), [&] { return g_quietChanges.load() != seen; });
     }
 }
 
@@ -191,6 +214,7 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
         self.waiter.deadline = dwVirtualEnd;
         self.waiter.seenEvents = events;
         self.waiter.waiting = true;
+        if (bVirtual) NoteQuieter();
         if (bAnnounced) {
             // At most a tenth of a second between looks all the same.
             auto most = std::chrono::steady_clock::duration(std::chrono::milliseconds(100));
