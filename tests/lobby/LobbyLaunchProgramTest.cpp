@@ -26,6 +26,7 @@ namespace {
 ProgramRunOptions UserRun(const CNetGameFolder& folder, uint16_t nLobbyPort, uint16_t nGamePort,
                           const std::string& user, const std::string& password, const std::string& lastText)
 {
+    DropStarterLobbyAccount(folder.Root() / "data" / "KOLVANE.INI");
     std::ofstream ini(folder.Root() / "data" / "KOLVANE.INI", std::ios::app);
     ini << "\n[MultiPlay]\nNumLobby=1\nLobby1=" << kLobbyName << "\nDefLobby=1\n";
     ini << "\n[" << kLobbyName << "]\nServerAddress=127.0.0.1\nServerPort=" << nLobbyPort

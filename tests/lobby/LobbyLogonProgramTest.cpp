@@ -37,6 +37,7 @@ constexpr const char* kBack = "click 487 446";
 // another one that is not running.
 void WriteAccounts(const CNetGameFolder& folder, uint16_t nPort)
 {
+    DropStarterLobbyAccount(folder.Root() / "data" / "KOLVANE.INI");
     std::ofstream ini(folder.Root() / "data" / "KOLVANE.INI", std::ios::app);
     ini << "\n[MultiPlay]\nNumLobby=2\nLobby1=" << kLobbyName << "\nLobby2=Elsewhere\nDefLobby=1\n";
     ini << "\n[" << kLobbyName << "]\nServerAddress=127.0.0.1\nServerPort=" << nPort

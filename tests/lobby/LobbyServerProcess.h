@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -23,6 +24,24 @@
 // field as the input script clicks it, and a line of an input script.
 inline constexpr const char* kLobbyName = "Test Lobby";
 inline constexpr const char* kPasswordField = "click 420 191";
+
+// The settings file of a test's game folder without the starter's lobby account ("MultiPlay"
+// and the account it names), so that the accounts a test appends are the ones read: the first
+// of two sections of one name is the one that counts.
+inline void DropStarterLobbyAccount(const std::filesystem::path& ini)
+{
+    std::string text = ReadFileText(ini), kept;
+    bool bSkipping = false;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(at, end - at);
+        if (!line.empty() && line[0] == '[') bSkipping = line.rfind("[MultiPlay]", 0) == 0 || line.rfind("[Kolvane Lobby]", 0) == 0;
+        if (!bSkipping) kept += line;
+        at = end;
+    }
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << kept;
+}
 inline std::string Line(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
 // A line that holds the game's script until its trace says the text, at most nLimitMs; the lines
 // after it keep their distance from it.
