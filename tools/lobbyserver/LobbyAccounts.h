@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -35,6 +37,13 @@ public:
     bool SetUserFlags(const std::string& name, uint32_t dwFlags);
     // The log-on of a user: its id when accepted.
     LogonCheck CheckLogon(const std::string& name, const std::string& password, int32_t* pnUserId);
+
+    // A lobby game's results as a player sent them: the game id, the sender's user id and the
+    // record (checked by the caller); false with a message when the database refuses it.
+    bool AddResult(int32_t nGameId, int32_t nUserId, const std::vector<uint8_t>& record, std::string* pError);
+    // Each stored result as one line: its number, game, user name, and each entry's lobby id
+    // and score, in the order received.
+    void DumpResults(std::FILE* pOut);
 
 private:
     bool Exec(const char* pszSql, std::string* pError);

@@ -117,8 +117,10 @@ int CLobbyServer::Poll()
         if (hr != DP_OK) break;
         ++nHandled;
         if (from == DPID_SYSMSG) {
-            if (cb >= 12 && ReadLobbyWord(buffer.data()) == DPSYS_DESTROYPLAYERORGROUP)
+            if (cb >= 12 && ReadLobbyWord(buffer.data()) == DPSYS_DESTROYPLAYERORGROUP) {
                 Log("DPID %u left", unsigned(ReadLobbyWord(buffer.data() + 8)));
+                m_UserIds.erase(DPID(ReadLobbyWord(buffer.data() + 8)));
+            }
             continue;
         }
         HandleMessage(from, buffer.data(), cb);
@@ -133,6 +135,10 @@ void CLobbyServer::HandleMessage(DPID from, const uint8_t* pMessage, size_t cbMe
     if (dwType == LOBBY_START_GAME) {
         if (cbMessage == 12) StartGame(from, ReadLobbyWord(pMessage + 4));
         else Log("a start of %u bytes from DPID %u dropped", unsigned(cbMessage), unsigned(from));
+        return;
+    }
+    if (dwType == LOBBY_SCORES) {
+        HandleResults(from, pMessage, cbMessage);
         return;
     }
     if (dwType != LOBBY_ENCRYPTED) {
@@ -181,6 +187,7 @@ void CLobbyServer::HandleLogon(DPID from, const uint8_t* pMessage, size_t cbMess
     Log("log-on of \"%s\" from DPID %u accepted: user id %d", name.c_str(), unsigned(from), int(nUserId));
     Send(from, Words({LOBBY_LOGGED_ON, uint32_t(nUserId), uint32_t(std::time(nullptr)), logon.dwLobbyTime}));
     if (std::find(m_LoggedOn.begin(), m_LoggedOn.end(), from) == m_LoggedOn.end()) m_LoggedOn.push_back(from);
+    m_UserIds[from] = nUserId;
     // The game opens when its second player is logged on and starts a little later, once both
     // wait in the lobby (a launch during the log-on would be closed by the lobby's screens).
     if (!m_Options.launchGame.empty() && m_GameMembers.empty() && m_LoggedOn.size() == 2) {

@@ -3,7 +3,8 @@
 // log-on (3003 inside 3001 and 3002) with 3005 or 3004 and the reason, and starts a game of its
 // members (3027 from a member: 3028 with the sender as host and his address to every member).
 // With a game to launch it puts the first two users who log on into that game and, a few
-// seconds later, starts it for the first. Its log holds who logged on and why a log-on was refused, never a password.
+// seconds later, starts it for the first. A logged-on player's game results (3052) are stored
+// under his user id. Its log holds who logged on and why a log-on was refused, never a password.
 #pragma once
 
 #include "LobbyAccounts.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,12 +59,16 @@ private:
     void OpenScenarioGame();
     // 3027 from a member of the game: 3028 to every member.
     void StartGame(DPID from, uint32_t dwItem);
+    // 3052 from a logged-on player: his results of a lobby game, stored (LobbyServerResults.cpp).
+    void HandleResults(DPID from, const uint8_t* pMessage, size_t cbMessage);
 
     CLobbyAccounts* m_pAccounts;
     LobbyServerOptions m_Options;
     CNetDPlay m_Connection;
     DPID m_dpidServer = 0;
     std::vector<DPID> m_LoggedOn;
+    // The user id each logged-on player's log-on was accepted with, until he leaves.
+    std::map<DPID, int32_t> m_UserIds;
     // The one game the server keeps: its id and members (none until the scenario opens it).
     static constexpr uint32_t kGameItemId = 100;
     std::vector<DPID> m_GameMembers;

@@ -2,6 +2,7 @@
 //   lobbyserver [--db=FILE] [--lobby=NAME] [--listen=ADDRESS] [--port=N] [--min-version=A.B.C.D]
 //               [--launch-game=NAME]
 //   lobbyserver [--db=FILE] --add-user NAME      (the password is read from standard input)
+//   lobbyserver [--db=FILE] --dump-results       (the stored game results, one line each)
 // It listens on this machine alone (127.0.0.1) unless --listen names another address, and says
 // where it listens when it starts. It runs until it is interrupted or terminated. With
 // --launch-game the first two users who log on are put into a game of that name, which starts
@@ -51,7 +52,7 @@ int Usage(const char* pszWhy)
     std::fprintf(stderr, "lobbyserver: %s\n", pszWhy);
     std::fprintf(stderr, "usage: lobbyserver [--db=FILE] [--lobby=NAME] [--listen=ADDRESS] [--port=N] [--launch-game=NAME] "
                          "[--min-version=A.B.C.D]\n       lobbyserver [--db=FILE] --add-user NAME  "
-                         "(password on standard input)\n");
+                         "(password on standard input)\n       lobbyserver [--db=FILE] --dump-results\n");
     return 2;
 }
 
@@ -80,6 +81,7 @@ bool ReadPassword(std::string* pPassword)
 int main(int argc, char** argv)
 {
     std::string db = "lobby.db", addUser;
+    bool bDumpResults = false;
     LobbyServerOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -98,6 +100,7 @@ int main(int argc, char** argv)
             if (value.empty() || value.size() > 63) return Usage("a game's name is 1 to 63 characters");
             options.launchGame = value;
         } else if (arg == "--add-user" && i + 1 < argc) addUser = argv[++i];
+        else if (arg == "--dump-results") bDumpResults = true;
         else return Usage(("unknown argument \"" + arg + "\"").c_str());
     }
     CLobbyAccounts accounts;
@@ -105,6 +108,10 @@ int main(int argc, char** argv)
     if (!accounts.Open(db, &error)) {
         std::fprintf(stderr, "lobbyserver: %s\n", error.c_str());
         return 1;
+    }
+    if (bDumpResults) {
+        accounts.DumpResults(stdout);
+        return 0;
     }
     if (!addUser.empty()) {
         std::string password;
