@@ -14,6 +14,7 @@
 #include "SessionLoopback.h"
 
 #include "lobby/LobbyWrappers.h"
+#include "match/GameSetup.h"
 #include "match/LobbyResults.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -110,6 +112,8 @@ ProgramRunOptions LobbyRun(const CNetGameFolder& folder, uint16_t nGamePort, con
     options.env["KOLVANE_ROOT"] = folder.Root().string();
     options.env["KOLVANE_TRACE"] = "1";
     options.env["KOLVANE_DPLAY_PORTS"] = std::to_string(nGamePort);
+    // The match's set-up and the world after each slice, beside the settings.
+    options.env["KOLVANE_COMMAND_LOG"] = (folder.Root() / "commands.txt").string();
     options.script = script;
     options.timeoutSeconds = 180;
     options.virtualStepMs = 0;
@@ -141,9 +145,10 @@ std::string DumpResults(const CLobbyServerProcess& server, const fs::path& folde
 // The two players' scripts from their start in lobby mode to the end of the match, each on its
 // own clock (Bob's program starts 3 s after Alice's). Alice hosts: in the game's settings she
 // takes Full Strategy, the options as they come and the first arena, OKs her player set-up, gets
-// ready and presses OK until the room lets her start; should the match still run a while later
-// she surrenders. Bob OKs his player set-up, gets ready once her settings are done. Each leaves
-// the results screens with their OKs; the program then ends by itself, for the lobby's mode.
+// ready and presses OK until the room lets her start; a while into the match she surrenders,
+// which ends it (the match has no time limit). Bob OKs his player set-up, gets ready once her
+// settings are done. Each leaves the results screens with their OKs; the program then ends by
+// itself, for the lobby's mode.
 constexpr int kBobStartsLaterMs = 3000;
 constexpr const char* kPlayStyle = "click 92 138";
 constexpr const char* kGameOptions = "click 92 184";
@@ -274,6 +279,48 @@ void ExpectKeptResultsAfterTheMatch(const ProgramRun& run, const CNetGameFolder&
     EXPECT_GE(Word(record, 96), 1);
 }
 
+// Which players' sides have objects in the world after each slice of a machine's slice log
+// (bit p: an object in player p's range of ids, p * 1024 + 1 .. p * 1024 + 1023).
+std::vector<unsigned> SidesAfterEachSlice(const CNetGameFolder& folder)
+{
+    std::istringstream in(ReadFileText(folder.Root() / "commands.log"));
+    std::vector<unsigned> sides;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("slice ", 0) == 0) {
+            sides.push_back(0);
+            continue;
+        }
+        unsigned oi = 0;
+        if (sides.empty() || std::sscanf(line.c_str(), " %u", &oi) != 1) continue;
+        if (oi % 1024 != 0 && oi / 1024 < 8) sides.back() |= 1u << (oi / 1024);
+    }
+    return sides;
+}
+
+// The match ended as its settings give it and its players played it: the settings it started
+// with on each machine set no end of their own (no time limit, initial units), Alice's side
+// went from the world at her surrender while Bob's stayed, and both machines rank Bob first.
+void ExpectTheMatchEndedByAlicesSurrender(const LobbyMatch& match)
+{
+    const std::pair<const CNetGameFolder*, const ProgramRun*> machines[] = {{&match.m_Alice, &match.alice},
+                                                                           {&match.m_Bob, &match.bob}};
+    for (const auto& [pFolder, pRun] : machines) {
+        SCOPED_TRACE(pFolder == &match.m_Alice ? "alice" : "bob");
+        const std::string bytes = ReadFileText(pFolder->Root() / "commands.setup");
+        CGameSetup setup;
+        ASSERT_TRUE(setup.Read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) << "the match's set-up";
+        EXPECT_LT(setup.m_Settings.m_nTimeTotal, 0) << "no time limit";
+        EXPECT_GE(setup.m_Settings.m_nUnitInitial, 1);
+        const std::vector<unsigned> sides = SidesAfterEachSlice(*pFolder);
+        ASSERT_GE(sides.size(), 2u);
+        EXPECT_EQ(sides.front() & 3u, 3u) << "both sides in the world at the start";
+        EXPECT_EQ(sides.back() & 3u, 2u) << "Alice's side gone at the end, Bob's there";
+        EXPECT_TRUE(Has(pRun->err, "Calculate Winner = 1")) << pRun->err;
+        EXPECT_FALSE(Has(pRun->err, "Calculate Winner = 0"));
+    }
+}
+
 TEST(LobbyMatchProgram, BothPlayersResultsReachTheServersDatabase)
 {
     LobbyMatch match;
@@ -282,6 +329,7 @@ TEST(LobbyMatchProgram, BothPlayersResultsReachTheServersDatabase)
     EXPECT_TRUE(Has(match.serverLog, "game 100 started by DPID 2")) << match.serverLog;
     ASSERT_NO_FATAL_FAILURE(ExpectKeptResultsAfterTheMatch(match.alice, match.m_Alice, "alice"));
     ASSERT_NO_FATAL_FAILURE(ExpectKeptResultsAfterTheMatch(match.bob, match.m_Bob, "bob"));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheMatchEndedByAlicesSurrender(match));
     // Back in the lobby each logs on and sends them; the file goes once they are sent.
     match.LogOnAgain(true, true);
     const std::string log = match.m_Server.Log();
@@ -306,6 +354,7 @@ TEST(LobbyMatchProgram, WithTheServerGoneTheResultsWaitForALogOnToItsReturn)
     EXPECT_TRUE(Has(match.serverLog, "game 100 started by DPID 2")) << match.serverLog;
     ASSERT_NO_FATAL_FAILURE(ExpectKeptResultsAfterTheMatch(match.alice, match.m_Alice, "alice"));
     ASSERT_NO_FATAL_FAILURE(ExpectKeptResultsAfterTheMatch(match.bob, match.m_Bob, "bob"));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheMatchEndedByAlicesSurrender(match));
     // The server back on its database; Alice logs on: her results go and her file with them.
     // Bob has not logged on since: his stay.
     ASSERT_TRUE(match.RestartServer()) << match.m_Server.Log();
