@@ -17,6 +17,8 @@
 #include "shell/TraceFile.h"
 #include "win/dplay.h"
 
+#include "3derr.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -102,6 +104,7 @@ bool CreateLobbyGamePlayer()
         g_BugTrace.Printf(1, "failed to create player");
         return false;
     }
+    EngineTrace("Lobby game player \"%s\" is DPID %u of the game's session", own.m_strName.c_str(), unsigned(dpid));
     int32_t nData = own.m_nValueA;
     if (IDirectPlay4A* pPlay = g_LocalDPlay.GetDirectPlay()) {
         const HRESULT hr = pPlay->SetPlayerData(dpid, &nData, sizeof nData, DPSET_GUARANTEED);

@@ -233,6 +233,7 @@ CLobbyMessageScreen::CLobbyMessageScreen(const char* pszText, const char* pszLin
 
 void ShowLobbyMessage(const char* pszText, const char* pszLinkText, const char* pszLinkAddress)
 {
+    EngineTrace("Lobby message shown: \"%s\"%s", pszText ? pszText : "", pszLinkText ? " with its link line" : "");
     CLobbyMessageScreen screen(pszText, pszLinkText, pszLinkAddress);
     screen.DoModal();
 }

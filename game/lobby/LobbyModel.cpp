@@ -353,6 +353,20 @@ bool CLobbyUser::Read(const uint8_t* pPacked, size_t cbPacked, uint32_t dwLength
     return true;
 }
 
+void CLobbyUser::Write(std::vector<uint8_t>* pBlock, uint32_t* pdwLengthWord) const
+{
+    std::vector<uint8_t> record;
+    PutWord(&record, uint32_t(m_strName.size()));
+    record.insert(record.end(), m_strName.begin(), m_strName.end());
+    PutWord(&record, m_dwFlags);
+    PutWord(&record, uint32_t(m_nRank));
+    PutWord(&record, uint32_t(m_nValueA));
+    PutWord(&record, uint32_t(m_nValueB));
+    PutWord(&record, uint32_t(m_nCountry));
+    pBlock->clear();
+    *pdwLengthWord = PackBlock(record.data(), pBlock, uint32_t(record.size()), kPackSmall);
+}
+
 void CLobbyUser::AddPing(uint32_t dwRoundTrip)
 {
     if (m_Pings.size() >= kMaxPings) m_Pings.pop_front();

@@ -107,6 +107,9 @@ class CLobbyUser {
 public:
     // Applies a packed user record; false, nothing changed, when it does not unpack or fit.
     bool Read(const uint8_t* pPacked, size_t cbPacked, uint32_t dwLengthWord);
+    // The packed record Read takes (name, flags word, rank, value A, value B, country): the
+    // packed bytes and their length word (0 when it does not pack).
+    void Write(std::vector<uint8_t>* pBlock, uint32_t* pdwLengthWord) const;
     // Appends a round trip, the oldest going first when kMaxPings are held.
     void AddPing(uint32_t dwRoundTrip);
 

@@ -12,6 +12,8 @@
 #include "shell/Shell.h"
 #include "shell/TraceFile.h"
 
+#include "3derr.h"
+
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -124,12 +126,16 @@ bool HandleLobbyMessageAt(CNetDPlay* pConnection, const uint8_t* p, size_t cb, D
             parent.AddChild(dwId);
             parent.m_dwTimeStamp = dwStamp;
         }
+        EngineTrace("Lobby item %u \"%s\" in %u: flags 0x%X, %u members", unsigned(dwId), item.m_strName.c_str(),
+                    unsigned(item.m_dwParentId), unsigned(item.m_dwFlags), unsigned(item.m_dwMemberCount));
         break;
     }
-    case LOBBY_USER_INFO:
-        if (!model.m_Users[W(p, 4)].Read(p + 12, cb - 12, W(p, 8)))
-            return Drop(p, cb, from, "the user record does not fit");
+    case LOBBY_USER_INFO: {
+        CLobbyUser& user = model.m_Users[W(p, 4)];
+        if (!user.Read(p + 12, cb - 12, W(p, 8))) return Drop(p, cb, from, "the user record does not fit");
+        EngineTrace("Lobby user DPID %u is \"%s\"", unsigned(W(p, 4)), user.m_strName.c_str());
         break;
+    }
     case LOBBY_ENTER:
     case LOBBY_LEAVE:
     case LOBBY_JOIN_GAME:

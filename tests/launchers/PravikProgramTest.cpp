@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -141,10 +143,13 @@ TEST_F(PravikFixture, NetworkSpawnRunsTheInstallerFromTheMenuFolderThenPlayRunsT
     ProgramRun run = Run(std::string("100 click ") + kNetworkSpawn + "\n200 click " + kSetupOrPlay +
                          "\n5000 key VK_ESCAPE\n");
     EXPECT_EQ(run.status, 0) << run.err;
+    // The installer runs beside the menu, so the game may start before it writes its line.
     Lines lines = folders.WaitForLog(2);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], LauncherFolders::Started("setup", folders.disc, {"-n"}));
-    EXPECT_EQ(lines[1], LauncherFolders::Started("kolvane", folders.game));
+    std::sort(lines.begin(), lines.end());
+    Lines expected = {LauncherFolders::Started("setup", folders.disc, {"-n"}),
+                      LauncherFolders::Started("kolvane", folders.game)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
 }
 
 // Runs on the real clock: the stand-in installer takes the game away beside the menu.

@@ -87,6 +87,11 @@ TEST(LobbyLaunchProgram, TheServersGameTakesBothPlayersIntoTheBriefingRoom)
     EXPECT_NE(bob.err.find("joining the session at 127.0.0.1:" + std::to_string(nGamePort)), std::string::npos)
         << bob.err;
     EXPECT_NE(alice.err.find("joined from 127.0.0.1"), std::string::npos) << alice.err;
+    // Each knew the other by the name the server gave, and plays under his own lobby name.
+    EXPECT_NE(alice.err.find("Lobby user DPID 3 is \"bob\""), std::string::npos) << alice.err;
+    EXPECT_NE(bob.err.find("Lobby user DPID 2 is \"alice\""), std::string::npos) << bob.err;
+    EXPECT_NE(alice.err.find("Lobby game player \"alice\" is DPID"), std::string::npos) << alice.err;
+    EXPECT_NE(bob.err.find("Lobby game player \"bob\" is DPID"), std::string::npos) << bob.err;
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,8 +125,10 @@ void RunAgainstServer(const CNetGameFolder& folder, const std::string& password,
     ASSERT_TRUE(server.AddUser("alice", kPassword));
     ASSERT_TRUE(server.Start()) << server.Log();
     EXPECT_NE(server.Log().find("127.0.0.1"), std::string::npos) << "it says where it listens\n" << server.Log();
-    std::string script = Line(5000, kPasswordField) + TypeAt(5000, password);
-    const int nOkMs = 5000 + 150 * int(password.size()) + 1000;
+    // The field is clicked twice: a program slow to start takes the first click and the first
+    // keys at once, and a key before the field has the focus is lost.
+    std::string script = Line(5000, kPasswordField) + Line(5600, kPasswordField) + TypeAt(5600, password);
+    const int nOkMs = 5600 + 150 * int(password.size()) + 1000;
     script += Line(nOkMs, kOK);
     for (const auto& [nAfterMs, line] : after) script += Line(nOkMs + nAfterMs, line);
     pOut->run = RunProgram(LobbyRunOptions(folder, script, true));
@@ -168,6 +171,7 @@ TEST(LobbyLogonProgram, AWrongPasswordShowsTheBootText)
         folder, "wonderlan", {{6000, "screenshot booted.png"}, {6500, kOK}, {10000, "close"}}, {}, &r));
     EXPECT_NE(r.serverLog.find("refused: reason 3"), std::string::npos) << r.serverLog;
     EXPECT_NE(r.run.err.find("The lobby server ended the log-on: reason 3"), std::string::npos) << r.run.err;
+    EXPECT_NE(r.run.err.find("Lobby message shown: \"Wrong password.\"\n"), std::string::npos) << r.run.err;
     EXPECT_NE(r.run.err.find("LogonToLobby() = 0"), std::string::npos) << r.run.err;
     ExpectCommandsBegin(r.run, {19060, 19012, 19011, 19017});
     // The boot text is the information screen's (told by the trace: the real clock moves the
@@ -188,8 +192,63 @@ TEST(LobbyLogonProgram, AnOldProgramIsToldOfTheNewVersionWithALinkToItsPage)
                                              {"--min-version=255.0.0.0"}, &r));
     EXPECT_NE(r.serverLog.find("refused: reason 100"), std::string::npos) << r.serverLog;
     EXPECT_NE(r.run.err.find("The lobby server ended the log-on: reason 100"), std::string::npos) << r.run.err;
+    EXPECT_NE(r.run.err.find("Lobby message shown: \"A newer version is needed to play online.\" with its link line"),
+              std::string::npos)
+        << r.run.err;
     EXPECT_NE(r.run.err.find("Web page to open: http://www.kolvane.example/"), std::string::npos) << r.run.err;
     EXPECT_EQ(r.run.Screenshot("new_version.png").pixels.size(), 640u * 480u);
+}
+
+TEST(LobbyLogonProgram, EachBootReasonAfterTheLogOnShowsItsTextAndTheLobbyHeldTheServersRoomsAndNamedUser)
+{
+    // The server's scenario boots alice a second after each of her log-ons, each time with the
+    // next reason; she dismisses the text, the login window comes back with the kept password
+    // and she logs on again. Reasons 3 and 100 come with the log-on's answer (tests above).
+    struct Case {
+        int32_t nReason;
+        const char* pszText;
+    };
+    const Case cases[] = {
+        {0, "The lobby did not answer."},      {1, "The lobby is full."},
+        {2, "The server did not answer."},     {-1, "The server did not answer."},
+        {4, "Unknown user name."},             {5, "The lobby could not be joined."},
+        {6, "Your account is locked."},        {7, "The player could not be created."},
+    };
+    CNetGameFolder folder;
+    ASSERT_FALSE(folder.Root().empty());
+    std::string scenario = "room 10 0 Main hall\nroom 11 10 Back room\ngame 20 10 Friday game\n";
+    for (const Case& c : cases) scenario += "boot alice 1 " + std::to_string(c.nReason) + "\n";
+    const fs::path scenarioFile = folder.Root() / "boots.txt";
+    std::ofstream(scenarioFile) << scenario;
+    // Each round: OK (from the second on), the boot a second after the log-on, the text's OK
+    // (a screen takes clicks once it has come in: a few seconds after each).
+    constexpr int kRoundMs = 11000;
+    std::vector<std::pair<int, std::string>> after;
+    const int nRounds = int(std::size(cases));
+    for (int i = 0; i < nRounds; ++i) {
+        if (i > 0) after.push_back({i * kRoundMs, kOK});
+        after.push_back({i * kRoundMs + 6500, kOK});
+    }
+    after.push_back({nRounds * kRoundMs + 1000, "close"});
+    CServerRun r;
+    ASSERT_NO_FATAL_FAILURE(RunAgainstServer(folder, kPassword, after, {"--scenario=" + scenarioFile.string()}, &r));
+    size_t nAt = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nReason);
+        EXPECT_NE(r.serverLog.find("booted: reason " + std::to_string(c.nReason) + " "), std::string::npos)
+            << r.serverLog;
+        // In the order of the rounds.
+        const std::string shown = "Lobby message shown: \"" + std::string(c.pszText) + "\"\n";
+        nAt = r.run.err.find(shown, nAt);
+        ASSERT_NE(nAt, std::string::npos) << r.run.err;
+        ++nAt;
+    }
+    // The client's model held what the server sent after each log-on: the rooms, the game
+    // in the first room, alice by her name, alice in the first room.
+    for (const char* pszLine : {"Lobby item 10 \"Main hall\" in 0: flags 0x1", "Lobby item 11 \"Back room\" in 10",
+                                "Lobby item 20 \"Friday game\" in 10: flags 0x32", "Lobby user DPID 2 is \"alice\""})
+        EXPECT_NE(r.run.err.find(pszLine), std::string::npos) << pszLine << "\n" << r.run.err;
+    ExpectNoClearPassword(folder, r.run, r.serverLog);
 }
 
 TEST(LobbyLogonProgram, ALobbyThatNeverAnswersEndsTheLogOnAfterTwentySecondsOfTheVirtualClock)

@@ -62,6 +62,24 @@ public:
         }
         return false;
     }
+    // Runs the server with its usual words and the extra ones to its end (a start that fails);
+    // its exit status, or -1 when it is still running after 10 s (then it is stopped).
+    int RunToEnd()
+    {
+        const int fdNull = open("/dev/null", O_RDONLY);
+        std::vector<std::string> args = {"--db=" + Db(), "--lobby=" + m_lobbyName, "--port=" + std::to_string(m_nPort)};
+        args.insert(args.end(), m_extra.begin(), m_extra.end());
+        const pid_t pid = Spawn(args, fdNull, m_folder / "server.txt");
+        close(fdNull);
+        for (int i = 0; i < 1000; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
     void Stop()
     {
         if (m_pid <= 0) return;

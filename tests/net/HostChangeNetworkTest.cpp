@@ -25,6 +25,25 @@ bool Has(const std::string& text, const std::string& what) { return text.find(wh
 
 std::string Tail(const std::string& text) { return text.substr(text.size() > 4000 ? text.size() - 4000 : 0); }
 
+// The game time of a slice line ("slice N time T ..."), or -1.
+long SliceTime(const std::string& line)
+{
+    long nSlice = 0, nTime = -1;
+    return std::sscanf(line.c_str(), "slice %ld time %ld", &nSlice, &nTime) == 2 ? nTime : -1;
+}
+
+// The slice lines end with the slice that reached the run's time limit: a loaded game host
+// lengthens its slices, so the last one may pass the limit, but the one before stays short of it.
+::testing::AssertionResult EndsAtTimeLimit(const std::vector<std::string>& lines, long nLimit)
+{
+    if (lines.empty()) return ::testing::AssertionFailure() << "no slice lines";
+    const long nLast = SliceTime(lines.back());
+    const long nBefore = lines.size() > 1 ? SliceTime(lines[lines.size() - 2]) : -1;
+    if (nLast >= nLimit && nBefore < nLimit) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the last slices do not end at " << nLimit << ": "
+                                         << (lines.size() > 1 ? lines[lines.size() - 2] + " / " : "") << lines.back();
+}
+
 // The slice lines after the first "slice 0" that follows another slice: the match under its
 // second game host.
 std::vector<std::string> AfterRestart(const std::vector<std::string>& lines)
@@ -44,7 +63,7 @@ void ExpectSurvivorsPlayOn(const std::vector<ProgramRun>& runs)
     EXPECT_EQ(one, two);
     const std::vector<std::string> restarted = AfterRestart(one);
     ASSERT_GE(restarted.size(), 10u) << Tail(runs[1].out);
-    EXPECT_TRUE(Has(restarted.back(), " time 12000 ")) << restarted.back();
+    EXPECT_TRUE(EndsAtTimeLimit(restarted, 12000));
     // (The session numbers the machines in the order they joined.)
     EXPECT_TRUE(Has(runs[1].err, "0 - The game host is player 1 (DPID ")) << Tail(runs[1].err);
     EXPECT_TRUE(Has(runs[1].err, "), this machine"));
@@ -145,7 +164,7 @@ TEST(HostChangeNetwork, WithTwoHumansTheOneLeftPlaysOnAlone)
     EXPECT_TRUE(Has(runs[1].err, "One human is left: the match goes on without network"));
     const std::vector<std::string> lines = SliceLinesOnly(runs[1].out);
     ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(Has(lines.back(), " time 9000 ")) << lines.back();
+    EXPECT_TRUE(EndsAtTimeLimit(lines, 9000));
 }
 
 TEST(HostChangeNetwork, AnObjectChangedOnOneMachineIsRepairedByAResynchronisation)
@@ -224,8 +243,8 @@ TEST(HostChangeNetwork, AnEliminatedPlayerSaysHeLeavesAndTheOthersPlayOnEqual)
 {
     // Seat 2 resigns in slice 8: every machine eliminates him in the same slice. His machine's
     // match is over while the others go on: it sends its quit notice to every player and ends
-    // the network match (game over 4); the others hear the notice (before the session drops
-    // his machine) and play on to their end with one world.
+    // the network match (game over 4); the game host hears the notice before the session drops
+    // his machine, and the others play on to their end with one world.
     const std::vector<std::string> report = {"--report"};
     const std::vector<ProgramRun> runs =
         PlaySessionMatch(NetMatchPath("resign-three.match"), {9000, 9000, 9000}, {report, report, report});
@@ -235,9 +254,15 @@ TEST(HostChangeNetwork, AnEliminatedPlayerSaysHeLeavesAndTheOthersPlayOnEqual)
     ASSERT_EQ(runs[2].status, 66) << Tail(runs[2].err);
     EXPECT_TRUE(Has(runs[2].out, "game over 4 at slice ")) << Tail(runs[2].out);
     EXPECT_TRUE(Has(runs[2].err, "Sending the quit notice of DPID ")) << Tail(runs[2].err);
+    // The game host deletes the leaver from the session as the notice reaches it; the other
+    // machine hears of it either by his own notice or, where the session host's word outruns the
+    // notice on a busy machine, by the session's deletion: he leaves the match either way.
+    EXPECT_TRUE(Has(runs[0].err, ": player 2 leaves the match")) << Tail(runs[0].err);
+    EXPECT_TRUE(Has(runs[1].err, ": player 2 leaves the match") ||
+                Has(runs[1].err, "Player Seat 2 has been deleted from the session"))
+        << Tail(runs[1].err);
     for (size_t i : {0u, 1u}) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(Has(runs[i].err, ": player 2 leaves the match")) << Tail(runs[i].err);
         EXPECT_FALSE(Has(runs[i].out, "game over")) << Tail(runs[i].out);
         EXPECT_FALSE(Has(runs[i].err, "SYNC ERROR"));
     }
@@ -253,7 +278,7 @@ TEST(HostChangeNetwork, AnEliminatedPlayerSaysHeLeavesAndTheOthersPlayOnEqual)
                                    two = SliceLinesOnly(runs[2].out);
     EXPECT_EQ(one, host);
     ASSERT_FALSE(host.empty());
-    EXPECT_TRUE(Has(host.back(), " time 9000 ")) << host.back();
+    EXPECT_TRUE(EndsAtTimeLimit(host, 9000));
     const size_t nDecidedAt = runs[2].out.find("decided at slice ");
     ASSERT_NE(nDecidedAt, std::string::npos) << Tail(runs[2].out);
     const int nDecided = std::atoi(runs[2].out.c_str() + nDecidedAt + 17);

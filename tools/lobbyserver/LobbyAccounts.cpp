@@ -1,4 +1,5 @@
 #include "LobbyAccounts.h"
+#include "LobbyStatement.h"
 
 #include <nettle/pbkdf2.h>
 #include <sqlite3.h>
@@ -23,23 +24,6 @@ bool RandomBytes(std::string* pOut, size_t cb)
     }
     return true;
 }
-
-// A statement that finalises itself.
-class CStatement {
-public:
-    CStatement(sqlite3* pDb, const char* pszSql)
-    {
-        if (sqlite3_prepare_v2(pDb, pszSql, -1, &m_p, nullptr) != SQLITE_OK) m_p = nullptr;
-    }
-    ~CStatement() { sqlite3_finalize(m_p); }
-    CStatement(const CStatement&) = delete;
-    CStatement& operator=(const CStatement&) = delete;
-    sqlite3_stmt* get() const { return m_p; }
-    explicit operator bool() const { return m_p != nullptr; }
-
-private:
-    sqlite3_stmt* m_p = nullptr;
-};
 
 std::string BlobColumn(sqlite3_stmt* pStatement, int nColumn)
 {
@@ -132,7 +116,8 @@ bool CLobbyAccounts::Open(const std::string& path, std::string* pError)
     return true;
 }
 
-bool CLobbyAccounts::AddUser(const std::string& name, const std::string& password, std::string* pError)
+bool CLobbyAccounts::AddUser(const std::string& name, const std::string& password, std::string* pError,
+                             unsigned nRounds)
 {
     if (!m_pDb) return false;
     if (name.empty() || name.size() >= 64 || name.find('\0') != std::string::npos) {
@@ -148,13 +133,15 @@ bool CLobbyAccounts::AddUser(const std::string& name, const std::string& passwor
         if (pError) *pError = "no random bytes for the salt";
         return false;
     }
-    const std::string digest = HashLobbyPassword(password, salt, kPasswordRounds);
-    CStatement insert(m_pDb, "INSERT INTO users (name, salt, hash, rounds) VALUES (?, ?, ?, ?)");
+    if (nRounds == 0) nRounds = kPasswordRounds;
+    const std::string digest = HashLobbyPassword(password, salt, nRounds);
+    CLobbyStatement insert(m_pDb, "INSERT INTO users (name, salt, hash, rounds, flags) VALUES (?, ?, ?, ?, ?)");
     if (!insert) return false;
     sqlite3_bind_text(insert.get(), 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_blob(insert.get(), 2, salt.data(), int(salt.size()), SQLITE_TRANSIENT);
     sqlite3_bind_blob(insert.get(), 3, digest.data(), int(digest.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(insert.get(), 4, int(kPasswordRounds));
+    sqlite3_bind_int(insert.get(), 4, int(nRounds));
+    sqlite3_bind_int64(insert.get(), 5, kLobbyUserNewRights);
     if (sqlite3_step(insert.get()) != SQLITE_DONE) {
         if (pError) *pError = "the user \"" + name + "\" cannot be added: " + sqlite3_errmsg(m_pDb);
         return false;
@@ -165,7 +152,7 @@ bool CLobbyAccounts::AddUser(const std::string& name, const std::string& passwor
 bool CLobbyAccounts::SetUserFlags(const std::string& name, uint32_t dwFlags)
 {
     if (!m_pDb) return false;
-    CStatement update(m_pDb, "UPDATE users SET flags = ? WHERE name = ?");
+    CLobbyStatement update(m_pDb, "UPDATE users SET flags = ? WHERE name = ?");
     if (!update) return false;
     sqlite3_bind_int64(update.get(), 1, dwFlags);
     sqlite3_bind_text(update.get(), 2, name.data(), int(name.size()), SQLITE_TRANSIENT);
@@ -175,7 +162,7 @@ bool CLobbyAccounts::SetUserFlags(const std::string& name, uint32_t dwFlags)
 LogonCheck CLobbyAccounts::CheckLogon(const std::string& name, const std::string& password, int32_t* pnUserId)
 {
     if (!m_pDb) return LogonCheck::UnknownUser;
-    CStatement select(m_pDb, "SELECT user_id, salt, hash, rounds, flags FROM users WHERE name = ?");
+    CLobbyStatement select(m_pDb, "SELECT user_id, salt, hash, rounds, flags FROM users WHERE name = ?");
     if (!select) return LogonCheck::UnknownUser;
     sqlite3_bind_text(select.get(), 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(select.get()) != SQLITE_ROW) return LogonCheck::UnknownUser;
@@ -197,7 +184,7 @@ LogonCheck CLobbyAccounts::CheckLogon(const std::string& name, const std::string
 bool CLobbyAccounts::AddResult(int32_t nGameId, int32_t nUserId, const std::vector<uint8_t>& record, std::string* pError)
 {
     if (!m_pDb) return false;
-    CStatement insert(m_pDb, "INSERT INTO results (game_id, user_id, received, record) VALUES (?, ?, ?, ?)");
+    CLobbyStatement insert(m_pDb, "INSERT INTO results (game_id, user_id, received, record) VALUES (?, ?, ?, ?)");
     if (!insert) return false;
     sqlite3_bind_int(insert.get(), 1, nGameId);
     sqlite3_bind_int(insert.get(), 2, nUserId);
@@ -213,7 +200,7 @@ bool CLobbyAccounts::AddResult(int32_t nGameId, int32_t nUserId, const std::vect
 void CLobbyAccounts::DumpResults(std::FILE* pOut)
 {
     if (!m_pDb) return;
-    CStatement select(m_pDb, "SELECT r.result_id, r.game_id, COALESCE(u.name, ''), r.record FROM results r "
+    CLobbyStatement select(m_pDb, "SELECT r.result_id, r.game_id, COALESCE(u.name, ''), r.record FROM results r "
                              "LEFT JOIN users u ON u.user_id = r.user_id ORDER BY r.result_id");
     if (!select) return;
     while (sqlite3_step(select.get()) == SQLITE_ROW) {
@@ -231,4 +218,54 @@ void CLobbyAccounts::DumpResults(std::FILE* pOut)
             std::fprintf(pOut, " [id %d score %d]", word(100 + 48 * i), word(104 + 48 * i));
         std::fprintf(pOut, "\n");
     }
+}
+
+bool CLobbyAccounts::GetUser(const std::string& name, LobbyAccountRecord* pRecord)
+{
+    if (!m_pDb) return false;
+    CLobbyStatement select(m_pDb, "SELECT user_id, flags, rank, country, value_a, value_b FROM users WHERE name = ?");
+    if (!select) return false;
+    sqlite3_bind_text(select.get(), 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(select.get()) != SQLITE_ROW) return false;
+    pRecord->nUserId = int32_t(sqlite3_column_int(select.get(), 0));
+    pRecord->dwFlags = uint32_t(sqlite3_column_int64(select.get(), 1)) & ~kLobbyUserLocked;
+    pRecord->nRank = int32_t(sqlite3_column_int(select.get(), 2));
+    pRecord->nCountry = int32_t(sqlite3_column_int(select.get(), 3));
+    pRecord->nValueA = int32_t(sqlite3_column_int(select.get(), 4));
+    pRecord->nValueB = int32_t(sqlite3_column_int(select.get(), 5));
+    return true;
+}
+
+std::vector<CLobbyAccounts::LadderRow> CLobbyAccounts::GetLadder(uint32_t dwItemId)
+{
+    std::vector<LadderRow> rows;
+    if (!m_pDb) return rows;
+    CLobbyStatement select(m_pDb, "SELECT u.user_id, u.name, l.points, l.games FROM ladder l JOIN users u"
+                             " ON u.user_id = l.user_id WHERE l.item_id = ? ORDER BY l.points DESC, l.games, u.name");
+    if (!select) return rows;
+    sqlite3_bind_int64(select.get(), 1, dwItemId);
+    while (sqlite3_step(select.get()) == SQLITE_ROW) {
+        LadderRow row;
+        row.nUserId = int32_t(sqlite3_column_int(select.get(), 0));
+        const unsigned char* pszName = sqlite3_column_text(select.get(), 1);
+        row.name = pszName ? reinterpret_cast<const char*>(pszName) : "";
+        row.nPoints = int32_t(sqlite3_column_int(select.get(), 2));
+        row.nGames = int32_t(sqlite3_column_int(select.get(), 3));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool CLobbyAccounts::SetLadder(const std::string& name, uint32_t dwItemId, int32_t nPoints, int32_t nGames)
+{
+    if (!m_pDb) return false;
+    CLobbyStatement upsert(m_pDb, "INSERT INTO ladder (user_id, item_id, points, games) SELECT user_id, ?, ?, ? FROM users"
+                             " WHERE name = ? ON CONFLICT (user_id, item_id) DO UPDATE SET points = excluded.points,"
+                             " games = excluded.games");
+    if (!upsert) return false;
+    sqlite3_bind_int64(upsert.get(), 1, dwItemId);
+    sqlite3_bind_int(upsert.get(), 2, nPoints);
+    sqlite3_bind_int(upsert.get(), 3, nGames);
+    sqlite3_bind_text(upsert.get(), 4, name.data(), int(name.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(upsert.get()) == SQLITE_DONE && sqlite3_changes(m_pDb) == 1;
 }

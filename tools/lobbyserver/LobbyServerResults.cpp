@@ -9,22 +9,18 @@
 
 void CLobbyServer::HandleResults(DPID from, const uint8_t* pMessage, size_t cbMessage)
 {
-    const auto user = m_UserIds.find(from);
-    if (user == m_UserIds.end()) {
-        Log("results from DPID %u, who is not logged on, dropped", unsigned(from));
-        return;
-    }
+    // The dispatcher hands over only a logged-on player's.
+    const auto user = m_Users.find(from);
+    if (user == m_Users.end()) return Drop(from, pMessage, cbMessage, "the sender is not logged on");
+    const int32_t nUserId = user->second.nUserId;
     std::string error;
-    if (!CheckLobbyResultRecord(pMessage, cbMessage, &error)) {
-        Log("results of %u bytes from DPID %u dropped: %s", unsigned(cbMessage), unsigned(from), error.c_str());
-        return;
-    }
+    if (!CheckLobbyResultRecord(pMessage, cbMessage, &error)) return Drop(from, pMessage, cbMessage, error.c_str());
     const int32_t nGameId = int32_t(ReadLobbyWord(pMessage + 48));
     const std::vector<uint8_t> record(pMessage, pMessage + cbMessage);
-    if (!m_pAccounts->AddResult(nGameId, user->second, record, &error)) {
+    if (!m_pAccounts->AddResult(nGameId, nUserId, record, &error)) {
         Log("results of game %d from DPID %u not stored: %s", int(nGameId), unsigned(from), error.c_str());
         return;
     }
     Log("results of game %d from DPID %u (user id %d) stored: %u entries", int(nGameId), unsigned(from),
-        int(user->second), unsigned(ReadLobbyWord(pMessage + 96)));
+        int(nUserId), unsigned(ReadLobbyWord(pMessage + 96)));
 }

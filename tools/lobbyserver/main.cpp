@@ -1,13 +1,15 @@
 // lobbyserver: the stand-in online lobby.
 //   lobbyserver [--db=FILE] [--lobby=NAME] [--listen=ADDRESS] [--port=N] [--min-version=A.B.C.D]
-//               [--launch-game=NAME]
+//               [--launch-game=NAME | --scenario=FILE [--files=FOLDER]]
 //   lobbyserver [--db=FILE] --add-user NAME      (the password is read from standard input)
 //   lobbyserver [--db=FILE] --dump-results       (the stored game results, one line each)
 // It listens on this machine alone (127.0.0.1) unless --listen names another address, and says
 // where it listens when it starts. It runs until it is interrupted or terminated. With
 // --launch-game the first two users who log on are put into a game of that name, which starts
-// a few seconds later, hosted by the first of them.
+// a few seconds later, hosted by the first of them. A scenario file (its grammar is at the top
+// of LobbyScenario.cpp) seeds rooms, games and tournaments and boots, announces and launches.
 #include "LobbyAccounts.h"
+#include "LobbyScenario.h"
 #include "LobbyServer.h"
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -51,7 +54,7 @@ int Usage(const char* pszWhy)
 {
     std::fprintf(stderr, "lobbyserver: %s\n", pszWhy);
     std::fprintf(stderr, "usage: lobbyserver [--db=FILE] [--lobby=NAME] [--listen=ADDRESS] [--port=N] [--launch-game=NAME] "
-                         "[--min-version=A.B.C.D]\n       lobbyserver [--db=FILE] --add-user NAME  "
+                         "[--scenario=FILE] [--files=FOLDER] [--min-version=A.B.C.D]\n       lobbyserver [--db=FILE] --add-user NAME  "
                          "(password on standard input)\n       lobbyserver [--db=FILE] --dump-results\n");
     return 2;
 }
@@ -80,8 +83,8 @@ bool ReadPassword(std::string* pPassword)
 
 int main(int argc, char** argv)
 {
-    std::string db = "lobby.db", addUser;
-    bool bDumpResults = false;
+    std::string db = "lobby.db", addUser, launchGame, scenarioFile;
+    bool bFilesGiven = false, bDumpResults = false;
     LobbyServerOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -98,13 +101,30 @@ int main(int argc, char** argv)
             if (!ParseVersion(value, &options.dwMinimumVersion)) return Usage("a version is A.B.C.D");
         } else if (StartsWith(arg, "--launch-game=", &value)) {
             if (value.empty() || value.size() > 63) return Usage("a game's name is 1 to 63 characters");
-            options.launchGame = value;
+            launchGame = value;
+        } else if (StartsWith(arg, "--files=", &value)) {
+            if (value.empty()) return Usage("--files names a folder");
+            options.filesFolder = value;
+            bFilesGiven = true;
+        } else if (StartsWith(arg, "--scenario=", &value)) {
+            if (value.empty()) return Usage("--scenario names a file");
+            scenarioFile = value;
         } else if (arg == "--add-user" && i + 1 < argc) addUser = argv[++i];
         else if (arg == "--dump-results") bDumpResults = true;
         else return Usage(("unknown argument \"" + arg + "\"").c_str());
     }
-    CLobbyAccounts accounts;
     std::string error;
+    if (!launchGame.empty() && !scenarioFile.empty()) return Usage("--launch-game and --scenario do not go together");
+    if (!launchGame.empty()) options.scenario = LaunchGameScenario(launchGame);
+    if (!scenarioFile.empty() && !LoadLobbyScenario(scenarioFile, &options.scenario, &error)) {
+        std::fprintf(stderr, "lobbyserver: %s\n", error.c_str());
+        return 2;
+    }
+    // The scenario's files are beside it unless --files says where.
+    if (!bFilesGiven && !scenarioFile.empty())
+        options.filesFolder = std::filesystem::path(scenarioFile).parent_path().string();
+    if (options.filesFolder.empty()) options.filesFolder = ".";
+    CLobbyAccounts accounts;
     if (!accounts.Open(db, &error)) {
         std::fprintf(stderr, "lobbyserver: %s\n", error.c_str());
         return 1;
