@@ -76,7 +76,7 @@ bool CheckLobbyGameInfo(const uint8_t* pBlock, size_t cbBytes);
 bool ReadLobbyGameInfo(const uint8_t* pBlock, size_t cbBytes, LobbyGameInfo* pInfo);
 
 // Copies into match settings the game format (3 with the block's tournament format, else 2)
-// and each part of the block that dwFlags names (the block's flags, or every part). A block
+// and each part of the block that dwFlags names (the block's own flags, or fewer). A block
 // speed that is no positive finite number leaves the speed as it was.
 void CopyLobbyGameInfo(const LobbyGameInfo& info, uint32_t dwFlags, CGameSettings* pSettings);
 // The match settings of a settings block: the defaults, then the parts its flags fix.

@@ -43,7 +43,10 @@ uint32_t ApplyLobbyGameToSettings(const CLobbyItem& item, bool bHost, CGameSetti
     if (info.dwFlags & LOBBYINFO_LANDSCAPE) dwFixed |= FIXED_ARENA;
     if (info.dwFlags & LOBBYINFO_OPTIONS) dwFixed |= FIXED_ALL;
     if (info.dwFlags & LOBBYINFO_TOURNAMENT_FORMAT) dwFixed |= FIXED_TOURNAMENT_FLAGS;
-    CopyLobbyGameInfo(info, 0xFFFFFFFFu, pSettings);
+    // Only the parts the block carries: a block's flags say which parts it holds, and the
+    // bytes of a part it lacks are no settings (a block built from nothing is all zero, a
+    // time limit of 0 minutes and no units). The player's own settings stay for those parts.
+    CopyLobbyGameInfo(info, info.dwFlags, pSettings);
     if (!(info.dwFlags & LOBBYINFO_TOURNAMENT_FORMAT) || !bHost) return dwFixed;
 
     dwFixed |= FIXED_ALL;

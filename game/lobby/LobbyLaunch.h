@@ -13,13 +13,14 @@ class CLobbyItem;
 // players per side, 2 to 8; 0 when no format bit is set.
 int LobbyTournamentPlayers(uint32_t dwTournamentFlags);
 
-// Copies every part of the game's settings block into *pSettings and returns the
-// fixed-settings mask the block's flags give (1, plus the play style, the style, the arena,
-// the options and the tournament format as fixed). On the host of a tournament game the whole
-// mask is fixed and the arena is drawn: a random country's landscape for an open landscape, a
-// random size and height unless the arena is fixed, and the players of the match format (a
-// block without one keeps its player count within 2 to 8). The draws use the presentation
-// generator.
+// Copies the parts the game's settings block carries (its flags say which: play style,
+// style, arena, options, tournament flags; the game format always) into *pSettings, whose
+// other parts stay as they are, and returns the fixed-settings mask the block's flags give
+// (1, plus the play style, the style, the arena, the options and the tournament format as
+// fixed). On the host of a tournament game the whole mask is fixed and the arena is drawn: a
+// random country's landscape for an open landscape, a random size and height unless the arena
+// is fixed, and the players of the match format (a block without one keeps its player count
+// within 2 to 8). The draws use the presentation generator.
 uint32_t ApplyLobbyGameToSettings(const CLobbyItem& item, bool bHost, CGameSettings* pSettings);
 
 // How long a guest searches for its host's session, and the pause between two searches.

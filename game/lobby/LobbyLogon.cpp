@@ -152,7 +152,6 @@ bool ConnectLobbySession(const char* pszPlayerName)
         ShowLobbyText(LOBBY_TEXT_NO_PLAYER);
         return false;
     }
-    ResendSavedLobbyScores();
     return true;
 }
 
@@ -217,6 +216,9 @@ bool LogonToLobby()
         }
     }
     std::fill(wrapped.begin(), wrapped.end(), 0);
+    // Results kept from a match go once the server knows who sends them: it takes results only
+    // from a logged-on player.
+    if (bResult) ResendSavedLobbyScores();
     SetLobbyState(GetLobbyState() | kLobbyStateAttemptOver);
     return bResult;
 }

@@ -157,12 +157,14 @@ void ResendSavedLobbyScores()
     in.close();
     std::string user, error;
     std::vector<uint8_t> record;
-    if (bytes.size() > kMaxLobbyFileSize) {
-        EngineTrace("\"lobbyres.dat\" is too large to be lobby results: it is left alone");
-        return;
-    }
-    if (!ParseLobbyResultsFile(bytes.data(), bytes.size(), &user, &record, &error)) {
-        EngineTrace("%s: it is left alone", error.c_str());
+    if (bytes.size() > kMaxLobbyFileSize) error = "\"lobbyres.dat\" is too large to be lobby results";
+    else ParseLobbyResultsFile(bytes.data(), bytes.size(), &user, &record, &error);
+    if (!error.empty()) {
+        // Not sent, and kept aside whole: the next results that cannot be sent would replace it.
+        const std::string aside = LobbyResultsPath() + kLobbyResultsAsideSuffix;
+        if (MoveFileExA(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING))
+            EngineTrace("%s: not sent, kept as \"lobbyres.dat%s\"", error.c_str(), kLobbyResultsAsideSuffix);
+        else EngineTrace("%s: not sent, and it could not be put aside", error.c_str());
         return;
     }
     if (strcasecmp(user.c_str(), GetLobbyUserName()) != 0) return;

@@ -1,7 +1,8 @@
 // A lobby game's results: the record of message 3052 (100 + 48 x n bytes, n up to 8) sent to
 // the lobby server, or kept in "lobbyres.dat" of the data folder until it can be sent:
 //   int32 L, L bytes the lobby user name with its zero, int32 size, size bytes the record.
-// The file is replaced whole (a new file renamed over the old); a damaged one is refused.
+// The file is replaced whole (a new file renamed over the old); a damaged one is neither sent nor
+// deleted: it is put aside as "lobbyres.dat.damaged".
 #pragma once
 
 #include "Scores.h"
@@ -17,6 +18,8 @@ constexpr size_t kLobbyResultEntrySize = 48;
 constexpr int kMaxLobbyResultEntries = 8;
 // The longest lobby user name kept in the file, its zero included.
 constexpr int32_t kMaxLobbyNameLength = 256;
+// What a damaged "lobbyres.dat" is renamed to, after its name.
+constexpr const char* kLobbyResultsAsideSuffix = ".damaged";
 
 // One player of the record: lobby id, score and the points part of his score detail.
 struct LobbyResultEntry {
@@ -53,7 +56,7 @@ std::string LobbyResultsPath();
 // "lobbyres.dat" and returns false.
 bool SendLobbyScores(const std::vector<uint8_t>& record);
 // Sends a kept file of the current lobby user again and deletes it when that succeeds; a file of
-// another user, or a damaged one, is left alone.
+// another user is left alone; a damaged one is traced and put aside.
 void ResendSavedLobbyScores();
 // The local player's own result (a user exit before the ranking).
 void ReportLocalLobbyScore();

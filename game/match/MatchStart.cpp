@@ -402,6 +402,7 @@ void OnStartGame(const StartGameMessage* pMessage)
 }
 
 void ClearMatchStartedFlag() { s_bStartedThisMatch = false; }
+bool HasMatchStarted() { return s_bStartedThisMatch; }
 
 bool InitMainGameMode() { return s_pStartStandIn ? s_pStartStandIn->InitMainGameMode() : SetUpGameDisplay(); }
 

@@ -44,6 +44,8 @@ void OnStartGame(const StartGameMessage* pMessage);
 // The next network start message starts a match again (the briefing room of the next
 // match clears the flag).
 void ClearMatchStartedFlag();
+// Whether a network start message started a match since the flag was cleared.
+bool HasMatchStarted();
 // A playback takes the recording's division and its network for its match; when the playback
 // is closed, or the next match is not one, they are forgotten: the player's own division counts
 // again.

@@ -279,13 +279,17 @@ bool EnterBriefingRoom()
     g_bNetworkPlay = 1;
     SetNetworkPlayerIds(adpidPlayers);
     s_bStartAwaited = !bHost;
-    if (bHost) {
-        // The set-up screens' way into a match: the start seed from the generator's state.
-        g_GameSetup = setup;
-        StartMatchFromSetup();
-        if (g_bLobbyMode) ReportLobbyGameStart(true);
-    }
+    if (bHost) StartRoomMatchAsHost(setup);
     return true;
+}
+
+void StartRoomMatchAsHost(const CGameSetup& setup)
+{
+    // The set-up screens' way into a match: the start seed from the generator's state.
+    g_GameSetup = setup;
+    StartMatchFromSetup();
+    // A start the players did not all acknowledge began no match.
+    if (g_bLobbyMode) ReportLobbyGameStart(HasMatchStarted());
 }
 
 // ---- The screen ----------------------------------------------------------------------------

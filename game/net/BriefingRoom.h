@@ -19,6 +19,7 @@ class CDDToolTipTracker;
 class CNetPlayerTable;
 class LandscapePreview;
 struct CGameMessage;
+struct CGameSetup;
 struct StartGameMessage;
 
 enum : int {
@@ -91,6 +92,9 @@ extern uint8_t g_bNeedsPlayerSetup;
 bool EnterBriefingRoom();
 bool RunBriefingRoom();
 bool IsBriefingRoomOpen();
+// The host's start of the room's match with its set-up; in a lobby game the lobby server hears
+// whether the match really began.
+void StartRoomMatchAsHost(const CGameSetup& setup);
 
 // The host's start check: every player ready, with a camouflage and pictures of his own; at
 // least two players; and with the arena full (as many players as its count, 2 to 8) not all of

@@ -7,6 +7,9 @@
 #include "LobbyLaunchWorld.h"
 
 #include "lobby/LobbySeams.h"
+#include "match/MatchGlobals.h"
+#include "net/BriefingRoom.h"
+#include "match/GameSetup.h"
 #include "shell/GameText.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +108,27 @@ TEST_F(LobbyLaunchFailure, EachFailureSaysSoAndLeavesNoGameConnection)
             EXPECT_LT(dwTaken, kLobbyGameSearchMs + 5000);
         }
     }
+}
+
+// The host's start in the briefing room that not every player acknowledged began no match: the
+// server hears that the game did not start.
+TEST_F(LobbyLaunchFailure, AStartThePlayersDidNotAcknowledgeIsReportedAsNotStarted)
+{
+    struct Unacknowledged : CNetworkStandIn {
+        bool RunNetworkStart(StartGameMessage*) override { return false; }
+    } network;
+    m_pWorld = std::make_unique<LaunchWorld>();
+    const int32_t nSavedNetworkGame = g_bNetworkGame;
+    g_bNetworkGame = 1;
+    SetNetworkStandIn(&network);
+    ClearMatchStartedFlag();
+    CGameSetup setup;
+    setup.m_nHumans = 2;
+    StartRoomMatchAsHost(setup);
+    SetNetworkStandIn(nullptr);
+    g_bNetworkGame = nSavedNetworkGame;
+    EXPECT_TRUE(SentGameStart(m_Sent, 0));
+    EXPECT_FALSE(SentGameStart(m_Sent, 1));
 }
 
 } // namespace

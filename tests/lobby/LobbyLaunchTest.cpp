@@ -95,23 +95,74 @@ TEST(LobbyLaunch, AnOpenLandscapeIsARandomCountrysOnTheHost)
     EXPECT_STRNE(s.m_szLandscapeName, "");
 }
 
-TEST(LobbyLaunch, EveryPartOfTheBlockIsCopiedAndItsFlagsSayWhatIsFixed)
+// A block whose every part differs from the player's own settings; only the parts its flags
+// name reach the match. The stand-in lobby's game block (flags 0 beyond its kind and class,
+// zero bytes elsewhere) once brought a time limit of 0 minutes and no units into the match,
+// which then ended by itself at its start.
+LobbyGameInfo BlockOfEveryPart(uint32_t dwFlags)
 {
     LobbyGameInfo info = MakeLobbyGameInfo();
-    info.dwFlags = LOBBYITEM_GAME | LOBBYINFO_STYLE;
-    info.nPlayStyle = 1;
+    info.dwFlags = LOBBYITEM_GAME | LOBBYITEM_CLASS_A | LOBBYITEM_CLASS_B | dwFlags;
+    info.nPlayStyle = 0;
     info.nStyle = 2;
+    info.dwTournamentFlags = 0x200 | LOBBYTOURN_ARENA_FIXED;
+    std::strcpy(reinterpret_cast<char*>(info.abArena), "pocket");
+    const int32_t anArena[3] = {5, 4500, 600};
+    std::memcpy(info.abArena + 64, anArena, sizeof anArena);
+    // Time.Total 0, Unit.Max 0 and Unit.Initial 0 as a block built from nothing has them.
     info.nOptions = 0x44;
     info.fSpeed = 2.0f;
-    CGameSettings s;
-    s.SetDefaults();
-    EXPECT_EQ(ApplyLobbyGameToSettings(GameWith(info), true, &s), uint32_t(FIXED_GAME_FORMAT | FIXED_STYLE));
-    EXPECT_EQ(s.m_nGameFormat, 2);
-    EXPECT_EQ(s.m_nPlayStyle, 1) << "copied though not fixed";
-    EXPECT_EQ(s.m_nOptions, 0x44);
-    EXPECT_EQ(s.m_fSpeed, 2.0f);
-    info.dwFlags = LOBBYITEM_GAME | LOBBYINFO_OPTIONS | LOBBYINFO_PLAY_STYLE;
-    EXPECT_EQ(ApplyLobbyGameToSettings(GameWith(info), false, &s), uint32_t(FIXED_ALL));
+    return info;
+}
+
+TEST(LobbyLaunch, OnlyThePartsTheBlockCarriesReachTheMatch)
+{
+    enum : unsigned { PLAY = 1, STYLE = 2, ARENA = 4, OPTIONS = 8, TOURNAMENT = 16 };
+    const struct {
+        const char* pszCase;
+        uint32_t dwFlags;
+        bool bHost;
+        unsigned nFromBlock;
+        uint32_t dwFixed;
+    } cases[] = {
+        {"no part (the stand-in lobby's game)", 0, true, 0, FIXED_GAME_FORMAT},
+        {"no part, guest", 0, false, 0, FIXED_GAME_FORMAT},
+        {"play style", LOBBYINFO_PLAY_STYLE, true, PLAY, FIXED_GAME_FORMAT | FIXED_PLAY_STYLE},
+        {"style", LOBBYINFO_STYLE, false, STYLE, FIXED_GAME_FORMAT | FIXED_STYLE},
+        {"landscape without the options", LOBBYINFO_LANDSCAPE, true, ARENA, FIXED_GAME_FORMAT | FIXED_ARENA},
+        {"options", LOBBYINFO_OPTIONS, true, OPTIONS, FIXED_ALL},
+        {"every part", LOBBYINFO_PLAY_STYLE | LOBBYINFO_STYLE | LOBBYINFO_LANDSCAPE | LOBBYINFO_OPTIONS, false,
+         PLAY | STYLE | ARENA | OPTIONS, FIXED_ALL},
+        {"tournament format, guest", LOBBYINFO_TOURNAMENT_FORMAT, false, TOURNAMENT,
+         FIXED_GAME_FORMAT | FIXED_TOURNAMENT_FLAGS},
+        // The host's tournament game fixes everything: its options are the player's own.
+        {"tournament format, host", LOBBYINFO_TOURNAMENT_FORMAT, true, TOURNAMENT, FIXED_ALL},
+    };
+    CGameSettings own;
+    own.SetDefaults();
+    std::strcpy(own.m_szLandscapeName, "home");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        CGameSettings s = own;
+        EXPECT_EQ(ApplyLobbyGameToSettings(GameWith(BlockOfEveryPart(c.dwFlags)), c.bHost, &s), c.dwFixed);
+        const bool bTournament = c.nFromBlock & TOURNAMENT;
+        EXPECT_EQ(s.m_nGameFormat, bTournament ? 3 : 2);
+        EXPECT_EQ(s.m_nTournamentFlags, bTournament ? int32_t(0x200 | LOBBYTOURN_ARENA_FIXED) : own.m_nTournamentFlags);
+        EXPECT_EQ(s.m_nPlayStyle, (c.nFromBlock & PLAY) ? 0 : own.m_nPlayStyle);
+        EXPECT_EQ(s.m_nStyle, (c.nFromBlock & STYLE) ? 2 : own.m_nStyle);
+        const bool bArena = c.nFromBlock & ARENA;
+        EXPECT_STREQ(s.m_szLandscapeName, bArena ? "pocket" : "home");
+        EXPECT_EQ(s.m_nArenaSize, bArena ? 4500 : own.m_nArenaSize);
+        EXPECT_EQ(s.m_nArenaHeight, bArena ? 600 : own.m_nArenaHeight);
+        // The host of a tournament game sets the players from the match format (4 sides of 2).
+        EXPECT_EQ(s.m_nPlayerCount, bArena ? 5 : (bTournament && c.bHost) ? 8 : own.m_nPlayerCount);
+        const bool bOptions = c.nFromBlock & OPTIONS;
+        EXPECT_EQ(s.m_nTimeTotal, bOptions ? 0 : own.m_nTimeTotal);
+        EXPECT_EQ(s.m_nUnitInitial, bOptions ? 0 : own.m_nUnitInitial);
+        EXPECT_EQ(s.m_nUnitMax, bOptions ? 0 : own.m_nUnitMax);
+        EXPECT_EQ(s.m_nOptions, bOptions ? 0x44 : own.m_nOptions);
+        EXPECT_EQ(s.m_fSpeed, bOptions ? 2.0f : own.m_fSpeed);
+    }
 }
 
 } // namespace

@@ -17,12 +17,15 @@
 #include "lobby/LobbyLogon.h"
 #include "lobby/LobbyMessages.h"
 #include "lobby/LobbyWrappers.h"
+#include "match/LobbyResults.h"
 #include "net/NetDPlay.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +220,52 @@ TEST_F(LobbyServerTest, AStartFromSomeoneWhoIsNotInTheGameIsDropped)
     EXPECT_NE(m_Log.find("message 3027 (8 bytes) from DPID 5 dropped: shorter than its fields"), std::string::npos)
         << m_Log;
     EXPECT_EQ(m_Log.find("started by"), std::string::npos) << m_Log;
+}
+
+TEST_F(LobbyServerTest, ResultsOfALoggedOnPlayerAreStoredUnderHisUserId)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    ASSERT_NO_FATAL_FAILURE(Join());
+    LobbyResultHead head;
+    head.nLobbyGame = 100;
+    head.nLocalLobbyId = 77;
+    std::vector<LobbyResultEntry> entries(2);
+    entries[0].nLobbyId = 77;
+    entries[0].nScore = 40;
+    entries[1].nLobbyId = 78;
+    entries[1].nScore = 12;
+    const Bytes record = BuildLobbyResultRecord(head, entries);
+    // Before the log-on the player is nobody: his results are dropped.
+    m_Server.HandleMessage(m_dpidClient, record.data(), record.size());
+    EXPECT_NE(m_Log.find("dropped: the sender is not logged on"), std::string::npos) << m_Log;
+    ASSERT_EQ(LogOn("alice", "wonderland").size(), kLobbyLoggedOnSize) << m_Log;
+    // Records that are not results are dropped with the reason; the good one is stored once.
+    Bytes wrongCount = record;
+    WriteLobbyWord(wrongCount.data() + 96, 3);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    } const bad[] = {
+        {"short", Bytes(record.begin(), record.begin() + 99)},
+        {"cut inside an entry", Bytes(record.begin(), record.end() - 1)},
+        {"more entries than its size holds", wrongCount},
+    };
+    for (const Case& c : bad) {
+        const size_t nBefore = m_Log.size();
+        m_Server.HandleMessage(m_dpidClient, c.bytes.data(), c.bytes.size());
+        EXPECT_NE(m_Log.find("dropped", nBefore), std::string::npos) << c.what << "\n" << m_Log;
+    }
+    m_Server.HandleMessage(m_dpidClient, record.data(), record.size());
+    EXPECT_NE(m_Log.find("results of game 100 from DPID"), std::string::npos) << m_Log;
+    char* pText = nullptr;
+    size_t cbText = 0;
+    std::FILE* pOut = open_memstream(&pText, &cbText);
+    ASSERT_NE(pOut, nullptr);
+    m_Accounts.DumpResults(pOut);
+    std::fclose(pOut);
+    const std::string dump(pText, cbText);
+    std::free(pText);
+    EXPECT_EQ(dump, "result 1 game 100 user \"alice\" entries 2 [id 77 score 40] [id 78 score 12]\n");
 }
 
 } // namespace
@@ -503,6 +552,16 @@ TEST_F(LobbyServerWorldTest, TheScenarioBootsAnnouncesAndLaunches)
     EXPECT_NE(m_Log.find("game \"Friday game\" opened with DPIDs 3 and 2"), std::string::npos) << m_Log;
     m_Server.RunDueEvents(CLobbyServer::Clock::now() + std::chrono::seconds(5));
     EXPECT_EQ(Out(), (Lines{"3: 3028 20 3 \"127.0.0.1\"", "2: 3028 20 3 \"127.0.0.1\""}));
+    // The host's report of the start is logged with the game and its word; a player's who does
+    // not host it is dropped. Neither is answered.
+    Bytes started = Words({LOBBY_GAME_STARTED, 20});
+    started.push_back(1);
+    In(2, started);
+    EXPECT_NE(m_Log.find("a start report of item 20 from DPID 2, who does not host it, dropped"), std::string::npos)
+        << m_Log;
+    In(3, started);
+    EXPECT_NE(m_Log.find("game 20 \"Friday game\" reported started (1) by its host"), std::string::npos) << m_Log;
+    EXPECT_EQ(Out(), Lines{});
     // A keep-alive to each logged-on user every 20 seconds.
     m_Server.RunDueEvents(CLobbyServer::Clock::now() + std::chrono::seconds(kKeepAliveSeconds + 5));
     EXPECT_EQ(Out(), (Lines{"2: 3039 1", "3: 3039 1"}));

@@ -137,7 +137,7 @@ TEST_F(LobbyResultsTest, WithoutTheLobbyTheRecordWaitsInTheFileAndGoesLater)
     EXPECT_EQ(1u, m_Lobby.sent.size());
 }
 
-TEST_F(LobbyResultsTest, DamagedFilesAreRefusedAndLeftAlone)
+TEST_F(LobbyResultsTest, DamagedFilesAreRefusedAndPutAside)
 {
     const std::vector<uint8_t> good = FormatLobbyResultsFile("Mira", Record(1));
     ASSERT_TRUE(ParseLobbyResultsFile(good.data(), good.size(), nullptr, nullptr, nullptr));
@@ -176,13 +176,32 @@ TEST_F(LobbyResultsTest, DamagedFilesAreRefusedAndLeftAlone)
         EXPECT_EQ("unchanged", user) << c.what;
         EXPECT_EQ(std::vector<uint8_t>{1}, record) << c.what;
     }
-    // A damaged file in the data folder is neither sent nor deleted.
+    // A damaged file in the data folder is neither sent nor deleted: it is put aside whole, where
+    // the next results kept for later do not replace it.
     m_Lobby.bConnected = true;
-    std::ofstream(File(), std::ios::binary).write(reinterpret_cast<const char*>(cases[12].bytes.data()),
-                                                  std::streamsize(cases[12].bytes.size()));
+    const std::vector<uint8_t>& damaged = cases[12].bytes;
+    std::ofstream(File(), std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()),
+                                                  std::streamsize(damaged.size()));
     ResendSavedLobbyScores();
     EXPECT_TRUE(m_Lobby.sent.empty());
+    EXPECT_FALSE(fs::exists(File()));
+    const fs::path aside = File().string() + ".damaged";
+    auto asideBytes = [&aside] {
+        std::ifstream in(aside, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(damaged, asideBytes());
+    m_Lobby.bConnected = false;
+    EXPECT_FALSE(SendLobbyScores(Record(1)));
     EXPECT_TRUE(fs::exists(File()));
+    EXPECT_EQ(damaged, asideBytes());
+    // A file too large to be results is put aside as well.
+    std::ofstream(File(), std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+    m_Lobby.bConnected = true;
+    ResendSavedLobbyScores();
+    EXPECT_TRUE(m_Lobby.sent.empty());
+    EXPECT_FALSE(fs::exists(File()));
+    EXPECT_EQ(4096u, asideBytes().size());
 }
 
 TEST_F(LobbyResultsTest, AnOverlongUserNameIsCutToWhatTheReaderTakes)

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <sys/random.h>
 #include <sys/stat.h>
 
@@ -178,6 +179,45 @@ LogonCheck CLobbyAccounts::CheckLogon(const std::string& name, const std::string
     if (dwFlags & kLobbyUserLocked) return LogonCheck::Locked;
     if (pnUserId) *pnUserId = nUserId;
     return LogonCheck::Accepted;
+}
+
+bool CLobbyAccounts::AddResult(int32_t nGameId, int32_t nUserId, const std::vector<uint8_t>& record, std::string* pError)
+{
+    if (!m_pDb) return false;
+    CLobbyStatement insert(m_pDb, "INSERT INTO results (game_id, user_id, received, record) VALUES (?, ?, ?, ?)");
+    if (!insert) return false;
+    sqlite3_bind_int(insert.get(), 1, nGameId);
+    sqlite3_bind_int(insert.get(), 2, nUserId);
+    sqlite3_bind_int64(insert.get(), 3, sqlite3_int64(std::time(nullptr)));
+    sqlite3_bind_blob(insert.get(), 4, record.data(), int(record.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+        if (pError) *pError = std::string("the result cannot be stored: ") + sqlite3_errmsg(m_pDb);
+        return false;
+    }
+    return true;
+}
+
+void CLobbyAccounts::DumpResults(std::FILE* pOut)
+{
+    if (!m_pDb) return;
+    CLobbyStatement select(m_pDb, "SELECT r.result_id, r.game_id, COALESCE(u.name, ''), r.record FROM results r "
+                             "LEFT JOIN users u ON u.user_id = r.user_id ORDER BY r.result_id");
+    if (!select) return;
+    while (sqlite3_step(select.get()) == SQLITE_ROW) {
+        const char* pszName = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 2));
+        const std::string record = BlobColumn(select.get(), 3);
+        auto word = [&record](size_t at) {
+            uint32_t n = 0;
+            for (size_t i = 0; i < 4 && at + i < record.size(); ++i) n |= uint32_t(uint8_t(record[at + i])) << (8 * i);
+            return int32_t(n);
+        };
+        const size_t nEntries = record.size() >= 100 ? (record.size() - 100) / 48 : 0;
+        std::fprintf(pOut, "result %lld game %d user \"%s\" entries %u", sqlite3_column_int64(select.get(), 0),
+                     sqlite3_column_int(select.get(), 1), pszName ? pszName : "", unsigned(nEntries));
+        for (size_t i = 0; i < nEntries; ++i)
+            std::fprintf(pOut, " [id %d score %d]", word(100 + 48 * i), word(104 + 48 * i));
+        std::fprintf(pOut, "\n");
+    }
 }
 
 bool CLobbyAccounts::GetUser(const std::string& name, LobbyAccountRecord* pRecord)

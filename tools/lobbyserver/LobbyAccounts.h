@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,13 @@ public:
     bool RemoveClanMember(int32_t nClanId, int32_t nUserId);
     bool SetClanFlags(int32_t nClanId, uint32_t dwFlags);
     bool SetClanMemberFlags(int32_t nClanId, int32_t nUserId, uint32_t dwFlags);
+
+    // A lobby game's results as a player sent them: the game id, the sender's user id and the
+    // record (checked by the caller); false with a message when the database refuses it.
+    bool AddResult(int32_t nGameId, int32_t nUserId, const std::vector<uint8_t>& record, std::string* pError);
+    // Each stored result as one line: its number, game, user name, and each entry's lobby id
+    // and score, in the order received.
+    void DumpResults(std::FILE* pOut);
 
 private:
     bool Exec(const char* pszSql, std::string* pError);

@@ -194,7 +194,7 @@ void CLobbyServer::HandleMessage(DPID from, const uint8_t* pMessage, size_t cbMe
     const uint32_t dwType = W(pMessage, 0);
     if (IsLobbyServerMessageType(dwType)) return Drop(from, pMessage, cbMessage, "only the lobby server sends it");
     // What a player sends before his log-on. (The results of an earlier lobby match, 3052, are
-    // sent again as soon as the player has joined, before he logs on.)
+    // sent again once his log-on is accepted: only a logged-on player's are taken.)
     switch (dwType) {
     case LOBBY_ENCRYPTED: return HandleEncrypted(from, pMessage, cbMessage);
     default: break;
@@ -235,6 +235,7 @@ void CLobbyServer::HandleMessage(DPID from, const uint8_t* pMessage, size_t cbMe
     case LOBBY_PING_REPLY: break; // the server pings nobody
     case LOBBY_START_GAME: StartGame(from, W(p, 4)); break;
     case LOBBY_GAME_STARTED: GameStarted(from, p); break;
+    case LOBBY_SCORES: HandleResults(from, p, cbMessage); break;
     case LOBBY_CHAT: Chat(from, p, cbMessage); break;
     case LOBBY_KEEP_ALIVE: break; // the answer to the server's own; answering it would never end
     case LOBBY_WORLD_LADDER_REQUEST:
@@ -595,7 +596,8 @@ void CLobbyServer::GameStarted(DPID from, const uint8_t* p)
         Log("a start report of item %u from DPID %u, who does not host it, dropped", unsigned(dwItem), unsigned(from));
         return;
     }
-    Log("game %u reported %s by its host", unsigned(dwItem), p[8] ? "started" : "not started");
+    Log("game %u \"%s\" reported %s (%u) by its host", unsigned(dwItem), m_Items[dwItem].m_strName.c_str(),
+        p[8] ? "started" : "not started", unsigned(p[8]));
 }
 
 // ---- Scenario ------------------------------------------------------------------------------

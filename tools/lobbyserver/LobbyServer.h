@@ -9,7 +9,9 @@
 // items (3015), relays chat lines to a player, an item's members or everybody (3035), answers
 // pings (3025) and sends keep-alives (3039); a host's 3027 gives 3028 with his address to the
 // game's players. It tells where a player is (3040, 3041), shows the ladders (3031-3034) and
-// keeps the clans (3042-3048) and hands out the scenario's files (3008-3011). A scenario (LobbyScenario.h) seeds the items and boots, announces and
+// keeps the clans (3042-3048) and hands out the scenario's files (3008-3011). A host's report
+// of his game's start (3029) is logged; a logged-on player's game results (3052) are stored
+// under his user id. A scenario (LobbyScenario.h) seeds the items and boots, announces and
 // launches. Every message is checked by the lobby's one reader before it is looked at, the
 // sender is always the one the transport names, and the types only a server sends are refused.
 // Its log holds who logged on and why a log-on was refused, never a password.
@@ -137,6 +139,8 @@ private:
     void StartGame(DPID from, uint32_t dwItem);
     void GameStarted(DPID from, const uint8_t* pMessage);
     void Ping(DPID from, const uint8_t* pMessage);
+    // 3052: his results of a lobby game, stored (LobbyServerResults.cpp).
+    void HandleResults(DPID from, const uint8_t* pMessage, size_t cbMessage);
 
     // ---- Look-ups (LobbyServerDirectory.cpp) -----------------------------------------------
     void FindPlayer(DPID from, const uint8_t* pMessage, size_t cbMessage);

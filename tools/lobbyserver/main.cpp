@@ -2,6 +2,7 @@
 //   lobbyserver [--db=FILE] [--lobby=NAME] [--listen=ADDRESS] [--port=N] [--min-version=A.B.C.D]
 //               [--launch-game=NAME | --scenario=FILE [--files=FOLDER]]
 //   lobbyserver [--db=FILE] --add-user NAME      (the password is read from standard input)
+//   lobbyserver [--db=FILE] --dump-results       (the stored game results, one line each)
 // It listens on this machine alone (127.0.0.1) unless --listen names another address, and says
 // where it listens when it starts. It runs until it is interrupted or terminated. With
 // --launch-game the first two users who log on are put into a game of that name, which starts
@@ -54,7 +55,7 @@ int Usage(const char* pszWhy)
     std::fprintf(stderr, "lobbyserver: %s\n", pszWhy);
     std::fprintf(stderr, "usage: lobbyserver [--db=FILE] [--lobby=NAME] [--listen=ADDRESS] [--port=N] [--launch-game=NAME] "
                          "[--scenario=FILE] [--files=FOLDER] [--min-version=A.B.C.D]\n       lobbyserver [--db=FILE] --add-user NAME  "
-                         "(password on standard input)\n");
+                         "(password on standard input)\n       lobbyserver [--db=FILE] --dump-results\n");
     return 2;
 }
 
@@ -83,7 +84,7 @@ bool ReadPassword(std::string* pPassword)
 int main(int argc, char** argv)
 {
     std::string db = "lobby.db", addUser, launchGame, scenarioFile;
-    bool bFilesGiven = false;
+    bool bFilesGiven = false, bDumpResults = false;
     LobbyServerOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -109,6 +110,7 @@ int main(int argc, char** argv)
             if (value.empty()) return Usage("--scenario names a file");
             scenarioFile = value;
         } else if (arg == "--add-user" && i + 1 < argc) addUser = argv[++i];
+        else if (arg == "--dump-results") bDumpResults = true;
         else return Usage(("unknown argument \"" + arg + "\"").c_str());
     }
     std::string error;
@@ -126,6 +128,10 @@ int main(int argc, char** argv)
     if (!accounts.Open(db, &error)) {
         std::fprintf(stderr, "lobbyserver: %s\n", error.c_str());
         return 1;
+    }
+    if (bDumpResults) {
+        accounts.DumpResults(stdout);
+        return 0;
     }
     if (!addUser.empty()) {
         std::string password;
