@@ -55,6 +55,7 @@ constexpr User kBob{"bob", "bobsecret", "03chas11.bmp", "ring.bmp"};
 // lobby mode logs on at once.
 void WriteAccount(const CNetGameFolder& folder, uint16_t nLobbyPort, const User& user)
 {
+    DropStarterLobbyAccount(folder.Root() / "data" / "KOLVANE.INI");
     std::ofstream ini(folder.Root() / "data" / "KOLVANE.INI", std::ios::app);
     ini << "\n[MultiPlay]\nNumLobby=1\nLobby1=" << kLobbyName << "\nDefLobby=1\n";
     ini << "\n[" << kLobbyName << "]\nServerAddress=127.0.0.1\nServerPort=" << nLobbyPort
