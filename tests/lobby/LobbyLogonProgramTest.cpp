@@ -236,8 +236,8 @@ TEST(LobbyLogonProgram, EachBootReasonAfterTheLogOnShowsItsTextAndTheLobbyHeldTh
             after.push_back({i * kRoundMs + 1, kWait + std::string("LogonToLobby() = 1")});
         }
         after.push_back({i * kRoundMs + 5000, kWait + std::string("Lobby message shown: \"") + cases[i].pszText + "\""});
-        after.push_back({i * kRoundMs + 6500, kOK});
-        after.push_back({i * kRoundMs + 6501, kWait + std::string(kLoginWindowOpens)});
+        after.push_back({i * kRoundMs + 7500, kOK});
+        after.push_back({i * kRoundMs + 7501, kWait + std::string(kLoginWindowOpens)});
     }
     after.push_back({nRounds * kRoundMs + 1000, "close"});
     CServerRun r;
