@@ -41,6 +41,23 @@ TEST(MassAttackMatch, AnArmyBesideABaseItHasSeenGoesForIt)
     EXPECT_EQ(ReportNumber(rows, "end", 1, "mass_attacks"), 0);
 }
 
+// 2.5 game minutes of four computer players on strait (about 3 s of a plain build): player 2's
+// thirty tanks stand beside player 3's base on the east shore, and one more by player 0's base
+// across the water, so both bases are known. The land tasks go only where a ground route leads,
+// so the mass attack must go for player 3; before, it went for the lower-numbered player 0, and
+// the thirty tanks stayed at home while only the ships set off.
+TEST(MassAttackMatch, AnArmyGoesForTheBaseItsLandArmyReachesNotTheOneAcrossTheWater)
+{
+    const ScratchFolder folder("reachattack-corpus");
+    const ProgramRun run = RunMatchRunner({"--twice", "--time=150000", "--report=" + (folder / "report.txt").string(),
+                                           (fs::path(KV_CORPUS_DIR) / "reachattack.match").string()});
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    std::ifstream csv(folder / "report.csv");
+    const ReportRows rows = ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
+    EXPECT_GE(ReportNumber(rows, "end", 2, "mass_attacks"), 1);
+    EXPECT_EQ(ReportNumber(rows, "end", 2, "first_mass_attack_target"), 3);
+}
+
 // Four computer players on pocket, played once until one side is left (at 49:24 on the plain
 // build, about 15 s; the corpus scenario above shows the attack alike in both runs): their
 // tasks hold their units at home until half their group stands, so an army gathers to the 26
