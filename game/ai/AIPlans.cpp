@@ -240,19 +240,25 @@ void CCompPlayer::SendAllToAttack(int nEnemy)
 int CCompPlayer::ChooseMassAttackTarget() const
 {
     // A human enemy first. A match without a human player still in it (watched only, or its
-    // humans out) is fought out among the computer players: then a computer enemy.
+    // humans out) is fought out among the computer players: then a computer enemy, one the
+    // land army can reach by its ground route before one across water (which only the sea
+    // and air tasks reach), and among those one with a building still standing.
     bool bHumanLeft = false;
     for (int p = 0; p < kPlayerCount && p < g_nHumanPlayers; ++p)
         if (!g_aPlayers[p].m_bComputer && IsInMatch(p)) bHumanLeft = true;
-    int nFirst = -1;
+    int nBest = -1, nBestRank = 0;
     for (int e = 0; e < kAIPlayerSlots; ++e) {
         if (e == m_nPlayer || !m_aEnemy[e].m_bBaseKnown || !IsInMatch(e)) continue;
         if (g_aPlayers[e].m_bComputer && bHumanLeft) continue;
         if (g_GameRules.SameTeam(m_nPlayer, e)) continue;
-        if (!g_aPlayers[e].m_bComputer || m_aEnemy[e].FindStandingBuilding(nullptr)) return e;
-        if (nFirst < 0) nFirst = e;
+        if (!g_aPlayers[e].m_bComputer) return e;
+        const int nRank = (m_apGroundRoute[e] != nullptr ? 2 : 0) + (m_aEnemy[e].FindStandingBuilding(nullptr) ? 1 : 0);
+        if (nBest < 0 || nRank > nBestRank) {
+            nBest = e;
+            nBestRank = nRank;
+        }
     }
-    return nFirst;
+    return nBest;
 }
 
 Vec3 CCompPlayer::MassAttackPoint(int nEnemy) const

@@ -140,8 +140,9 @@ public:
     void SendAllToAttack(int nEnemy);
     // The enemy a mass attack goes for: the lowest player number whose base is known, who is
     // still in the match and not on this player's team, a human player while one is left in
-    // the match; -1 when none. Among computer enemies one with a building seen still standing
-    // goes first: a base razed to its last stray units is no place to send an army.
+    // the match; -1 when none. Among computer enemies one whose start a ground route reaches
+    // goes first (the land tasks go only there), and then one with a building seen still
+    // standing: a base razed to its last stray units is no place to send an army.
     int ChooseMassAttackTarget() const;
     // Where a mass attack on the enemy goes: his known base position; for a computer enemy
     // whose building there has fallen, the seen building of his still standing nearest it.

@@ -6,6 +6,7 @@
 #include "ai/AIRecordIO.h"
 #include "match/MatchStart.h"
 #include "match/Teams.h"
+#include "movement/RouteGraph.h"
 #include "units/Projectile.h"
 
 #include <gtest/gtest.h>
@@ -292,6 +293,36 @@ TEST_F(AIArmyEnemyTest, AMassAttackAmongComputersGoesForABaseStillStanding)
     EXPECT_EQ(me->ChooseMassAttackTarget(), kFoe);
     EXPECT_EQ(me->MassAttackPoint(kFoe).x, 900.0f);
 
+    g_nHumanPlayers = nHumans;
+    g_aPlayers[kFoe].m_bComputer = g_aPlayers[kOther].m_bComputer = 0;
+}
+
+// Among computer enemies one whose start a ground route reaches goes first (the land tasks
+// go only there): before one across water with its base standing, and even when only his
+// stray units are left. Without a ground route to anyone the standing base goes first again.
+TEST_F(AIArmyEnemyTest, AMassAttackAmongComputersGoesForAnEnemyTheLandArmyReaches)
+{
+    constexpr int kOther = 3;
+    const int nHumans = g_nHumanPlayers;
+    g_nHumanPlayers = 0;
+    g_aPlayers[kFoe].m_bComputer = g_aPlayers[kOther].m_bComputer = 1;
+    CGameObject* pFoeDoor = Thing(kFoe, 0x200102, 900.0f, 900.0f);
+    CGameObject* pOtherDoor = Thing(kOther, 0x200102, 2100.0f, 2100.0f);
+    for (CGameObject* p : {pFoeDoor, pOtherDoor}) me->OnEnemySpotted(p->m_oi, -1);
+    ASSERT_LT(kFoe, kOther);
+
+    EXPECT_EQ(me->ChooseMassAttackTarget(), kFoe);   // no routes: the lowest standing base
+    me->m_apGroundRoute[kOther] = new RoutePoint{2100.0f, 2100.0f, nullptr};
+    EXPECT_EQ(me->ChooseMassAttackTarget(), kOther);
+    AITargetObjectGone(pOtherDoor->m_apAITask[kMe], pOtherDoor->m_oi);
+    EXPECT_EQ(me->ChooseMassAttackTarget(), kOther);   // razed, but the army gets there
+    me->m_apGroundRoute[kFoe] = new RoutePoint{900.0f, 900.0f, nullptr};
+    EXPECT_EQ(me->ChooseMassAttackTarget(), kFoe);     // both reached: the standing base
+
+    for (int e : {kFoe, kOther}) {
+        FreeRoutePoints(me->m_apGroundRoute[e]);
+        me->m_apGroundRoute[e] = nullptr;
+    }
     g_nHumanPlayers = nHumans;
     g_aPlayers[kFoe].m_bComputer = g_aPlayers[kOther].m_bComputer = 0;
 }

@@ -77,16 +77,18 @@ TEST(LorryRouteMatch, APowerStationAcrossTheBaseFromItsCoalMineGetsCoal)
     EXPECT_EQ(ReportNumber(rows, "end", 0, "buildings_short_of_power"), 0);
 }
 
-// Four computer players on strait, played once for 60 minutes (about 15 s of a plain build):
+// Four computer players on strait, played once for 65 minutes (about 16 s of a plain build):
 // with the power stations fed and the mines at their starter rate, the sales of a complete
 // base carry its credits past the 500000 above which it buys resources for its plants, while
 // no enemy is near its base. (At half the mines' rate no computer player's credits passed
 // about 410000 in 90 minutes on any starter level; and a target whose objects were all gone
 // still counted as an enemy near the base, so a player once raided never bought again.) The
-// plain build: player 0 buys first at 55-56 minutes.
+// plain build: player 0 buys first at 61-62 minutes, player 3 at 62-63. (It was 55-56 while the
+// east shore's mass attacks went for the lower-numbered players across the strait; now player
+// 3's army goes for player 2 beside it, and the match runs otherwise from 20:48 on.)
 TEST(ComputerBuyingWholeMatch, FourComputerPlayersOnStraitBuyResourcesWithTheirSurplus)
 {
-    const ReportRows rows = PlayFourComputerPlayersOnce("strait", 60 * 60000);
+    const ReportRows rows = PlayFourComputerPlayersOnce("strait", 65 * 60000);
     ASSERT_TRUE(rows.count({"end", 0}));
     int nBuyers = 0;
     for (int p = 0; p < 4; ++p) {

@@ -19,6 +19,20 @@ namespace {
 
 constexpr int kMassAttackUnits = 26;
 
+// The corpus scenario NAME played twice for nTimeMs: the rows of the first run's report.
+ReportRows PlayCorpusScenario(const std::string& strName, int nTimeMs)
+{
+    const ScratchFolder folder(strName + "-corpus");
+    const ProgramRun run = RunMatchRunner({"--twice", "--time=" + std::to_string(nTimeMs), "--report=" + (folder / "report.txt").string(),
+                                           (fs::path(KV_CORPUS_DIR) / (strName + ".match")).string()});
+    if (run.status != 0) {
+        ADD_FAILURE() << "the runner ended with " << run.status << ": " << run.err.substr(0, 2000);
+        return {};
+    }
+    std::ifstream csv(folder / "report.csv");
+    return ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
+}
+
 } // namespace
 
 // 2 game minutes of two computer players (about 2 s of a plain build): the thirty tanks of
@@ -26,12 +40,8 @@ constexpr int kMassAttackUnits = 26;
 // known, and the first check with 26 ready units sends them. Player 1 never gathers 26.
 TEST(MassAttackMatch, AnArmyBesideABaseItHasSeenGoesForIt)
 {
-    const ScratchFolder folder("massattack-corpus");
-    const ProgramRun run = RunMatchRunner({"--twice", "--time=150000", "--report=" + (folder / "report.txt").string(),
-                                           (fs::path(KV_CORPUS_DIR) / "massattack.match").string()});
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-    std::ifstream csv(folder / "report.csv");
-    const ReportRows rows = ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
+    const ReportRows rows = PlayCorpusScenario("massattack", 150000);
+    ASSERT_TRUE(rows.count({"end", 0}));
     EXPECT_GE(ReportNumber(rows, "end", 0, "ready_most"), kMassAttackUnits);
     EXPECT_GE(ReportNumber(rows, "end", 0, "mass_attacks"), 1);
     const int nFirst = ReportNumber(rows, "end", 0, "first_mass_attack_ms");
@@ -39,6 +49,19 @@ TEST(MassAttackMatch, AnArmyBesideABaseItHasSeenGoesForIt)
     EXPECT_LT(nFirst, 150000);
     EXPECT_LT(ReportNumber(rows, "end", 1, "ready_most"), kMassAttackUnits);
     EXPECT_EQ(ReportNumber(rows, "end", 1, "mass_attacks"), 0);
+}
+
+// 1.5 game minutes of four computer players on strait (about 2 s of a plain build): player 2's
+// thirty tanks stand beside player 3's base on the east shore, and one more by player 0's base
+// across the water, so both bases are known. The land tasks go only where a ground route leads,
+// so the mass attack must go for player 3; before, it went for the lower-numbered player 0,
+// where none of its land tasks could follow.
+TEST(MassAttackMatch, AnArmyGoesForTheBaseItsLandArmyReachesNotTheOneAcrossTheWater)
+{
+    const ReportRows rows = PlayCorpusScenario("reachattack", 90000);
+    ASSERT_TRUE(rows.count({"end", 2}));
+    EXPECT_GE(ReportNumber(rows, "end", 2, "mass_attacks"), 1);
+    EXPECT_EQ(ReportNumber(rows, "end", 2, "first_mass_attack_target"), 3);
 }
 
 // Four computer players on pocket, played once until one side is left (at 49:24 on the plain

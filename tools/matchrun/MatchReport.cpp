@@ -180,7 +180,7 @@ class CMatchReport::CMassAttackTap final : public CMassAttackWatcher {
 public:
     explicit CMassAttackTap(CMatchReport* pReport) : m_pReport(pReport) { SetMassAttackWatcher(this); }
     ~CMassAttackTap() override { SetMassAttackWatcher(nullptr); }
-    void OnMassAttack(int nPlayer, int, int) override { m_pReport->OnMassAttack(nPlayer); }
+    void OnMassAttack(int nPlayer, int nTarget, int) override { m_pReport->OnMassAttack(nPlayer, nTarget); }
 
 private:
     CMatchReport* m_pReport;
@@ -221,11 +221,14 @@ void CMatchReport::Begin(const std::string& strLevel, bool bWatchCommands)
     if (bWatchCommands && !m_pMassAttackTap) m_pMassAttackTap = new CMassAttackTap(this);
 }
 
-void CMatchReport::OnMassAttack(int nPlayer)
+void CMatchReport::OnMassAttack(int nPlayer, int nTarget)
 {
     if (nPlayer < 0 || nPlayer >= m_nPlayers) return;
     PlayerFigures& f = m_counted[nPlayer];
-    if (f.nMassAttacks++ == 0) f.nFirstMassAttackMs = int32_t(g_dwGameTime);
+    if (f.nMassAttacks++ == 0) {
+        f.nFirstMassAttackMs = int32_t(g_dwGameTime);
+        f.nFirstMassAttackTarget = nTarget;
+    }
 }
 
 void CMatchReport::OnCommand(const void* pData)
@@ -689,7 +692,9 @@ std::string CMatchReport::Text() const
                 s << "\n    army: " << f.nReadyUnits << " ready attack units (" << f.nReadyMost << " at most), ";
                 if (m_bWatchCommands) {
                     s << f.nMassAttacks << " mass attacks";
-                    if (f.nFirstMassAttackMs >= 0) s << " (the first at " << Minutes(f.nFirstMassAttackMs) << ")";
+                    if (f.nFirstMassAttackMs >= 0)
+                        s << " (the first at " << Minutes(f.nFirstMassAttackMs) << ", on player "
+                          << f.nFirstMassAttackTarget << ")";
                 } else {
                     s << "mass attacks - (not seen in a replay played back)";
                 }
@@ -726,7 +731,7 @@ std::string CMatchReport::Csv() const
     s << ",buildings_full_power,buildings_short_of_power,orders_in_production,orders_waiting,buys,buy_credits,sells,"
          "sell_units,shots,shots_at_objects,shot_distance_min,shot_distance_median,shot_distance_max,"
          "shot_range_percent_min,shot_range_percent_median,shot_range_percent_max,closest_to_engaged_enemy,enemy_damage,own_side_damage,"
-         "truck_drive_most_ms,ready_units,ready_most,mass_attacks,first_mass_attack_ms,buildings_by_kind\n";
+         "truck_drive_most_ms,ready_units,ready_most,mass_attacks,first_mass_attack_ms,first_mass_attack_target,buildings_by_kind\n";
     for (const ReportSection& section : m_sections) {
         for (const PlayerFigures& f : section.players) {
             s << (section.bStart ? std::string("start")
@@ -761,8 +766,8 @@ std::string CMatchReport::Csv() const
             s << "," << (f.bClosestSeen ? Figure(f.fClosest) : std::string("-")) << "," << f.nEnemyDamage << ","
               << f.nOwnSideDamage;
             s << "," << f.nTruckDriveMostMs << "," << f.nReadyUnits << "," << f.nReadyMost;
-            if (m_bWatchCommands) s << "," << f.nMassAttacks << "," << f.nFirstMassAttackMs;
-            else s << ",-,-";
+            if (m_bWatchCommands) s << "," << f.nMassAttacks << "," << f.nFirstMassAttackMs << "," << f.nFirstMassAttackTarget;
+            else s << ",-,-,-";
             // The kinds in one field: "name:count" separated by ";" (names without those marks).
             s << ",\"";
             const char* pszSep = "";

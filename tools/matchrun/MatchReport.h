@@ -95,6 +95,7 @@ struct PlayerFigures {
     int nReadyMost = -1;                        // the most it had at once after a slice
     int nMassAttacks = 0;                       // the mass attacks it sent
     int32_t nFirstMassAttackMs = -1;            // game time of the first (-1: none)
+    int nFirstMassAttackTarget = -1;            // the player the first went for (-1: none)
     int32_t nEliminatedMs = -1;                 // game time of the elimination (-1: none)
     int32_t nSurrenderedMs = -1;                // game time of the surrender (-1: none)
 };
@@ -134,7 +135,7 @@ public:
     // The watcher of the recorded commands calls this (not for the report's users).
     void OnCommand(const void* pMessage);
     // The watcher of the computer players' mass attacks calls this.
-    void OnMassAttack(int nPlayer);
+    void OnMassAttack(int nPlayer, int nTarget);
 
 private:
     static constexpr int kWatchedWeapons = 8;
