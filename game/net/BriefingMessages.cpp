@@ -677,13 +677,43 @@ void SendBriefingPing(int32_t dpidTo, uint32_t dwNow)
     SendBriefingMessage(m.data(), m.size(), DPID(dpidTo));
 }
 
+namespace {
+
+// What this machine sent itself: its true sender is the local player. True when a start
+// was among them.
+bool HandleLocalMessages()
+{
+    while (!g_LocalMessageQueue.empty()) {
+        size_t cbLocal = 0;
+        const CGameMessage* pLocal = PopLocalMessage(&cbLocal);
+        if (!pLocal) break;
+        std::vector<uint8_t> message(reinterpret_cast<const uint8_t*>(pLocal),
+                                     reinterpret_cast<const uint8_t*>(pLocal) + cbLocal);
+        const DPID dpidLocal = DPID(g_NetPlayers.m_dpidLocal);
+        if (!HandleSessionMessage(message.data(), message.size(), dpidLocal)) continue;
+        NotifyScreensOfMessage(message.data(), dpidLocal, dpidLocal);
+        if (IsStart(message.data(), message.size())) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void PollSessionMessages()
 {
     ReceiveLobbyMessages();
     IDirectPlay4A* pPlay = g_LocalDPlay.GetDirectPlay();
     bool bStarted = false;
     size_t cbBufferBefore = 0;
+    // What this machine sent itself is handled before each message it receives: a player's
+    // answer to a message the host relayed must not find the host's own table without it.
+    // Without a game connection nothing of the session waits there; the queue is left to its
+    // own owners.
     while (pPlay && !bStarted) {
+        if (HandleLocalMessages()) {
+            bStarted = true;
+            break;
+        }
         DPID from = 0, to = 0;
         DWORD dwSize = 0;
         const HRESULT hr = ReceiveIntoBuffer(pPlay, &from, &to, &dwSize);
@@ -714,18 +744,6 @@ void PollSessionMessages()
             NotifyScreensOfSystemMessage(g_pReceiveBuffer.data(), from, to);
         }
     }
-    // What this machine sent itself: its true sender is the local player. Without a game
-    // connection nothing of the session waits there; the queue is left to its own owners.
-    while (pPlay && !bStarted && !g_LocalMessageQueue.empty()) {
-        size_t cbLocal = 0;
-        const CGameMessage* pLocal = PopLocalMessage(&cbLocal);
-        if (!pLocal) break;
-        std::vector<uint8_t> message(reinterpret_cast<const uint8_t*>(pLocal),
-                                     reinterpret_cast<const uint8_t*>(pLocal) + cbLocal);
-        const DPID dpidLocal = DPID(g_NetPlayers.m_dpidLocal);
-        if (!HandleSessionMessage(message.data(), message.size(), dpidLocal)) continue;
-        NotifyScreensOfMessage(message.data(), dpidLocal, dpidLocal);
-        bStarted = IsStart(message.data(), message.size());
-    }
+    if (pPlay && !bStarted) bStarted = HandleLocalMessages();
     if (!bStarted) g_NetPlayers.PingPlayers();
 }
