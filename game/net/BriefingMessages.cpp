@@ -295,12 +295,59 @@ void ClearArt(int32_t dpid)
     g_NetPlayers.ApplyTeamSettings();
 }
 
+// The count of briefing messages this machine applied: the clock of its record of since
+// when each row shows its art. A check may reach the host long after the change it was sent
+// for, and checks of two players reach it in any order: the record, not the order, settles.
+uint64_t g_nArtClock = 0;
+
+void NoteOneName(const char* pszShown, bool bChosen, char (&szHeld)[13], uint64_t* pnSince)
+{
+    char szNow[13] = {};
+    if (bChosen) std::memcpy(szNow, pszShown, 12);
+    if (strncasecmp(szNow, szHeld, sizeof szHeld) == 0) return;
+    std::memcpy(szHeld, szNow, sizeof szHeld);
+    *pnSince = g_nArtClock;
+}
+
+void NoteArtHolders()
+{
+    ++g_nArtClock;
+    for (CNetPlayerInfo& row : g_NetPlayers.m_Rows) {
+        const bool bChosen = (row.m_dwFlags & NETROW_ANNOUNCED_CAMO) != 0;
+        NoteOneName(row.m_Setup.m_szCamo, bChosen, row.m_szCamoHeld, &row.m_nCamoSince);
+        NoteOneName(row.m_Setup.m_szInsignia, bChosen, row.m_szInsigniaHeld, &row.m_nInsigniaSince);
+    }
+}
+
+// The player showed each part of his choice that clashes before every other who shows it.
+bool HeldArtFirst(int32_t dpid)
+{
+    const int nOwn = g_NetPlayers.FindPlayer(dpid);
+    if (nOwn < 0) return false;
+    const CNetPlayerInfo& own = g_NetPlayers.m_Rows[size_t(nOwn)];
+    for (size_t i = 0; i < g_NetPlayers.m_Rows.size(); ++i) {
+        const uint32_t dwClash = g_NetPlayers.ArtClashWith(dpid, i);
+        const CNetPlayerInfo& other = g_NetPlayers.m_Rows[i];
+        if ((dwClash & CNetPlayerTable::ART_CLASH_CAMO) && own.m_nCamoSince >= other.m_nCamoSince) return false;
+        if ((dwClash & CNetPlayerTable::ART_CLASH_INSIGNIA) && own.m_nInsigniaSince >= other.m_nInsigniaSince)
+            return false;
+    }
+    return true;
+}
+
+// Of two who show the same art, the one who showed it first keeps it: the other's own check
+// (every change that makes a clash brings one for the player who changed) clears him.
 void CheckArtOf(int32_t dpid)
 {
+    NoteArtHolders();
     const int nRow = g_NetPlayers.FindPlayer(dpid);
-    if (nRow >= 0 && (g_NetPlayers.m_Rows[size_t(nRow)].m_dwFlags & NETROW_ANNOUNCED_CAMO) &&
-        g_NetPlayers.IsCustomArtUnique(dpid))
-        return;
+    if (nRow >= 0 && (g_NetPlayers.m_Rows[size_t(nRow)].m_dwFlags & NETROW_ANNOUNCED_CAMO)) {
+        if (g_NetPlayers.IsCustomArtUnique(dpid)) return;
+        if (HeldArtFirst(dpid)) {
+            g_BugTrace.Printf(kTraceCategory, "Player %d showed the clashing art first and keeps it", int(dpid));
+            return;
+        }
+    }
     std::vector<uint8_t> m = NewMessage(CMD_ROOM_CLEAR_ART, 16);
     PutI32(m, 12, dpid);
     SendBriefingMessage(m.data(), m.size(), 0);
@@ -326,7 +373,7 @@ void ApplyPlayerSetup(const uint8_t* p)
         RequestMissingArt(g_NetPlayers.m_Rows[size_t(nAgain)]);
 }
 
-void Apply(const uint8_t* p, size_t cb, DPID dpidFrom)
+void ApplyOne(const uint8_t* p, size_t cb, DPID dpidFrom)
 {
     const int32_t nType = ReadI32(p);
     CNetPlayerTable& table = g_NetPlayers;
@@ -461,7 +508,8 @@ bool HandleSessionMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidF
         Drop(pMessage, cbReceived, dpidFrom, why);
         return false;
     }
-    Apply(pMessage, cbReceived, dpidFrom);
+    ApplyOne(pMessage, cbReceived, dpidFrom);
+    NoteArtHolders();
     return true;
 }
 
@@ -629,13 +677,43 @@ void SendBriefingPing(int32_t dpidTo, uint32_t dwNow)
     SendBriefingMessage(m.data(), m.size(), DPID(dpidTo));
 }
 
+namespace {
+
+// What this machine sent itself: its true sender is the local player. True when a start
+// was among them.
+bool HandleLocalMessages()
+{
+    while (!g_LocalMessageQueue.empty()) {
+        size_t cbLocal = 0;
+        const CGameMessage* pLocal = PopLocalMessage(&cbLocal);
+        if (!pLocal) break;
+        std::vector<uint8_t> message(reinterpret_cast<const uint8_t*>(pLocal),
+                                     reinterpret_cast<const uint8_t*>(pLocal) + cbLocal);
+        const DPID dpidLocal = DPID(g_NetPlayers.m_dpidLocal);
+        if (!HandleSessionMessage(message.data(), message.size(), dpidLocal)) continue;
+        NotifyScreensOfMessage(message.data(), dpidLocal, dpidLocal);
+        if (IsStart(message.data(), message.size())) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void PollSessionMessages()
 {
     ReceiveLobbyMessages();
     IDirectPlay4A* pPlay = g_LocalDPlay.GetDirectPlay();
     bool bStarted = false;
     size_t cbBufferBefore = 0;
+    // What this machine sent itself is handled before each message it receives: a player's
+    // answer to a message the host relayed must not find the host's own table without it.
+    // Without a game connection nothing of the session waits there; the queue is left to its
+    // own owners.
     while (pPlay && !bStarted) {
+        if (HandleLocalMessages()) {
+            bStarted = true;
+            break;
+        }
         DPID from = 0, to = 0;
         DWORD dwSize = 0;
         const HRESULT hr = ReceiveIntoBuffer(pPlay, &from, &to, &dwSize);
@@ -666,18 +744,6 @@ void PollSessionMessages()
             NotifyScreensOfSystemMessage(g_pReceiveBuffer.data(), from, to);
         }
     }
-    // What this machine sent itself: its true sender is the local player. Without a game
-    // connection nothing of the session waits there; the queue is left to its own owners.
-    while (pPlay && !bStarted && !g_LocalMessageQueue.empty()) {
-        size_t cbLocal = 0;
-        const CGameMessage* pLocal = PopLocalMessage(&cbLocal);
-        if (!pLocal) break;
-        std::vector<uint8_t> message(reinterpret_cast<const uint8_t*>(pLocal),
-                                     reinterpret_cast<const uint8_t*>(pLocal) + cbLocal);
-        const DPID dpidLocal = DPID(g_NetPlayers.m_dpidLocal);
-        if (!HandleSessionMessage(message.data(), message.size(), dpidLocal)) continue;
-        NotifyScreensOfMessage(message.data(), dpidLocal, dpidLocal);
-        bStarted = IsStart(message.data(), message.size());
-    }
+    if (pPlay && !bStarted) bStarted = HandleLocalMessages();
     if (!bStarted) g_NetPlayers.PingPlayers();
 }

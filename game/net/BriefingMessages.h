@@ -98,5 +98,6 @@ void SendBriefingPing(int32_t dpidTo, uint32_t dwNow);
 
 // The front end's poll of the game connection: every waiting message to its handler and then
 // to the menu screens on the stack (bottom first), the messages this machine sent itself the
-// same way, then the table's pings.
+// same way (those waiting are handled before each received message, and once more at the
+// end), then the table's pings.
 void PollSessionMessages();

@@ -127,27 +127,29 @@ void CNetPlayerTable::SortRows()
                      [](const CNetPlayerInfo& a, const CNetPlayerInfo& b) { return a.m_nSortKey < b.m_nSortKey; });
 }
 
-bool CNetPlayerTable::IsCustomArtUnique(int32_t dpid) const
+uint32_t CNetPlayerTable::ArtClashWith(int32_t dpid, size_t nOther) const
 {
     const int nOwn = FindPlayer(dpid);
     const int nLeader = FindTeamOf(dpid);
-    if (nOwn < 0 || !(m_Rows[size_t(nOwn)].m_dwFlags & NETROW_ANNOUNCED_CAMO)) return true;
-    if (nLeader >= 0 && !(m_Rows[size_t(nLeader)].m_dwFlags & NETROW_ANNOUNCED_CAMO)) return true;
+    if (nOwn < 0 || nOther >= m_Rows.size() || int(nOther) == nOwn) return 0;
+    if (!(m_Rows[size_t(nOwn)].m_dwFlags & NETROW_ANNOUNCED_CAMO)) return 0;
+    if (nLeader >= 0 && !(m_Rows[size_t(nLeader)].m_dwFlags & NETROW_ANNOUNCED_CAMO)) return 0;
+    const CNetPlayerInfo& row = m_Rows[nOther];
+    if (!(row.m_dwFlags & NETROW_ANNOUNCED_CAMO)) return 0;
     const CSetupPlayer& own = m_Rows[size_t(nOwn)].m_Setup;
     const int32_t* anTeam = nLeader >= 0 ? m_Rows[size_t(nLeader)].m_Team.m_anMembers : nullptr;
     const bool bShares = nLeader >= 0 && (m_Rows[size_t(nLeader)].m_dwFlags & NETROW_TEAM_SHARES_SETTINGS);
-    for (size_t i = 0; i < m_Rows.size(); ++i) {
-        const CNetPlayerInfo& row = m_Rows[i];
-        if (int(i) == nOwn || !(row.m_dwFlags & NETROW_ANNOUNCED_CAMO)) continue;
-        const bool bSameCamo = strncasecmp(row.m_Setup.m_szCamo, own.m_szCamo, sizeof own.m_szCamo) == 0;
-        const bool bSameInsignia = strncasecmp(row.m_Setup.m_szInsignia, own.m_szInsignia, sizeof own.m_szInsignia) == 0;
-        const bool bMate = anTeam && row.m_dpid != 0 && std::find(anTeam, anTeam + 8, row.m_dpid) != anTeam + 8;
-        if (bMate) {
-            if (!bShares && bSameCamo) return false;
-        } else if (bSameCamo || bSameInsignia) {
-            return false;
-        }
-    }
+    const bool bSameCamo = strncasecmp(row.m_Setup.m_szCamo, own.m_szCamo, sizeof own.m_szCamo) == 0;
+    const bool bSameInsignia = strncasecmp(row.m_Setup.m_szInsignia, own.m_szInsignia, sizeof own.m_szInsignia) == 0;
+    const bool bMate = anTeam && row.m_dpid != 0 && std::find(anTeam, anTeam + 8, row.m_dpid) != anTeam + 8;
+    if (bMate) return !bShares && bSameCamo ? ART_CLASH_CAMO : 0;
+    return (bSameCamo ? ART_CLASH_CAMO : 0) | (bSameInsignia ? ART_CLASH_INSIGNIA : 0);
+}
+
+bool CNetPlayerTable::IsCustomArtUnique(int32_t dpid) const
+{
+    for (size_t i = 0; i < m_Rows.size(); ++i)
+        if (ArtClashWith(dpid, i) != 0) return false;
     return true;
 }
 

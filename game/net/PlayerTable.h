@@ -51,6 +51,12 @@ struct CNetPlayerInfo {
     CSetupTeam m_Team;           // the first eight values are the DPIDs of his team (0 empty)
     std::vector<uint8_t> m_UnitDesigns = std::vector<uint8_t>(kRowUnitDesignBytes, 0);
     uint32_t m_dwFlags = 0;
+    // This machine's own record of the art the row shows and since when (its count of applied
+    // briefing messages); never sent. The host settles a clash by it.
+    char m_szCamoHeld[13] = {};
+    char m_szInsigniaHeld[13] = {};
+    uint64_t m_nCamoSince = 0;
+    uint64_t m_nInsigniaSince = 0;
 
     // The ping history's newest round trip is added; the oldest goes first when it is full.
     void AddPing(uint32_t dwRoundTrip);
@@ -84,6 +90,10 @@ public:
     // its army. A player without a choice, or whose team leader has none, clashes with
     // nobody; so do rows without a choice.
     bool IsCustomArtUnique(int32_t dpid) const;
+    // What of the player's choice the row nOther shows too, by the same rule: ART_CLASH_CAMO,
+    // ART_CLASH_INSIGNIA, both or 0.
+    enum : uint32_t { ART_CLASH_CAMO = 1, ART_CLASH_INSIGNIA = 2 };
+    uint32_t ArtClashWith(int32_t dpid, size_t nOther) const;
     // Every kTablePingInterval ms while the game connection is open, a ping to each row's
     // player (his own included, through the local queue).
     void PingPlayers();

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -218,6 +219,62 @@ TEST_F(BriefingLoopbackTest, NewcomersGetTheTableAndARelayReachesEveryMachineOnc
     second.connection.Release();
     ASSERT_TRUE(WaitFor([&] { PollSessionMessages(); return g_NetPlayers.m_Rows.size() == 2; }));
     first.connection.Release();
+}
+
+// A guest's own check follows his announcement at once: it reaches the host in the same poll
+// as the relay, before the host has handled the copy it queued for itself. The host must find
+// the announcement in its table then, and clear nothing.
+TEST_F(BriefingLoopbackTest, AGuestsCheckRightAfterHisAnnouncementFindsItOnTheHost)
+{
+    const CNetConnectionSettings settings = LoopbackSettings();
+    ASSERT_NO_FATAL_FAILURE(HostSession(settings));
+    const DPID dpidHost = CreateLocalGamePlayer(g_LocalDPlay, "Host");
+    ASSERT_NE(dpidHost, DPID(0));
+    Peer guest;
+    ASSERT_NO_FATAL_FAILURE(guest.Join(settings, "Guest"));
+    ASSERT_TRUE(WaitFor([&] { PollSessionMessages(); return g_NetPlayers.m_Rows.size() == 2; }));
+    for (int i = 0; i < 20; ++i) PollSessionMessages();
+    guest.Drain();
+    guest.received.clear();
+
+    const int32_t dpidGuest = int32_t(guest.dpid);
+    const auto relayed = [&](const Bytes& inner) {
+        Bytes relay(16 + inner.size(), 0);
+        const int32_t header[4] = {CMD_ROOM_RELAY, int32_t(relay.size()), dpidGuest, 0};
+        std::memcpy(relay.data(), header, sizeof header);
+        std::memcpy(relay.data() + 16, inner.data(), inner.size());
+        return relay;
+    };
+    Bytes setup(60, 0);
+    const int32_t setupHeader[4] = {CMD_ROOM_PLAYER_SETUP, 60, dpidGuest, dpidGuest};
+    std::memcpy(setup.data(), setupHeader, sizeof setupHeader);
+    CSetupPlayer player;
+    player.m_nCamoId = 3;
+    std::strcpy(player.m_szCamo, "std1.bmp");
+    std::strcpy(player.m_szInsignia, "ins1.bmp");
+    WriteSetupPlayer(player, setup.data() + 16);
+    Bytes check(16, 0);
+    const int32_t checkHeader[4] = {CMD_ROOM_CHECK_ART, 16, dpidGuest, dpidGuest};
+    std::memcpy(check.data(), checkHeader, sizeof checkHeader);
+    // Last, a flag of his own: once the host has it, it has handled the check too.
+    Bytes flags(24, 0);
+    const int32_t flagsHeader[6] = {CMD_ROOM_FLAGS, 24, dpidGuest, dpidGuest, 0x20, 0x20};
+    std::memcpy(flags.data(), flagsHeader, sizeof flagsHeader);
+    guest.Send(relayed(setup), dpidHost);
+    guest.Send(check, dpidHost);
+    guest.Send(relayed(flags), dpidHost);
+    // Time for all three to arrive before the host polls (had they not, the test could miss
+    // the fault, never report one falsely).
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto row = [&]() -> const CNetPlayerInfo& { return g_NetPlayers.m_Rows[size_t(g_NetPlayers.FindPlayer(dpidGuest))]; };
+    ASSERT_TRUE(WaitFor([&] { PollSessionMessages(); return (row().m_dwFlags & 0x20) != 0; }));
+    for (int i = 0; i < 20; ++i) PollSessionMessages();
+    guest.Drain();
+    EXPECT_TRUE(row().m_dwFlags & NETROW_ANNOUNCED_CAMO);
+    EXPECT_STREQ(row().m_Setup.m_szCamo, "std1.bmp");
+    const std::vector<int32_t> types = guest.Types();
+    EXPECT_EQ(std::count(types.begin(), types.end(), CMD_ROOM_CLEAR_ART), 0) << "nothing of his is cleared";
+    guest.connection.Release();
 }
 
 TEST_F(BriefingLoopbackTest, TheRequestsConnectionStepsMakeAHostAndAGuest)

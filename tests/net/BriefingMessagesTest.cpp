@@ -363,6 +363,58 @@ TEST_F(BriefingTableTest, AClearedChoiceMakesThePlayerAloneAndNotReady)
     EXPECT_TRUE(RowOf(1).m_dwFlags & NETROW_ANNOUNCED_CAMO);
 }
 
+// Player 2 has shown "ring.bmp" for a while; player 3 takes it later, by announcing it or by
+// leaving 2's team, whose insignia he shows, with it. Their checks reach the host in either
+// order, late: only 3 loses his choice.
+TEST_F(BriefingTableTest, OfTwoShowingOneArtTheOneWhoShowedItFirstKeepsIt)
+{
+    enum class How { Announces, LeavesTheTeam };
+    struct Case {
+        const char* what;
+        How how;
+        bool bLaterFirst;
+    };
+    const Case cases[] = {
+        {"3 announces it; 2's check first", How::Announces, false},
+        {"3 announces it; 3's check first", How::Announces, true},
+        {"3 leaves 2's team with it; 2's check first", How::LeavesTheTeam, false},
+        {"3 leaves 2's team with it; 3's check first", How::LeavesTheTeam, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        BeMachine(1);
+        Receive(Relay(SetupMessage(1, "std5.bmp", "ins5.bmp", 1), 1), 1);
+        Receive(Relay(SetupMessage(2, "std1.bmp", "ring.bmp", 2), 2), 2);
+        Receive(Relay(SetupMessage(3, "std2.bmp", "cross.bmp", 3), 3), 3);
+        DeliverLocal();
+        if (c.how == How::Announces) {
+            Receive(Relay(SetupMessage(3, "std2.bmp", "ring.bmp", 3), 3), 3);
+            DeliverLocal();
+        } else {
+            // Both moves reach the host before it handles its own check of the first leader.
+            Receive(Relay(JoinMessage(3, 2, 3), 3), 3);
+            Receive(Relay(JoinMessage(3, 3, 3), 3), 3);
+            ASSERT_EQ(DeliverLocal(), (std::vector<int32_t>{CMD_ROOM_JOIN_TEAM, CMD_ROOM_JOIN_TEAM, CMD_ROOM_CHECK_ART,
+                                                            CMD_ROOM_CHECK_ART, CMD_ROOM_CLEAR_ART}));
+            EXPECT_FALSE(RowOf(3).m_dwFlags & NETROW_ANNOUNCED_CAMO) << "the host's own checks clear 3 alone";
+            Receive(Relay(SetupMessage(3, "std2.bmp", "ring.bmp", 3), 3), 3);
+            DeliverLocal();
+        }
+        ASSERT_STREQ(RowOf(3).m_Setup.m_szInsignia, "ring.bmp");
+        const int32_t first = c.bLaterFirst ? 3 : 2;
+        Receive(DpidMessage(CMD_ROOM_CHECK_ART, first, first), first);
+        Receive(DpidMessage(CMD_ROOM_CHECK_ART, 5 - first, 5 - first), 5 - first);
+        DeliverLocal();
+        EXPECT_STREQ(RowOf(2).m_Setup.m_szInsignia, "ring.bmp") << "2 keeps what he showed first";
+        EXPECT_TRUE(RowOf(2).m_dwFlags & NETROW_ANNOUNCED_CAMO);
+        EXPECT_STREQ(RowOf(3).m_Setup.m_szInsignia, "");
+        EXPECT_FALSE(RowOf(3).m_dwFlags & NETROW_ANNOUNCED_CAMO);
+        EXPECT_TRUE(g_NetPlayers.IsCustomArtUnique(2));
+    }
+}
+
 TEST_F(BriefingTableTest, OnlyCustomArtThatIsMissingIsRequested)
 {
     BeMachine(2);
