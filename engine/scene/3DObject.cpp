@@ -117,14 +117,18 @@ void C3DObject::Destroy()
     dwFlags = 0;
     ReleaseLights();
     ReleaseControllers();
+    // Each child leaves the list before it goes: a child whose destructor takes itself out of
+    // its parent would otherwise touch the siblings already deleted before it.
     C3DObject* c = pFirstChild;
+    pFirstChild = pLastChild = nullptr;
     while (c) {
         C3DObject* next = c->pNext;
+        c->pParent = nullptr;
+        c->pPrev = c->pNext = nullptr;
         c->Destroy();
         delete c;
         c = next;
     }
-    pFirstChild = pLastChild = nullptr;
 }
 
 void C3DObject::Kill()
