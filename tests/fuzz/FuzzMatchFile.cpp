@@ -21,15 +21,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (error.empty()) std::abort();
         return 0;
     }
+    // Script messages whose sizes say what they hold, each for a human's seat.
+    const auto checkScript = [&match](int nSeats) {
+        for (const ScriptCommand& c : match.script) {
+            if (c.message.size() < kGameMessageHeaderSize || c.message.size() > kNetworkBundleCapacity) std::abort();
+            if (ReadMessageI32(c.message.data(), 4) != int32_t(c.message.size())) std::abort();
+            if (c.nSeat < 0 || c.nSeat >= nSeats) std::abort();
+        }
+    };
+    // A match played from a set-up file takes its seats and settings from that file, read
+    // after the match file: only its script is the match file's, and its human sits in seat 0.
+    if (!match.strSetupFile.empty()) {
+        if (!IsPlainName(match.strSetupFile, 255)) std::abort();
+        checkScript(1);
+        return 0;
+    }
     // A spectator's match has no human but at least two computer players.
     if (match.bSpectator ? (match.nHumans != 0 || match.nComputers < 2) : match.nHumans < 1) std::abort();
     if (match.nHumans + match.nComputers > kSetupSlots) std::abort();
     if (!IsPlainName(match.strLevel, 63)) std::abort();
-    for (const ScriptCommand& c : match.script) {
-        if (c.message.size() < kGameMessageHeaderSize || c.message.size() > kNetworkBundleCapacity) std::abort();
-        if (ReadMessageI32(c.message.data(), 4) != int32_t(c.message.size())) std::abort();
-        if (c.nSeat < 0 || c.nSeat >= match.nHumans) std::abort();
-    }
+    checkScript(match.nHumans);
     CGameSetup setup;
     match.FillSetup(&setup, 10000);
     // The set-up goes out in the start message: what is written must read back.
