@@ -638,7 +638,7 @@ TEST(LobbyScenario, EveryLineIsCheckedAndABadOneIsNamedWithItsNumber)
 
 namespace {
 
-// A ladder answer as "position games points name" per entry, the own last.
+// A ladder answer as "position points games name" per entry, the own last.
 Lines LadderOf(const Bytes& m)
 {
     Lines entries;
@@ -674,12 +674,12 @@ TEST_F(LobbyServerWorldTest, AFoundPlayersPathAndTheLaddersWithTheAskersOwnPlace
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].first, DPID(4));
     EXPECT_EQ(ReadLobbyWord(sent[0].second.data()), LOBBY_WORLD_LADDER);
-    EXPECT_EQ(LadderOf(sent[0].second), (Lines{"1 4 80 alice", "2 5 70 bob", "0 0 0 carol"})) << "carol is not placed";
+    EXPECT_EQ(LadderOf(sent[0].second), (Lines{"1 80 4 alice", "2 70 5 bob", "0 0 0 carol"})) << "carol is not placed";
     In(4, Words({LOBBY_TOURNAMENT_LADDER_REQUEST, 30, 4}));
     sent = TakeOut();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(ReadLobbyWord(sent[0].second.data()), LOBBY_TOURNAMENT_LADDER);
-    EXPECT_EQ(LadderOf(sent[0].second), (Lines{"1 1 10 carol", "1 1 10 carol"}));
+    EXPECT_EQ(LadderOf(sent[0].second), (Lines{"1 10 1 carol", "1 10 1 carol"}));
 }
 
 } // namespace
