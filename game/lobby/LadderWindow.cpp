@@ -83,6 +83,19 @@ bool ReadLobbyLadder(const uint8_t* p, size_t cb, LobbyLadderAnswer* pAnswer)
     return true;
 }
 
+bool TakeOfferedLobbyLadder(const void* pMessage, LobbyLadderAnswer* pAnswer)
+{
+    if (!pMessage) return false;
+    const uint8_t* p = static_cast<const uint8_t*>(pMessage);
+    const uint32_t dwType = ReadLobbyWord(p);
+    if (dwType != LOBBY_WORLD_LADDER && dwType != LOBBY_TOURNAMENT_LADDER) return false;
+    // Such a message holds the entries its count says (and no ladder fills more than the
+    // largest body the lobby receives).
+    const uint32_t n = ReadLobbyWord(p + 4);
+    if (n > kLobbyBodyCapacity / kLobbyLadderEntrySize) return false;
+    return ReadLobbyLadder(p, kLadderHeaderSize + kLobbyLadderEntrySize * n, pAnswer);
+}
+
 CLadderWindow::CLadderWindow(int bWorld)
 {
     LoadBackgroundModels(bWorld ? "wrldld" : "ladder");
@@ -139,16 +152,9 @@ void CLadderWindow::ShowLadder(const LobbyLadderAnswer* pAnswer)
 
 void CLadderWindow::OnApplicationMessage(void* pConnection, void* pMessage, uint32_t, uint32_t)
 {
-    if (pConnection != &g_LobbyDPlay || !pMessage) return;
-    const uint8_t* p = static_cast<const uint8_t*>(pMessage);
-    const uint32_t dwType = ReadLobbyWord(p);
-    if (dwType != LOBBY_WORLD_LADDER && dwType != LOBBY_TOURNAMENT_LADDER) return;
-    // The lobby's handler lets no ladder through whose entries pass the end of what arrived:
-    // the message holds its count's entries.
-    const uint32_t n = ReadLobbyWord(p + 4);
-    if (n > kLobbyBodyCapacity / kLobbyLadderEntrySize) return;
+    if (pConnection != &g_LobbyDPlay) return;
     LobbyLadderAnswer answer;
-    if (ReadLobbyLadder(p, kLadderHeaderSize + kLobbyLadderEntrySize * n, &answer)) ShowLadder(&answer);
+    if (TakeOfferedLobbyLadder(pMessage, &answer)) ShowLadder(&answer);
 }
 
 LRESULT CLadderWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -42,6 +42,10 @@ struct LobbyLadderAnswer {
 // the bytes; rows beyond the ten shown are skipped. False for another type or a message
 // shorter than its count says.
 bool ReadLobbyLadder(const uint8_t* pMessage, size_t cb, LobbyLadderAnswer* pAnswer);
+// The ladder answer of a lobby message the lobby's handler took and offered to the screens
+// (such a message carries no size of its own: the handler let through only ladders whose
+// entries lie within what arrived). False for any other message.
+bool TakeOfferedLobbyLadder(const void* pMessage, LobbyLadderAnswer* pAnswer);
 
 class CLadderWindow : public CMenuScreen {
 public:
