@@ -97,6 +97,8 @@ std::vector<Picture> MakeNetPictures(FT_Face face)
         DrawFieldLabels(c, face, labels, 3);
         out.push_back({"kolvaneL.bmp", c});
     }
+    // The lobby's find-player window: one line for the name.
+    out.push_back({"findbg.bmp", ScreenBackground(face, tint, 66, "Find a Player", {{110, 105, 540, 165}})});
     out.push_back({"briefbtn.bmp", RoomButtons(face)});
     {
         // The settings window: the lines beside the left column's buttons, and the preview.
@@ -120,8 +122,6 @@ std::vector<Picture> MakeNetPictures(FT_Face face)
         const std::vector<ScreenRect> list = {{30, 100, 610, 370}};
         out.push_back({"session.bmp", ScreenBackground(face, Rgb(60, 100, 120), 62, "Game Sessions", list)});
     }
-    // The lobby's find-player window: one line for the name.
-    out.push_back({"findbg.bmp", ScreenBackground(face, tint, 65, "Find a Player", {{110, 105, 540, 165}})});
     return out;
 }
 
