@@ -101,6 +101,36 @@ TEST_F(FindPlayerWindowTest, OkShowsFromThreeCharacters)
     }
 }
 
+TEST_F(FindPlayerWindowTest, TheFieldTakesKeysAndAChoiceFromTheHistory)
+{
+    WriteHistory({"ann", "bob"});
+    std::vector<std::string> texts;
+    std::vector<bool> shown;
+    CHookedScreen<CFindPlayerWindow> window([&](CHookedScreen<CFindPlayerWindow>& w, int nFrame) {
+        if (nFrame != 1) return nFrame > 2 ? 2 : 0;
+        CDDComboBox* pField = Field(w);
+        // A click puts the caret into the field; the keys go there.
+        w.HandleMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(400, 132));
+        w.HandleMessage(WM_LBUTTONUP, 0, MAKELPARAM(400, 132));
+        pField->SetSel(0, 3);
+        for (int key : {int('c'), int('%'), int('d'), -int(VK_BACK)}) {
+            if (key > 0) w.HandleMessage(WM_CHAR, WPARAM(key), 0);
+            else w.HandleMessage(WM_KEYDOWN, WPARAM(-key), 0);
+            texts.push_back(pField->Text() ? pField->Text() : "?");
+            shown.push_back(OkShown(w));
+        }
+        // A name chosen in the drop-down list becomes the field's.
+        pField->SetCurSel(1);
+        w.WndProc(WM_COMMAND, MAKEWPARAM(FIND_NAME_FIELD, CBN_SELENDOK), 0);
+        texts.push_back(pField->Text());
+        shown.push_back(OkShown(w));
+        return 0;
+    });
+    window.DoModal();
+    EXPECT_EQ(texts, (std::vector<std::string>{"c", "c%", "c%d", "c%", "bob"}));
+    EXPECT_EQ(shown, (std::vector<bool>{false, false, true, false, true}));
+}
+
 TEST_F(FindPlayerWindowTest, OkSendsTheNameAndPutsItFirstInTheHistory)
 {
     const Names ten = {"n01", "n02", "n03", "n04", "n05", "n06", "n07", "n08", "n09", "n10"};
