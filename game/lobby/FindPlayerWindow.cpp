@@ -1,5 +1,6 @@
 #include "lobby/FindPlayerWindow.h"
 
+#include "campaign/CampaignScreens.h"
 #include "gui/DDComboBox.h"
 #include "gui/DDControls.h"
 #include "gui/MenuParts.h"
@@ -37,9 +38,7 @@ CFindPlayerWindow::CFindPlayerWindow()
     AddOKButton();
     AddBackButton();
 
-    CDDStatic* pLabel = new CDDStatic(120, 125, 314, 149, GetGameText(kTextLabel), WS_VISIBLE | SS_RIGHT);
-    pLabel->SetFonts(GetMenuFont(2), nullptr);
-    AddChild(pLabel);
+    AddCampaignLabel(this, 120, 125, 314, 149, 0, GetGameText(kTextLabel), SS_RIGHT, 2);
 
     // The field takes typing: a drop-down combo box of the menu look, not a list.
     CDDComboBox* pName = NewMenuComboBox(320, 120, 520, 144, 160, FIND_NAME_FIELD, MenuSquareComboButtonPart);

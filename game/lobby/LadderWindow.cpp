@@ -1,5 +1,6 @@
 #include "lobby/LadderWindow.h"
 
+#include "campaign/CampaignScreens.h"
 #include "gui/DDControls.h"
 #include "gui/Menu3D.h"
 #include "lobby/LobbyMessages.h"
@@ -39,16 +40,6 @@ constexpr LadderColumn kColumns[4] = {{30, 100, TEXT_RANK, LADDER_POSITION, SS_R
                                       {120, 320, TEXT_NAME, LADDER_NAME, SS_LEFT},
                                       {340, 460, TEXT_FIRST, LADDER_FIRST, SS_RIGHT},
                                       {480, 610, TEXT_SECOND, LADDER_SECOND, SS_RIGHT}};
-
-CDDStatic* AddLabel(CDDWindow* pParent, int left, int top, int right, int bottom, int nId, const char* pszText,
-                    uint32_t dwAlign, int nFont)
-{
-    CDDStatic* pLabel = new CDDStatic(left, top, right, bottom, pszText, WS_VISIBLE | dwAlign);
-    pLabel->SetFonts(GetMenuFont(nFont), nullptr);
-    if (nId) pLabel->SetId(nId);
-    pParent->AddChild(pLabel);
-    return pLabel;
-}
 
 LobbyLadderEntry ReadEntry(const uint8_t* p)
 {
@@ -100,13 +91,13 @@ CLadderWindow::CLadderWindow(int bWorld)
 {
     LoadBackgroundModels(bWorld ? "wrldld" : "ladder");
     AddOKButton();
-    for (const LadderColumn& c : kColumns) AddLabel(this, c.nLeft, 80, c.nRight, 105, 0, GetGameText(c.nText), c.dwAlign, 4);
+    for (const LadderColumn& c : kColumns) AddCampaignLabel(this, c.nLeft, 80, c.nRight, 105, 0, GetGameText(c.nText), c.dwAlign, 4);
     for (int r = 0; r <= kLadderRowCount; ++r) {
         const bool bOwn = r == kLadderRowCount;
         const int nTop = bOwn ? kOwnRowTop : kRowTop + kRowStep * r;
         const int nId = bOwn ? LADDER_OWN_ROW : r;
         for (const LadderColumn& c : kColumns)
-            AddLabel(this, c.nLeft, nTop, c.nRight, nTop + kRowHeight, c.nFirstId + nId, "", c.dwAlign, 2);
+            AddCampaignLabel(this, c.nLeft, nTop, c.nRight, nTop + kRowHeight, c.nFirstId + nId, "", c.dwAlign, 2);
         if (bWorld) {
             C3DStatic* pBar = new C3DStatic(30, nTop - 2, 610, nTop + 18, "  ", WS_VISIBLE, "cell.a3d", nullptr);
             AddChild(pBar);
