@@ -232,4 +232,35 @@ TEST_F(LadderWindowServerTest, TheWorldLadderShowsTheTenBestAndTheOwnPlaceItRetu
     EXPECT_EQ(window.GetOwnPosition(), 12);
 }
 
+// The tournament form on the screen stack: the server answers with the ladder of the
+// tournament the player is in, its places set by the scenario.
+class TournamentLadderServerTest : public LadderWindowTest {
+protected:
+    CLobbyServerBridge m_Bridge;
+};
+
+TEST_F(TournamentLadderServerTest, TheTournamentLadderIsTheCurrentTournaments)
+{
+    for (const char* pszName : {"alice", "bob"}) ASSERT_NO_FATAL_FAILURE(m_Bridge.AddUser(pszName));
+    ASSERT_NO_FATAL_FAILURE(m_Bridge.Start("room 10 0 Main hall\ntournament 30 0 Winter cup\n"
+                                           "ladder bob 30 40 2\nladder alice 30 55 3\nladder alice 0 900 90\n",
+                                           7));
+    ASSERT_NO_FATAL_FAILURE(m_Bridge.LogOn("bob"));
+    g_LobbyModel.m_dwCurrentItem = 30;
+    std::vector<std::string> rows;
+    CHookedScreen<CLadderWindow> window(
+        [&](CHookedScreen<CLadderWindow>& w, int nFrame) {
+            if (nFrame == 2) m_Bridge.DeliverToClient();
+            if (nFrame == 3) {
+                rows = {Row(w, 0), Row(w, 1), Row(w, 2), Row(w, LADDER_OWN_ROW)};
+                return 1;
+            }
+            return 0;
+        },
+        0);
+    window.DoModal();
+    EXPECT_EQ(rows, (std::vector<std::string>{"1|alice|3|55", "2|bob|2|40", "|||", "2|bob|2|40"})) << m_Bridge.m_Log;
+    EXPECT_EQ(window.GetOwnPosition(), 2);
+}
+
 } // namespace

@@ -27,12 +27,13 @@
 
 class CLobbyServerBridge : public CLobbySendStandIn {
 public:
-    // The server with the scenario; the client's sends go to it from now on.
+    // The server with the scenario (its ladder lines name users added before); the client's
+    // sends go to it from now on.
     void Start(const std::string& scenario, DPID dpidClient)
     {
         m_dpidClient = dpidClient;
+        ASSERT_NO_FATAL_FAILURE(OpenAccounts());
         std::string error;
-        ASSERT_TRUE(m_Accounts.Open((m_Folder / "lobby.db").string(), &error)) << error;
         LobbyServerOptions options;
         ASSERT_TRUE(ReadLobbyScenario(scenario, &options.scenario, &error)) << error;
         m_Server.Configure(options);
@@ -47,6 +48,7 @@ public:
     // A user of the server's accounts, its password the name and "-pw".
     void AddUser(const std::string& name)
     {
+        ASSERT_NO_FATAL_FAILURE(OpenAccounts());
         std::string error;
         ASSERT_TRUE(m_Accounts.AddUser(name, name + "-pw", &error, 1)) << error;
     }
@@ -89,7 +91,16 @@ public:
         return true;
     }
 
+    void OpenAccounts()
+    {
+        if (m_bOpen) return;
+        std::string error;
+        ASSERT_TRUE(m_Accounts.Open((m_Folder / "lobby.db").string(), &error)) << error;
+        m_bOpen = true;
+    }
+
     ScratchFolder m_Folder{"kv-lobbybridge"};
+    bool m_bOpen = false;
     CLobbyAccounts m_Accounts;
     CLobbyServer m_Server{&m_Accounts};
     DPID m_dpidClient = 0;
