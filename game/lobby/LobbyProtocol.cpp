@@ -289,9 +289,9 @@ bool CheckLobbyMessage(const uint8_t* p, size_t cb, std::string* pWhy)
     case LOBBY_WORLD_LADDER:
     case LOBBY_TOURNAMENT_LADDER: {
         if (!AtLeast(8)) return false;
-        // The last entry is the client's own: a ladder holds at least that one.
+        // The last entry is the client's own; a ladder without any entry shows as one in
+        // which the client is not placed.
         const uint32_t n = W(p, 4);
-        if (n == 0) return Fail(pWhy, "a ladder without the own entry");
         if (n > (cb - 8) / kLobbyLadderEntrySize) return Fail(pWhy, "entries past its end");
         return true;
     }

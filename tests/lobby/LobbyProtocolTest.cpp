@@ -258,6 +258,7 @@ TEST_F(LobbyProtocol, MessagesShorterThanTheirFieldsAreDropped)
         Words({LOBBY_SESSION_GUID, 1, 2, 3, 4}), Words({LOBBY_ENCRYPTED, 0, 0}), Words({LOBBY_PACKED, 0}),
         Words({LOBBY_FILE_ANNOUNCE, 0}) + Text(""), Words({LOBBY_FILE_DATA}) + Bytes(72, 0),
         Words({LOBBY_WORLD_LADDER, 1}) + Bytes(76, 0), Words({LOBBY_TOURNAMENT_LADDER, 1}) + Bytes(76, 0),
+        Words({LOBBY_TOURNAMENT_LADDER, 0}),
         Words({LOBBY_CHAT, 3}) + Text(""),
         Words({LOBBY_ITEM_PATH, 0, 0}), Words({LOBBY_OWN_CLAN, 1}), Words({LOBBY_CLAN_LIST, 0}),
         Words({LOBBY_CLAN_INFO}) + Bytes(76, 0),
@@ -280,7 +281,6 @@ TEST_F(LobbyProtocol, CountsAndTextsMustLieInsideTheMessage)
         Bytes message;
     } bad[] = {
         {"ladder count past the entries", Words({LOBBY_WORLD_LADDER, 2}) + Bytes(76, 0)},
-        {"ladder without the own entry", Words({LOBBY_TOURNAMENT_LADDER, 0})},
         {"item path count past the ids", Words({LOBBY_ITEM_PATH, 0, 3, 1, 2})},
         {"clan list name unterminated", Words({LOBBY_CLAN_LIST, 1, 9}) + Bytes(64, 'a')},
         {"clan member name unterminated",

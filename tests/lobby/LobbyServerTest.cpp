@@ -618,6 +618,12 @@ TEST(LobbyScenario, EveryLineIsCheckedAndABadOneIsNamedWithItsNumber)
         {"advert a.bmp 10", "line 6: an advert's link is one word"},
         {"arena floor.bmp more", "line 6: words after the file"},
         {"room 40 0 Bell\a", "line 6: a control character"},
+        {"ladder alice 0 80 4", nullptr},
+        {"ladder alice 30 10 1", nullptr},
+        {"ladder alice 10 10 1", "line 6: a ladder's item is 0 or an earlier tournament"},
+        {"ladder alice 0 -1 4", "line 6: the number of points is 0 to 2147483647"},
+        {"ladder alice 0 80", "line 6: the number of games is 0 to 2147483647"},
+        {"ladder alice 0 80 4 more", "line 6: words after the games"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszLine);
@@ -638,7 +644,7 @@ TEST(LobbyScenario, EveryLineIsCheckedAndABadOneIsNamedWithItsNumber)
 
 namespace {
 
-// A ladder answer as "position games points name" per entry, the own last.
+// A ladder answer as "position points games name" per entry, the own last.
 Lines LadderOf(const Bytes& m)
 {
     Lines entries;
@@ -654,8 +660,9 @@ Lines LadderOf(const Bytes& m)
 
 TEST_F(LobbyServerWorldTest, AFoundPlayersPathAndTheLaddersWithTheAskersOwnPlace)
 {
-    ASSERT_NO_FATAL_FAILURE(Configure(kWorld));
-    ASSERT_TRUE(m_Accounts.SetLadder("alice", 0, 50, 3));
+    // A scenario's ladder line sets a place as the accounts do; one for nobody changes nothing.
+    ASSERT_NO_FATAL_FAILURE(Configure(std::string(kWorld) + "ladder alice 0 50 3\nladder nobody 0 99 9\n"));
+    EXPECT_NE(m_Log.find("line 7: the ladder's user \"nobody\" has no account"), std::string::npos) << m_Log;
     ASSERT_TRUE(m_Accounts.SetLadder("bob", 0, 70, 5));
     ASSERT_TRUE(m_Accounts.SetLadder("alice", 0, 80, 4)) << "a place is set again";
     ASSERT_TRUE(m_Accounts.SetLadder("carol", 30, 10, 1));
@@ -674,12 +681,12 @@ TEST_F(LobbyServerWorldTest, AFoundPlayersPathAndTheLaddersWithTheAskersOwnPlace
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].first, DPID(4));
     EXPECT_EQ(ReadLobbyWord(sent[0].second.data()), LOBBY_WORLD_LADDER);
-    EXPECT_EQ(LadderOf(sent[0].second), (Lines{"1 4 80 alice", "2 5 70 bob", "0 0 0 carol"})) << "carol is not placed";
+    EXPECT_EQ(LadderOf(sent[0].second), (Lines{"1 80 4 alice", "2 70 5 bob", "0 0 0 carol"})) << "carol is not placed";
     In(4, Words({LOBBY_TOURNAMENT_LADDER_REQUEST, 30, 4}));
     sent = TakeOut();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(ReadLobbyWord(sent[0].second.data()), LOBBY_TOURNAMENT_LADDER);
-    EXPECT_EQ(LadderOf(sent[0].second), (Lines{"1 1 10 carol", "1 1 10 carol"}));
+    EXPECT_EQ(LadderOf(sent[0].second), (Lines{"1 10 1 carol", "1 10 1 carol"}));
 }
 
 } // namespace

@@ -15,6 +15,9 @@
 //                                 LINK (one word); announced after a log-on and, in turn, whenever
 //                                 a user's banner asks for the next one
 //   arena FILE                    the arena texture, announced after a log-on (one arena line)
+//   ladder USER ITEM POINTS GAMES USER's place in the world ladder (ITEM 0) or in an earlier
+//                                 tournament's, with POINTS and GAMES (0 to 2147483647); USER
+//                                 is an account of the server's (the ladder is its best first)
 //
 // FILE is a plain file name (1 to 63 characters, no folder, drive or "..") of the server's files
 // folder, sent to a user who asks for it.
@@ -101,7 +104,8 @@ public:
         if (keyword == "boot" || keyword == "announce") return UserEvent(line, keyword == "boot");
         if (keyword == "launch") return Launch(line);
         if (keyword == "advert" || keyword == "arena") return File(line, keyword == "arena");
-        return Fail("\"" + keyword + "\" is no statement (room, game, tournament, boot, announce, launch, advert, arena)");
+        if (keyword == "ladder") return Ladder(line);
+        return Fail("\"" + keyword + "\" is no statement (room, game, tournament, boot, announce, launch, advert, arena, ladder)");
     }
 
 private:
@@ -220,6 +224,24 @@ private:
         }
         if (!line.AtEnd()) return Fail("words after the file");
         m_pOut->files.push_back(file);
+        return true;
+    }
+
+    bool Ladder(CLine& line)
+    {
+        LobbyScenarioLadder ladder;
+        ladder.nLine = m_nLine;
+        if (!User(line, &ladder.user) || !Id(line, "a ladder's item", 0, &ladder.dwItem)) return false;
+        if (ladder.dwItem != 0) {
+            const LobbyScenarioItem* pItem = Find(ladder.dwItem);
+            if (!pItem || pItem->dwKind != 4) return Fail("a ladder's item is 0 or an earlier tournament");
+        }
+        uint32_t dwPoints = 0, dwGames = 0;
+        if (!Id(line, "the number of points", 0, &dwPoints) || !Id(line, "the number of games", 0, &dwGames)) return false;
+        if (!line.AtEnd()) return Fail("words after the games");
+        ladder.nPoints = int32_t(dwPoints);
+        ladder.nGames = int32_t(dwGames);
+        m_pOut->ladders.push_back(ladder);
         return true;
     }
 

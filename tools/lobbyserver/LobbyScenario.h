@@ -36,10 +36,21 @@ struct LobbyScenarioFile {
     std::string link;
 };
 
+// A user's place in a ladder: the world's (item 0) or a tournament's, with its points and
+// games; the user is one of the accounts.
+struct LobbyScenarioLadder {
+    std::string user;
+    uint32_t dwItem = 0;
+    int32_t nPoints = 0;
+    int32_t nGames = 0;
+    int nLine = 0;
+};
+
 struct LobbyScenario {
     std::vector<LobbyScenarioItem> items; // in file order: a parent before its children
     std::vector<LobbyScenarioEvent> events;
     std::vector<LobbyScenarioFile> files;
+    std::vector<LobbyScenarioLadder> ladders;
 };
 
 // A plain file name: 1 to 63 characters, no folder, drive or "..".

@@ -621,6 +621,9 @@ void CLobbyServer::SeedItems()
         if (seed.dwKind == kRoom && !m_dwFirstRoom) m_dwFirstRoom = seed.dwId;
         m_dwNextItemId = std::max(m_dwNextItemId, seed.dwId + 1);
     }
+    for (const LobbyScenarioLadder& ladder : m_Options.scenario.ladders)
+        if (!m_pAccounts->SetLadder(ladder.user, ladder.dwItem, ladder.nPoints, ladder.nGames))
+            Log("scenario line %d: the ladder's user \"%s\" has no account", ladder.nLine, ladder.user.c_str());
 }
 
 void CLobbyServer::StartUserEvents(DPID from)

@@ -10,14 +10,14 @@ namespace {
 
 constexpr size_t kLadderRows = 10;
 
-// One 76-byte ladder entry: position (0 not placed), second value (games), first value
-// (points), the name in 64 bytes.
+// One 76-byte ladder entry: position (0 not placed), second value (points, the client's
+// "Points" column), first value (games, its "Played" column), the name in 64 bytes.
 void PutLadderEntry(std::vector<uint8_t>* pOut, int32_t nPosition, int32_t nGames, int32_t nPoints,
                     const std::string& name)
 {
     PutLobbyWord(pOut, uint32_t(nPosition));
-    PutLobbyWord(pOut, uint32_t(nGames));
     PutLobbyWord(pOut, uint32_t(nPoints));
+    PutLobbyWord(pOut, uint32_t(nGames));
     PutLobbyName(pOut, name);
 }
 

@@ -97,6 +97,8 @@ std::vector<Picture> MakeNetPictures(FT_Face face)
         DrawFieldLabels(c, face, labels, 3);
         out.push_back({"kolvaneL.bmp", c});
     }
+    // The lobby's find-player window: one line for the name.
+    out.push_back({"findbg.bmp", ScreenBackground(face, tint, 66, "Find a Player", {{110, 105, 540, 165}})});
     out.push_back({"briefbtn.bmp", RoomButtons(face)});
     {
         // The settings window: the lines beside the left column's buttons, and the preview.
