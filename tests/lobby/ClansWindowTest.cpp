@@ -262,4 +262,19 @@ TEST_F(ClansWindowTest, TheCreateClanScreenShowsOkFromThreeCharactersAndSendsThe
     EXPECT_EQ(Sent(), std::vector<std::string>{});
 }
 
+TEST_F(ClansWindowTest, ThePictureOfAnAdministratorWithAnotherMemberChosen)
+{
+    CHookedScreen<CClansWindow> window([this](CHookedScreen<CClansWindow>& w, int nFrame) {
+        if (nFrame == 1) {
+            AdminWorld(w);
+            Choose(w, CLANS_MEMBER_LIST, 1);
+        }
+        if (nFrame < 4) return 0;
+        guitest::ExpectPicture(g_lpBackBuffer, {0, 0, 640, 480}, "clans_window");
+        return 2;
+    });
+    EXPECT_EQ(window.DoModal(), 2);
+    EXPECT_TRUE(g_MenuScreenStack.empty());
+}
+
 } // namespace
