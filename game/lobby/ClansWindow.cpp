@@ -76,6 +76,19 @@ void AddEntry(CDDListBox* pList, const std::string& name, int32_t nId, bool bCho
     if (bChoose) pList->SetCurSel(nIndex);
 }
 
+// A list of the window between x and x2 under its heading in menu font 2; the list's scroll
+// bar of the menu look.
+CDDListBox* AddHeadedList(CDDWindow* pWindow, int x, int x2, int nHeading, int nId)
+{
+    CDDStatic* pHeading = new CDDStatic(x, 116, x2, 140, GetGameText(nHeading), WS_VISIBLE);
+    pHeading->SetFonts(GetMenuFont(2), nullptr);
+    pWindow->AddChild(pHeading);
+    const CMenuScrollParts parts;
+    CDDListBox* pList = new CDDListBox(x, 140, x2, 320, nId, kClanListCapacity);
+    pWindow->AddChild(pList);
+    return pList;
+}
+
 void SendClanRequest(const std::vector<uint32_t>& words)
 {
     std::vector<uint8_t> message(words.size() * 4);
@@ -143,22 +156,8 @@ CClansWindow::CClansWindow()
 {
     LoadBackgroundModels(kModels);
     AddBackButton();
-    CDDStatic* pClanHeading = new CDDStatic(80, 116, 260, 140, GetGameText(TEXT_CLAN_HEADING), WS_VISIBLE);
-    pClanHeading->SetFonts(GetMenuFont(2), nullptr);
-    AddChild(pClanHeading);
-    {
-        const CMenuScrollParts parts;
-        m_pClanList = new CDDListBox(80, 140, 260, 320, CLANS_CLAN_LIST, kClanListCapacity);
-        AddChild(m_pClanList);
-    }
-    CDDStatic* pMemberHeading = new CDDStatic(300, 116, 480, 140, GetGameText(TEXT_MEMBER_HEADING), WS_VISIBLE);
-    pMemberHeading->SetFonts(GetMenuFont(2), nullptr);
-    AddChild(pMemberHeading);
-    {
-        const CMenuScrollParts parts;
-        m_pMemberList = new CDDListBox(300, 140, 480, 320, CLANS_MEMBER_LIST, kClanListCapacity);
-        AddChild(m_pMemberList);
-    }
+    m_pClanList = AddHeadedList(this, 80, 260, TEXT_CLAN_HEADING, CLANS_CLAN_LIST);
+    m_pMemberList = AddHeadedList(this, 300, 480, TEXT_MEMBER_HEADING, CLANS_MEMBER_LIST);
     // The buttons start hidden; the update shows those the situation allows.
     AddChild(new CDDButton(510, 140, 630, 164, "Join Clan", CLANS_JOIN, 0));
     AddChild(new CDDButton(510, 140, 630, 164, "Leave Clan", CLANS_LEAVE, 0));

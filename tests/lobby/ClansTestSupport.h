@@ -47,6 +47,7 @@ protected:
             nAt = nEnd + 1;
         }
         menu.Close();
+        ASSERT_STREQ(GetGameText(973), "Clans");
     }
 };
 
