@@ -67,13 +67,23 @@ void EmptyList(CDDListBox* pList)
     pList->ResetContent();
 }
 
-// Adds a name as text (never as a format) with its id; chooses it when it is the one asked for.
-void AddEntry(CDDListBox* pList, const std::string& name, int32_t nId, bool bChoose)
+// Adds a name as text (never as a format) with its id.
+void AddEntry(CDDListBox* pList, const std::string& name, int32_t nId)
 {
     const int nIndex = pList->AddText(name.c_str());
-    if (nIndex < 0) return;
-    pList->SetItemData(nIndex, DWORD(uint32_t(nId)));
-    if (bChoose) pList->SetCurSel(nIndex);
+    if (nIndex >= 0) pList->SetItemData(nIndex, DWORD(uint32_t(nId)));
+}
+
+// Chooses the entry of that id once the list is filled (a full list has dropped its first
+// entries by then, moving the others up); false when it is not listed.
+bool ChooseEntry(CDDListBox* pList, int32_t nId)
+{
+    for (int i = 0; i < pList->GetCount(); ++i)
+        if (int32_t(pList->GetItemData(i)) == nId) {
+            pList->SetCurSel(i);
+            return true;
+        }
+    return false;
 }
 
 // A list of the window between x and x2 under its heading in menu font 2; the list's scroll
@@ -198,9 +208,8 @@ void CClansWindow::FillClanList()
 {
     const int32_t nRemembered = GetSelectedClan();
     EmptyList(m_pClanList);
-    const bool bRememberedListed = m_Clans.count(nRemembered) != 0;
-    const int32_t nChosen = bRememberedListed ? nRemembered : m_nOwnClan;
-    for (const auto& [nClanId, clan] : m_Clans) AddEntry(m_pClanList, clan.strName, nClanId, nClanId == nChosen);
+    for (const auto& [nClanId, clan] : m_Clans) AddEntry(m_pClanList, clan.strName, nClanId);
+    if (!ChooseEntry(m_pClanList, nRemembered)) ChooseEntry(m_pClanList, m_nOwnClan);
     FillMemberList();
 }
 
@@ -212,8 +221,8 @@ void CClansWindow::FillMemberList()
     const int32_t nClanId = GetSelectedClan();
     const CLobbyClan* pClan = nClanId >= 1 ? FindClan(nClanId) : nullptr;
     if (pClan)
-        for (const auto& [nUserId, member] : pClan->members)
-            AddEntry(m_pMemberList, member.strName, nUserId, bRemembered && nUserId == nRemembered);
+        for (const auto& [nUserId, member] : pClan->members) AddEntry(m_pMemberList, member.strName, nUserId);
+    if (bRemembered) ChooseEntry(m_pMemberList, nRemembered);
     UpdateButtons();
 }
 
@@ -257,7 +266,7 @@ void CClansWindow::SendOperation(int32_t nUserId, int32_t nClanId, uint32_t dwOp
     SendClanRequest({LOBBY_CLAN_OPERATION, uint32_t(nUserId), uint32_t(nClanId), dwOperation});
 }
 
-void CClansWindow::OnCommand(int nId, int nCode)
+void CClansWindow::OnCommand(int nId)
 {
     const int32_t nOwnUser = g_LobbyModel.m_nUserId;
     switch (nId) {
@@ -306,7 +315,6 @@ void CClansWindow::OnCommand(int nId, int nCode)
     case CLANS_MEMBER_LIST: UpdateButtons(); break;
     default: break;
     }
-    (void)nCode;
 }
 
 LRESULT CClansWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -324,10 +332,10 @@ LRESULT CClansWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
         case CLANS_MAKE_ADMIN:
         case CLANS_OPEN_TOGGLE:
             // A button acts only while it shows.
-            if (IsButtonShown(nId)) OnCommand(nId, int(HIWORD(wParam)));
+            if (IsButtonShown(nId)) OnCommand(nId);
             return 1;
         case CLANS_CLAN_LIST:
-        case CLANS_MEMBER_LIST: OnCommand(nId, int(HIWORD(wParam))); return 1;
+        case CLANS_MEMBER_LIST: OnCommand(nId); return 1;
         default: break;
         }
     }

@@ -107,7 +107,7 @@ private:
     void RequestClans();
     void RequestClan(int32_t nClanId);
     void SendOperation(int32_t nUserId, int32_t nClanId, uint32_t dwOperation);
-    void OnCommand(int nId, int nCode);
+    void OnCommand(int nId);
 
     LobbyClanMap m_Clans;
     int32_t m_nOwnClan = kNoClan;

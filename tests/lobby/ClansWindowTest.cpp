@@ -185,6 +185,21 @@ TEST_F(ClansWindowTest, ChoosingAClanWithIdZeroSendsNoRequest)
     EXPECT_EQ(window.GetSelectedClan(), 8) << "the chosen clan stays chosen";
 }
 
+TEST_F(ClansWindowTest, AFullListKeepsTheOwnClanChosenAfterDroppingItsFirstEntries)
+{
+    // 130 clans: the list of 128 places keeps the last 127, the own clan 60 still chosen.
+    CClansWindow window;
+    std::vector<std::pair<int32_t, std::string>> clans;
+    for (int32_t n = 1; n <= 130; ++n) clans.push_back({n, "clan " + std::to_string(n)});
+    ASSERT_TRUE(Deliver(window, Words({LOBBY_OWN_CLAN, 60})));
+    ASSERT_TRUE(Deliver(window, ClanList(clans)));
+    const std::vector<std::string> shown = ListTexts(window, CLANS_CLAN_LIST);
+    ASSERT_EQ(shown.size(), 127u);
+    EXPECT_EQ(shown.front(), "clan 4");
+    EXPECT_EQ(window.GetSelectedClan(), 60);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"3042 7", "3044 7 60"}));
+}
+
 TEST_F(ClansWindowTest, NamesAreShownAsTheyCameAndCutToTheirField)
 {
     CClansWindow window;
