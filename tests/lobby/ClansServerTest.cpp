@@ -165,7 +165,7 @@ struct RunStep {
     std::function<bool()> done;
 };
 
-std::string Click(int x, int y) { return "0 click " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
+std::string ClickAt(int x, int y) { return "0 click " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
 
 TEST_F(ClansWindowServer, AClanIsFoundedJoinedHandedOverLeftAndJoinedAgain)
 {
@@ -188,7 +188,7 @@ TEST_F(ClansWindowServer, AClanIsFoundedJoinedHandedOverLeftAndJoinedAgain)
     auto Row = [&](int nList, int nRow) {
         const auto* pList = dynamic_cast<const CDDListBox*>(Window().GetDlgItem(nList));
         const RECT r = pList->GetScreenRect();
-        return Click(int(r.left + 20), int(r.top + pList->GetRowHeight() * nRow + pList->GetRowHeight() / 2));
+        return ClickAt(int(r.left + 20), int(r.top + pList->GetRowHeight() * nRow + pList->GetRowHeight() / 2));
     };
     int32_t nClan = 0;
     int nOwnClanAnswers = 0;
@@ -216,7 +216,7 @@ TEST_F(ClansWindowServer, AClanIsFoundedJoinedHandedOverLeftAndJoinedAgain)
          [&] { return MemberFlags(nClan, m_nBobUser) == 0; }},
         {"she chooses his line", [&] { Script(Row(CLANS_MEMBER_LIST, 1)); },
          [&] { return Window().IsButtonShown(CLANS_MAKE_ADMIN) && Window().IsButtonShown(CLANS_BOOT); }},
-        {"she makes him administrator", [&] { Script(Click(570, 242)); },
+        {"she makes him administrator", [&] { Script(ClickAt(570, 242)); },
          [&] {
              return MemberFlags(nClan, m_nBobUser) == kClanMemberAdmin && MemberFlags(nClan, nAlice) == 0 &&
                     !Window().IsButtonShown(CLANS_MAKE_ADMIN) && !Window().IsButtonShown(CLANS_OPEN_TOGGLE);
@@ -224,7 +224,7 @@ TEST_F(ClansWindowServer, AClanIsFoundedJoinedHandedOverLeftAndJoinedAgain)
         {"she leaves",
          [&] {
              nOwnClanAnswers = Window().m_Offered[LOBBY_OWN_CLAN];
-             Script(Click(570, 152));
+             Script(ClickAt(570, 152));
          },
          [&] {
              return Window().m_Offered[LOBBY_OWN_CLAN] > nOwnClanAnswers && Window().GetOwnClan() == kNoClan &&
@@ -232,12 +232,12 @@ TEST_F(ClansWindowServer, AClanIsFoundedJoinedHandedOverLeftAndJoinedAgain)
          }},
         {"she chooses the clan, now bob's", [&] { Script(Row(CLANS_CLAN_LIST, 0)); },
          [&] { return MemberFlags(nClan, nAlice) == -1 && Window().IsButtonShown(CLANS_JOIN); }},
-        {"she joins it", [&] { Script(Click(570, 152)); },
+        {"she joins it", [&] { Script(ClickAt(570, 152)); },
          [&] {
              return Window().GetOwnClan() == nClan && MemberFlags(nClan, nAlice) == 0 &&
                     Window().IsButtonShown(CLANS_LEAVE) && !Window().IsButtonShown(CLANS_CREATE);
          }},
-        {"Back", [&] { Script(Click(487, 446)); }, [] { return false; }},
+        {"Back", [&] { Script(ClickAt(487, 446)); }, [] { return false; }},
     };
     size_t nStep = 0;
     bool bActed = false;

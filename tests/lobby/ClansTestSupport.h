@@ -109,7 +109,7 @@ inline std::vector<std::string> ListTexts(CClansWindow& window, int nId)
 }
 
 // The user picks a line of a list: the list chooses it and tells the window.
-inline void Choose(CClansWindow& window, int nId, int nIndex)
+inline void ChooseClanLine(CClansWindow& window, int nId, int nIndex)
 {
     auto* pList = dynamic_cast<CDDListBox*>(window.GetDlgItem(nId));
     ASSERT_NE(pList, nullptr);
@@ -118,7 +118,7 @@ inline void Choose(CClansWindow& window, int nId, int nIndex)
 }
 
 // The user clicks a button: its release tells the window (a toggle flips first).
-inline void Press(CClansWindow& window, int nId)
+inline void PressClanButton(CClansWindow& window, int nId)
 {
     auto* pButton = dynamic_cast<CDDButton*>(window.GetDlgItem(nId));
     ASSERT_NE(pButton, nullptr);

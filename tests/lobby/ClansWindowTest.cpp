@@ -24,8 +24,8 @@ namespace {
 using namespace lobbytest;
 using namespace clanstest;
 
-constexpr int32_t kAlice = 11; // the own lobby user id
-constexpr int32_t kBob = 12;
+constexpr int32_t kClanAlice = 11; // the own lobby user id
+constexpr int32_t kClanBob = 12;
 
 class ClansWindowTest : public ClansScreenTest {
 protected:
@@ -33,7 +33,7 @@ protected:
     {
         ClansScreenTest::SetUp();
         g_LobbyModel.m_dpidOwn = 7;
-        g_LobbyModel.m_nUserId = kAlice;
+        g_LobbyModel.m_nUserId = kClanAlice;
         SetLobbySendStandIn(&m_Sent);
     }
     void TearDown() override
@@ -74,7 +74,7 @@ protected:
     {
         ASSERT_TRUE(Deliver(window, Words({LOBBY_OWN_CLAN, 5})));
         ASSERT_TRUE(Deliver(window, ClanList({{0, "Nulls"}, {5, "Wolves"}, {8, "Bears"}})));
-        ASSERT_TRUE(Deliver(window, ClanInfo(5, kClanFlagOpen, "Wolves", {{kAlice, kClanMemberAdmin, "alice"}, {kBob, 0, "bob"}})));
+        ASSERT_TRUE(Deliver(window, ClanInfo(5, kClanFlagOpen, "Wolves", {{kClanAlice, kClanMemberAdmin, "alice"}, {kClanBob, 0, "bob"}})));
         Sent();
     }
 
@@ -95,13 +95,13 @@ TEST_F(ClansWindowTest, WithoutAClanAndNothingChosenOnlyCreateClanAndBackShow)
     EXPECT_EQ(Shown(window), (std::set<int>{CLANS_CREATE}));
     ASSERT_NE(window.GetDlgItem(2), nullptr) << "Back";
     // Choosing an open clan asks for it; its answer shows the members and Join.
-    Choose(window, CLANS_CLAN_LIST, 1);
+    ChooseClanLine(window, CLANS_CLAN_LIST, 1);
     EXPECT_EQ(Sent(), (std::vector<std::string>{"3044 7 5"}));
-    ASSERT_TRUE(Deliver(window, ClanInfo(5, kClanFlagOpen, "Wolves", {{kBob, kClanMemberAdmin, "bob"}})));
+    ASSERT_TRUE(Deliver(window, ClanInfo(5, kClanFlagOpen, "Wolves", {{kClanBob, kClanMemberAdmin, "bob"}})));
     EXPECT_EQ(ListTexts(window, CLANS_MEMBER_LIST), (std::vector<std::string>{"bob"}));
     EXPECT_EQ(Shown(window), (std::set<int>{CLANS_JOIN, CLANS_CREATE}));
     // Join: the two operations, the own clan taken at once, and the list asked for again.
-    Press(window, CLANS_JOIN);
+    PressClanButton(window, CLANS_JOIN);
     EXPECT_EQ(Sent(), (std::vector<std::string>{"3046 11 5 2", "3046 11 5 6", "3042 7"}));
     EXPECT_EQ(window.GetOwnClan(), 5);
 }
@@ -117,16 +117,16 @@ TEST_F(ClansWindowTest, AnAdministratorsOwnLineShowsNeitherBootNorMakeAdmin)
     ASSERT_NE(pToggle, nullptr);
     EXPECT_EQ(pToggle->GetCheck(), 1) << "open";
     EXPECT_STREQ(window.GetDlgItem(CLANS_OPEN_TOGGLE)->Text(), "Open");
-    Choose(window, CLANS_MEMBER_LIST, 0);
+    ChooseClanLine(window, CLANS_MEMBER_LIST, 0);
     EXPECT_EQ(Shown(window), (std::set<int>{CLANS_LEAVE, CLANS_OPEN_TOGGLE})) << "her own line";
-    Choose(window, CLANS_MEMBER_LIST, 1);
+    ChooseClanLine(window, CLANS_MEMBER_LIST, 1);
     EXPECT_EQ(Shown(window), (std::set<int>{CLANS_LEAVE, CLANS_OPEN_TOGGLE, CLANS_BOOT, CLANS_MAKE_ADMIN}));
     EXPECT_EQ(Sent(), std::vector<std::string>{}) << "a member's choice sends nothing";
     // A record of the clan again keeps the chosen member.
-    ASSERT_TRUE(Deliver(window, ClanInfo(5, kClanFlagOpen, "Wolves", {{kAlice, kClanMemberAdmin, "alice"}, {kBob, 0, "bob"}})));
+    ASSERT_TRUE(Deliver(window, ClanInfo(5, kClanFlagOpen, "Wolves", {{kClanAlice, kClanMemberAdmin, "alice"}, {kClanBob, 0, "bob"}})));
     int32_t nMember = 0;
     ASSERT_TRUE(window.GetSelectedMember(&nMember));
-    EXPECT_EQ(nMember, kBob);
+    EXPECT_EQ(nMember, kClanBob);
 }
 
 TEST_F(ClansWindowTest, EachAdministratorsButtonSendsItsOperationsThenAsksForTheClan)
@@ -148,24 +148,24 @@ TEST_F(ClansWindowTest, EachAdministratorsButtonSendsItsOperationsThenAsksForThe
         SCOPED_TRACE(c.pszWhat);
         CClansWindow window;
         ASSERT_NO_FATAL_FAILURE(AdminWorld(window));
-        ASSERT_TRUE(Deliver(window, ClanInfo(5, c.dwClanFlags, "Wolves", {{kAlice, kClanMemberAdmin, "alice"}, {kBob, 0, "bob"}})));
+        ASSERT_TRUE(Deliver(window, ClanInfo(5, c.dwClanFlags, "Wolves", {{kClanAlice, kClanMemberAdmin, "alice"}, {kClanBob, 0, "bob"}})));
         EXPECT_STREQ(window.GetDlgItem(CLANS_OPEN_TOGGLE)->Text(), c.dwClanFlags ? "Open" : "Closed");
-        Choose(window, CLANS_MEMBER_LIST, 1);
+        ChooseClanLine(window, CLANS_MEMBER_LIST, 1);
         Sent();
-        Press(window, c.nButton);
+        PressClanButton(window, c.nButton);
         EXPECT_EQ(Sent(), c.sent);
     }
     // After leaving the own clan is none at once: the open clan still chosen offers Join, and
     // a button that does not show does nothing.
     CClansWindow window;
     ASSERT_NO_FATAL_FAILURE(AdminWorld(window));
-    Press(window, CLANS_LEAVE);
+    PressClanButton(window, CLANS_LEAVE);
     EXPECT_EQ(window.GetOwnClan(), kNoClan);
     EXPECT_EQ(Shown(window), (std::set<int>{CLANS_JOIN, CLANS_CREATE}));
     Sent();
-    Press(window, CLANS_BOOT);
-    Press(window, CLANS_MAKE_ADMIN);
-    Press(window, CLANS_OPEN_TOGGLE);
+    PressClanButton(window, CLANS_BOOT);
+    PressClanButton(window, CLANS_MAKE_ADMIN);
+    PressClanButton(window, CLANS_OPEN_TOGGLE);
     EXPECT_EQ(Sent(), std::vector<std::string>{});
 }
 
@@ -174,10 +174,10 @@ TEST_F(ClansWindowTest, ChoosingAClanWithIdZeroSendsNoRequest)
     CClansWindow window;
     ASSERT_NO_FATAL_FAILURE(AdminWorld(window));
     ASSERT_EQ(ListTexts(window, CLANS_CLAN_LIST), (std::vector<std::string>{"Nulls", "Wolves", "Bears"}));
-    Choose(window, CLANS_CLAN_LIST, 0);
+    ChooseClanLine(window, CLANS_CLAN_LIST, 0);
     EXPECT_EQ(Sent(), std::vector<std::string>{});
     EXPECT_EQ(window.GetSelectedClan(), 0);
-    Choose(window, CLANS_CLAN_LIST, 2);
+    ChooseClanLine(window, CLANS_CLAN_LIST, 2);
     EXPECT_EQ(Sent(), (std::vector<std::string>{"3044 7 8"}));
     // An answer for a clan the window has not listed adds it.
     ASSERT_TRUE(Deliver(window, ClanInfo(9, 0, "Owls", {})));
@@ -206,7 +206,7 @@ TEST_F(ClansWindowTest, NamesAreShownAsTheyCameAndCutToTheirField)
     const std::string formatted = "%s%n%d 100%";
     ASSERT_TRUE(Deliver(window, Words({LOBBY_OWN_CLAN, 4})));
     ASSERT_TRUE(Deliver(window, ClanList({{4, formatted}})));
-    ASSERT_TRUE(Deliver(window, ClanInfo(4, 0, formatted, {{kAlice, 0, "%x%x"}})));
+    ASSERT_TRUE(Deliver(window, ClanInfo(4, 0, formatted, {{kClanAlice, 0, "%x%x"}})));
     EXPECT_EQ(ListTexts(window, CLANS_CLAN_LIST), (std::vector<std::string>{formatted}));
     EXPECT_EQ(ListTexts(window, CLANS_MEMBER_LIST), (std::vector<std::string>{"%x%x"}));
     // The window's own reader, given a name that fills its whole field: 63 characters of it.
@@ -225,7 +225,7 @@ TEST_F(ClansWindowTest, AnswersWhoseEntriesDoNotFitChangeNothing)
     };
     Bytes listPastItsEnd = ClanList({{6, "Owls"}});
     WriteLobbyWord(listPastItsEnd.data() + 4, 2);
-    Bytes infoPastItsEnd = ClanInfo(5, 0, "Wolves", {{kBob, 0, "bob"}});
+    Bytes infoPastItsEnd = ClanInfo(5, 0, "Wolves", {{kClanBob, 0, "bob"}});
     WriteLobbyWord(infoPastItsEnd.data() + 76, 0x40000000u);
     Bytes shortInfo = ClanInfo(5, 0, "Wolves", {});
     shortInfo.resize(79);
@@ -282,7 +282,7 @@ TEST_F(ClansWindowTest, ThePictureOfAnAdministratorWithAnotherMemberChosen)
     CHookedScreen<CClansWindow> window([this](CHookedScreen<CClansWindow>& w, int nFrame) {
         if (nFrame == 1) {
             AdminWorld(w);
-            Choose(w, CLANS_MEMBER_LIST, 1);
+            ChooseClanLine(w, CLANS_MEMBER_LIST, 1);
         }
         if (nFrame < 4) return 0;
         guitest::ExpectPicture(g_lpBackBuffer, {0, 0, 640, 480}, "clans_window");
