@@ -8,6 +8,7 @@
 #include "lobby/LobbyProtocol.h"
 #include "lobby/LobbyWrappers.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

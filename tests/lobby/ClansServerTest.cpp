@@ -99,8 +99,9 @@ protected:
         const Bytes logon = BuildLobbyLogon(int32_t(dpid), name.c_str(), (name + "-pw").c_str(), GetLobbyTimeNow());
         Bytes wrapped(kEncryptedLobbyBufferSize);
         ASSERT_TRUE(BuildEncryptedLobbyMessage(wrapped.data(), logon.data(), uint32_t(logon.size()), GetTickCount()));
-        ASSERT_TRUE(connection.SendPlayMessage(dpid, kLobbyServerDpid, DPSEND_GUARANTEED, wrapped.data(),
-                                               GetEncryptedLobbyMessageSize(wrapped.data()), 0x7fff, 0, nullptr, nullptr));
+        const DWORD cb = GetEncryptedLobbyMessageSize(wrapped.data());
+        ASSERT_TRUE(connection.SendPlayMessage(dpid, kLobbyServerDpid, DPSEND_GUARANTEED, wrapped.data(), cb, 0x7fff, 0,
+                                               nullptr, nullptr));
     }
     // Polls the server and both players until done() or 20 s have passed.
     bool PollUntil(const std::function<bool()>& done)

@@ -69,12 +69,17 @@ protected:
             if (window.IsButtonShown(nId)) ids.insert(nId);
         return ids;
     }
+    // Clan 5 of alice, its administrator, and bob.
+    static Bytes WolvesRecord(uint32_t dwFlags)
+    {
+        return ClanInfo(5, dwFlags, "Wolves", {{kClanAlice, kClanMemberAdmin, "alice"}, {kClanBob, 0, "bob"}});
+    }
     // Alice, administrator of her open clan 5 with Bob, beside clan 0 and bob's clan 8.
     void AdminWorld(CClansWindow& window)
     {
         ASSERT_TRUE(Deliver(window, Words({LOBBY_OWN_CLAN, 5})));
         ASSERT_TRUE(Deliver(window, ClanList({{0, "Nulls"}, {5, "Wolves"}, {8, "Bears"}})));
-        ASSERT_TRUE(Deliver(window, ClanInfo(5, kClanFlagOpen, "Wolves", {{kClanAlice, kClanMemberAdmin, "alice"}, {kClanBob, 0, "bob"}})));
+        ASSERT_TRUE(Deliver(window, WolvesRecord(kClanFlagOpen)));
         Sent();
     }
 
@@ -123,7 +128,7 @@ TEST_F(ClansWindowTest, AnAdministratorsOwnLineShowsNeitherBootNorMakeAdmin)
     EXPECT_EQ(Shown(window), (std::set<int>{CLANS_LEAVE, CLANS_OPEN_TOGGLE, CLANS_BOOT, CLANS_MAKE_ADMIN}));
     EXPECT_EQ(Sent(), std::vector<std::string>{}) << "a member's choice sends nothing";
     // A record of the clan again keeps the chosen member.
-    ASSERT_TRUE(Deliver(window, ClanInfo(5, kClanFlagOpen, "Wolves", {{kClanAlice, kClanMemberAdmin, "alice"}, {kClanBob, 0, "bob"}})));
+    ASSERT_TRUE(Deliver(window, WolvesRecord(kClanFlagOpen)));
     int32_t nMember = 0;
     ASSERT_TRUE(window.GetSelectedMember(&nMember));
     EXPECT_EQ(nMember, kClanBob);
@@ -148,7 +153,7 @@ TEST_F(ClansWindowTest, EachAdministratorsButtonSendsItsOperationsThenAsksForThe
         SCOPED_TRACE(c.pszWhat);
         CClansWindow window;
         ASSERT_NO_FATAL_FAILURE(AdminWorld(window));
-        ASSERT_TRUE(Deliver(window, ClanInfo(5, c.dwClanFlags, "Wolves", {{kClanAlice, kClanMemberAdmin, "alice"}, {kClanBob, 0, "bob"}})));
+        ASSERT_TRUE(Deliver(window, WolvesRecord(c.dwClanFlags)));
         EXPECT_STREQ(window.GetDlgItem(CLANS_OPEN_TOGGLE)->Text(), c.dwClanFlags ? "Open" : "Closed");
         ChooseClanLine(window, CLANS_MEMBER_LIST, 1);
         Sent();
