@@ -179,9 +179,6 @@ CClansWindow::CClansWindow()
     UpdateButtons();
 }
 
-CDDListBox* CClansWindow::ClanList() { return m_pClanList; }
-CDDListBox* CClansWindow::MemberList() { return m_pMemberList; }
-
 const CLobbyClan* CClansWindow::FindClan(int32_t nClanId) const
 {
     const auto it = m_Clans.find(nClanId);

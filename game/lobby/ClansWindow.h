@@ -99,8 +99,6 @@ public:
     void UpdateButtons();
 
 private:
-    CDDListBox* ClanList();
-    CDDListBox* MemberList();
     const CLobbyClan* FindClan(int32_t nClanId) const;
     void ClearClanSelection();
     // The requests; 3044 goes only for a clan id of 1 or more.
