@@ -66,11 +66,14 @@ const char* const INTRO_MODELS[] = {
     // The campaign's screens.
     "ladderintro.a3d", "drawintro.a3d", "teaminfointro.a3d", "tornopintro.a3d", "nextroundintro.a3d",
     "selectalliesintro.a3d", "wrldldintro.a3d",
+    // The lobby's clans window and its create-clan screen.
+    "clans intro.a3d",
 };
 const char* const LOOP_MODELS[] = {"mainloop.a3d",   "avloop.a3d",   "advancedloop.a3d",
                                    "creditloop.a3d", "infoloop.a3d", "keyconfigurationloop.a3d",
                                    "ladderloop.a3d", "drawloop.a3d", "teaminfoloop.a3d", "tornoploop.a3d",
-                                   "nextroundloop.a3d", "selectalliesloop.a3d", "wrldldloop.a3d"};
+                                   "nextroundloop.a3d", "selectalliesloop.a3d", "wrldldloop.a3d",
+                                   "clans loop.a3d"};
 // Shown still: the pointer, its marks and the plate of 3D labels.
 const char* const STILL_MODELS[] = {"reddot.a3d", "shot.a3d", "cell.a3d"};
 

@@ -122,6 +122,11 @@ std::vector<Picture> MakeNetPictures(FT_Face face)
         const std::vector<ScreenRect> list = {{30, 100, 610, 370}};
         out.push_back({"session.bmp", ScreenBackground(face, Rgb(60, 100, 120), 62, "Game Sessions", list)});
     }
+    {
+        // The lobby's clans: the clan list, the member list and the column of buttons.
+        const std::vector<ScreenRect> lists = {{70, 108, 270, 330}, {290, 108, 490, 330}, {500, 132, 636, 262}};
+        out.push_back({"clans.bmp", ScreenBackground(face, Rgb(90, 80, 120), 65, "Clans", lists)});
+    }
     return out;
 }
 
