@@ -388,7 +388,7 @@ void LoadStadiumModels(float fScaleH, float fScaleV)
             std::snprintf(g_szArenaTexture, sizeof g_szArenaTexture, "%s", kDefaultArenaTexture);
             bAlternate = false;
         } else {
-            TracePrint(1, "Alternate Stadium Texture from: %s", szFile);
+            g_BugTrace.Printf(1, "Alternate Stadium Texture from: %s", szFile);
         }
     }
     LoadStadiumModel(fScaleH, fScaleV, &g_pStadiumModel, "stadium.a3d");

@@ -512,6 +512,23 @@ TEST_F(LobbyBannerTest, AReceivedArenaTextureBecomesTheArenaTextureNameAndALongN
     EXPECT_STREQ(GetArenaTexture(), "floor11.bmp");
 }
 
+TEST_F(LobbyBannerTest, TheNextLevelSetUpTakesAReceivedArenaTextureFromTheLobbyFolderOrFallsBack)
+{
+    ASSERT_TRUE(FromServer(FileData(1, "floor.bmp", std::vector<uint8_t>(600, 7)), nullptr));
+    LoadStadiumModels(1.0f, 1.0f);
+    EXPECT_TRUE(Traced("Alternate Stadium Texture from: " + GetLobbyFilePath("floor.bmp")));
+    EXPECT_STREQ(GetArenaTexture(), "floor.bmp");
+    FreeLandscapeScene();
+
+    // Announced but never received: the set-up finds no file and takes the stadium's own.
+    ASSERT_TRUE(FromServer(Announce(1, "-\n0\ngone.bmp"), nullptr));
+    ASSERT_EQ(m_Sent.m_Sent.size(), 1u) << "asked for";
+    SetLobbyArenaTexture("gone.bmp");
+    LoadStadiumModels(1.0f, 1.0f);
+    EXPECT_STREQ(GetArenaTexture(), "stadium.bmp");
+    FreeLandscapeScene();
+}
+
 TEST_F(LobbyBannerTest, TheLobbyFolderIsBesideTheDataFolder)
 {
     const std::string host = HostPath(GetLobbyFolder());
