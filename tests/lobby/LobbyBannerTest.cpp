@@ -6,9 +6,16 @@
 #include "LobbyTestSupport.h"
 #include "QdlbWriter.h"
 
+#include "LobbyAccounts.h"
+#include "LobbyScenario.h"
+#include "LobbyServer.h"
+
 #include "gui/Hyperlink.h"
 #include "landscape/LandscapeScene.h"
 #include "lobby/AnimatedPicture.h"
+#include "lobby/LobbyCipher.h"
+#include "lobby/LobbyLogon.h"
+#include "lobby/LobbyWrappers.h"
 #include "lobby/LobbyFiles.h"
 #include "lobby/LobbyMessages.h"
 #include "lobby/LobbyModel.h"
@@ -537,6 +544,106 @@ TEST_F(LobbyBannerTest, TheLobbyFolderIsBesideTheDataFolder)
     EXPECT_EQ(std::filesystem::canonical(std::filesystem::path(host).parent_path()),
               std::filesystem::canonical(HostPath(PlatformGamePathOf(m_dir.Path("game")))));
     EXPECT_STREQ(GetArenaTextureFolder(), GetLobbyFolder());
+}
+
+// ---- against the stand-in lobby server ------------------------------------------------------------
+
+class LobbyBannerServerTest : public LobbyBannerTest {
+protected:
+    void SetUp() override
+    {
+        LobbyBannerTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(m_Accounts.Open(m_dir.Path("lobby.db"), &error)) << error;
+        ASSERT_TRUE(m_Accounts.AddUser("alice", "alice-pw", &error, 1)) << error;
+        m_Server.m_Log = [this](const std::string& line) { m_Log += line + "\n"; };
+        m_Server.m_Sent = [this](DPID to, const Bytes& m) { m_Out.push_back({to, m}); };
+        ASSERT_TRUE(AcquireLobbyCipher());
+        const std::filesystem::path files = m_dir.Path("files");
+        std::filesystem::create_directories(files);
+        auto write = [&](const char* pszName, const std::vector<uint8_t>& bytes) {
+            std::ofstream(files / pszName, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                   std::streamsize(bytes.size()));
+        };
+        write("advert1.qdl", qdlb::Encode(qdlb::StarterAdvert()));
+        write("advert2.qdl", qdlb::Encode(SmallPicture({100})));
+        write("floor.bmp", std::vector<uint8_t>(900, 3));
+        LobbyServerOptions options;
+        options.filesFolder = files.string();
+        ASSERT_TRUE(ReadLobbyScenario("room 10 0 Main hall\n"
+                                      "advert advert1.qdl 20 http://www.kolvane.example/a\n"
+                                      "advert advert2.qdl 30 http://www.kolvane.example/b\n"
+                                      "arena floor.bmp\n",
+                                      &options.scenario, &error))
+            << error;
+        m_Server.Configure(options);
+        g_LobbyModel.m_dpidOwn = 2;
+    }
+    // Carries messages both ways until neither side has anything more to say.
+    void Exchange(CAdvertBanner* pBanner)
+    {
+        for (int nRound = 0; nRound < 20 && (!m_Out.empty() || !m_Sent.m_Sent.empty()); ++nRound) {
+            std::vector<std::pair<DPID, Bytes>> out;
+            out.swap(m_Out);
+            for (const auto& [to, m] : out)
+                if (to == 2) FromServer(m, pBanner);
+            std::vector<lobbytest::SentMessage> sent;
+            sent.swap(m_Sent.m_Sent);
+            for (const lobbytest::SentMessage& m : sent) {
+                if (ReadLobbyWord(m.bytes.data()) == LOBBY_FILE_REQUEST) ++m_nFileRequests;
+                if (ReadLobbyWord(m.bytes.data()) == LOBBY_ADVERT_REQUEST) ++m_nAdvertRequests;
+                m_Server.HandleMessage(2, m.bytes.data(), m.bytes.size());
+            }
+        }
+    }
+
+    CLobbyAccounts m_Accounts;
+    CLobbyServer m_Server{&m_Accounts};
+    std::vector<std::pair<DPID, Bytes>> m_Out;
+    std::string m_Log;
+    int m_nFileRequests = 0;
+    int m_nAdvertRequests = 0;
+};
+
+TEST_F(LobbyBannerServerTest, TheBannerGetsItsAdvertsAndTheArenaTextureFromTheServerAndAnimates)
+{
+    CAdvertBanner* pBanner = NewBanner();
+    const Bytes logon = BuildLobbyLogon(2, "alice", "alice-pw", 990);
+    Bytes wrapped(kEncryptedLobbyBufferSize);
+    ASSERT_TRUE(BuildEncryptedLobbyMessage(wrapped.data(), logon.data(), uint32_t(logon.size()), 4242));
+    m_Server.HandleMessage(2, wrapped.data(), GetEncryptedLobbyMessageSize(wrapped.data()));
+    Exchange(pBanner);
+    EXPECT_EQ(m_nFileRequests, 2) << "the arena texture and the first advert were missing\n" << m_Log;
+    EXPECT_STREQ(GetArenaTexture(), "floor.bmp");
+    EXPECT_TRUE(LobbyFileExists("floor.bmp"));
+    ASSERT_EQ(pBanner->FrameCount(), 3) << m_Log;
+    // The announcement set the link and deadline before the file came.
+    EXPECT_STREQ(pBanner->GetLink(), "") << "taken only with a file that is there";
+
+    // The advert animates with the screen's updates.
+    PlatformAdvanceClock(450);
+    m_pScreen->Update();
+    EXPECT_EQ(pBanner->ShownFrame(), 1);
+
+    // Its time is up (a deadline passed): the banner asks, the server names the next advert,
+    // which is missing and asked for, and shown with its link.
+    pBanner->SetDeadline(GetLobbyTime() - 1);
+    m_pScreen->Update();
+    Exchange(pBanner);
+    EXPECT_EQ(m_nAdvertRequests, 1);
+    EXPECT_EQ(m_nFileRequests, 3);
+    EXPECT_EQ(pBanner->FrameCount(), 1);
+
+    // The first advert comes round again: the file is there, so link and deadline come with it.
+    pBanner->SetDeadline(GetLobbyTime() - 1);
+    m_pScreen->Update();
+    Exchange(pBanner);
+    EXPECT_EQ(m_nFileRequests, 3) << "kept in the lobby folder";
+    EXPECT_EQ(pBanner->FrameCount(), 3);
+    EXPECT_STREQ(pBanner->GetLink(), "http://www.kolvane.example/a");
+    EXPECT_GE(pBanner->GetDeadline(), GetLobbyTime(19));
+    EXPECT_EQ(pBanner->WndProc(WM_LBUTTONDOWN, MK_LBUTTON, 0), 1);
+    EXPECT_EQ(m_Opener.m_Opened, (std::vector<std::string>{"http://www.kolvane.example/a"}));
 }
 
 } // namespace
