@@ -41,6 +41,17 @@ bool TakeWord(const char* pText, size_t cbText, size_t* pAt, size_t nMax, std::s
     return true;
 }
 
+// The advert last announced while its file was missing: when the file arrives, the banner
+// takes the link and display time announced with it (else the first advert of a fresh lobby
+// folder would show without its link, and no deadline would ever ask for the next one).
+LobbyFileAnnouncement g_PendingAdvert{};
+
+// The banner's deadline for an announced display time: none for 0 or less.
+uint32_t AdvertDeadline(int32_t nDisplayTime)
+{
+    return nDisplayTime > 0 ? GetLobbyTime(nDisplayTime, 0, 0, 0) : kNoAdvertDeadline;
+}
+
 bool TakeNumber(const std::string& word, int32_t* pn)
 {
     size_t i = word[0] == '-' || word[0] == '+' ? 1 : 0;
@@ -192,6 +203,11 @@ void UseLobbyFile(int32_t nKind, const char* pszName, const char* pszPath, CAdve
     if (nKind == kLobbyFileArenaTexture) {
         SetLobbyArenaTexture(pszName);
     } else if (nKind == kLobbyFileAdvert && g_bLobbyMode && pBanner) {
+        if (g_PendingAdvert.szName[0] && pszName && std::strcmp(g_PendingAdvert.szName, pszName) == 0) {
+            pBanner->SetLink(g_PendingAdvert.szLink);
+            pBanner->SetDeadline(AdvertDeadline(g_PendingAdvert.nDisplayTime));
+            g_PendingAdvert = LobbyFileAnnouncement{};
+        }
         pBanner->Load(pszPath);
     }
 }
@@ -205,13 +221,13 @@ void OnLobbyFileAnnounced(const LobbyFileAnnouncement& announcement, CAdvertBann
     }
     const std::string path = GetLobbyFilePath(announcement.szName);
     if (!LobbyFileExists(announcement.szName)) {
+        if (announcement.nKind == kLobbyFileAdvert) g_PendingAdvert = announcement;
         SendLobbyFileRequest(announcement.nKind, announcement.szName);
         return;
     }
     if (announcement.nKind == kLobbyFileAdvert && g_bLobbyMode && pBanner) {
         pBanner->SetLink(announcement.szLink);
-        pBanner->SetDeadline(announcement.nDisplayTime > 0 ? GetLobbyTime(announcement.nDisplayTime, 0, 0, 0)
-                                                           : kNoAdvertDeadline);
+        pBanner->SetDeadline(AdvertDeadline(announcement.nDisplayTime));
         pBanner->Load(path.c_str());
     } else {
         UseLobbyFile(announcement.nKind, announcement.szName, path.c_str(), pBanner);

@@ -63,7 +63,8 @@ void SetLobbyArenaTexture(const char* pszName);
 
 // What the main lobby window does with a file message, the banner given in lobby mode (null
 // otherwise): an announcement asks for a missing file, or sets the banner's link, deadline and
-// picture (kind 0), or uses the file; received data is written and used.
+// picture (kind 0), or uses the file; received data is written and used. An advert that had to
+// be asked for gets the link and display time of its announcement when it arrives.
 void OnLobbyFileAnnounced(const LobbyFileAnnouncement& announcement, CAdvertBanner* pBanner);
 void OnLobbyFileData(int32_t nKind, const char* pszName, const uint8_t* pPacked, uint32_t dwPackedSize,
                      CAdvertBanner* pBanner);

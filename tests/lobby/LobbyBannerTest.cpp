@@ -458,6 +458,7 @@ TEST_F(LobbyBannerTest, AReceivedAdvertIsWrittenIntoTheLobbyFolderAndShownAndAni
     const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written, file);
     ASSERT_EQ(pBanner->FrameCount(), 3);
+    EXPECT_STREQ(pBanner->GetLink(), "http://www.kolvane.example/a") << "as announced";
     // The screen's update moves the banner on by the clock.
     PlatformAdvanceClock(450);
     m_pScreen->Update();
@@ -617,8 +618,10 @@ TEST_F(LobbyBannerServerTest, TheBannerGetsItsAdvertsAndTheArenaTextureFromTheSe
     EXPECT_STREQ(GetArenaTexture(), "floor.bmp");
     EXPECT_TRUE(LobbyFileExists("floor.bmp"));
     ASSERT_EQ(pBanner->FrameCount(), 3) << m_Log;
-    // The announcement set the link and deadline before the file came.
-    EXPECT_STREQ(pBanner->GetLink(), "") << "taken only with a file that is there";
+    // The advert that had to be asked for still shows with its announced link and time.
+    EXPECT_STREQ(pBanner->GetLink(), "http://www.kolvane.example/a");
+    EXPECT_GE(pBanner->GetDeadline(), GetLobbyTime(19));
+    EXPECT_LE(pBanner->GetDeadline(), GetLobbyTime(20));
 
     // The advert animates with the screen's updates.
     PlatformAdvanceClock(450);
@@ -633,6 +636,8 @@ TEST_F(LobbyBannerServerTest, TheBannerGetsItsAdvertsAndTheArenaTextureFromTheSe
     EXPECT_EQ(m_nAdvertRequests, 1);
     EXPECT_EQ(m_nFileRequests, 3);
     EXPECT_EQ(pBanner->FrameCount(), 1);
+    EXPECT_STREQ(pBanner->GetLink(), "http://www.kolvane.example/b");
+    EXPECT_NE(pBanner->GetDeadline(), kNoAdvertDeadline) << "it asks again in its time";
 
     // The first advert comes round again: the file is there, so link and deadline come with it.
     pBanner->SetDeadline(GetLobbyTime() - 1);
