@@ -1,6 +1,7 @@
 // The scene set-up of a level: libraries, terrain tiles, stadium, sky, resource and
 // marker models.
 #include "landscape/LandscapeScene.h"
+#include "lobby/LobbyFiles.h"
 
 #include "landscape/GroundHeight.h"
 #include "landscape/Landscape.h"
@@ -373,12 +374,9 @@ void LoadStadiumModels(float fScaleH, float fScaleV)
     CopyPath(szSavedTextures, g_EngineConfig.Textures);
     if (bAlternate) {
         g_EngineConfig.ReadFromLibrary = 0;
-        char szLobby[MAX_PATH];
-        GetDataFolder(szLobby);
-        // The program's folder is the data folder's parent.
-        std::string folder = FolderOf(std::string(szLobby).substr(0, std::strlen(szLobby) - 1).c_str());
-        std::snprintf(szLobby, sizeof szLobby, "%slobby\\", folder.c_str());
-        CreateDirectoryA(szLobby, nullptr);
+        // The lobby's files lie in the folder "lobby" beside the program.
+        char szLobby[MAX_PATH - 16];
+        std::snprintf(szLobby, sizeof szLobby, "%s\\", GetArenaTextureFolder());
         CopyPath(g_EngineConfig.Textures, szLobby);
         char szFile[MAX_PATH];
         std::snprintf(szFile, sizeof szFile, "%s%s", szLobby, g_szArenaTexture);
@@ -389,6 +387,8 @@ void LoadStadiumModels(float fScaleH, float fScaleV)
             CopyPath(g_EngineConfig.Textures, szSavedTextures);
             std::snprintf(g_szArenaTexture, sizeof g_szArenaTexture, "%s", kDefaultArenaTexture);
             bAlternate = false;
+        } else {
+            g_BugTrace.Printf(1, "Alternate Stadium Texture from: %s", szFile);
         }
     }
     LoadStadiumModel(fScaleH, fScaleV, &g_pStadiumModel, "stadium.a3d");

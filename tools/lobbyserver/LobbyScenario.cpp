@@ -27,6 +27,8 @@
 // checked: the first that is not sound stops the reading with its number and why.
 #include "LobbyScenario.h"
 
+#include "lobby/LobbyFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -254,8 +256,8 @@ private:
 
 bool IsPlainLobbyFileName(const std::string& name)
 {
-    return !name.empty() && name.size() <= kScenarioMaxName && name.find_first_of("/\\:") == std::string::npos &&
-           name.compare(0, 2, "..") != 0 && Printable(name);
+    // The rule the game's lobby applies to the names it receives.
+    return name.find('\0') == std::string::npos && ::IsPlainLobbyFileName(name.c_str());
 }
 
 bool ReadLobbyScenario(const std::string& text, LobbyScenario* pScenario, std::string* pError)
