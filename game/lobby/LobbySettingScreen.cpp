@@ -138,7 +138,10 @@ void CLobbySettingScreen::StoreInfo()
 int CLobbySettingScreen::Run()
 {
     Refresh();
-    return DoModal();
+    const int nResult = DoModal();
+    if (m_nPassedOn) PostMessageA(g_hwndMain, WM_COMMAND, WPARAM(m_nPassedOn), 0);
+    m_nPassedOn = 0;
+    return nResult;
 }
 
 void CLobbySettingScreen::Refresh()
@@ -242,10 +245,10 @@ void CLobbySettingScreen::OnFrontEndCommand(int nId)
     case 19056: ShowAgain(); break;
     case 19023: ChooseArena(); break;
     default:
-        // Not a step of this screen: it goes on to the main window once the screen has ended
-        // (while the screen runs, the main window hands every command back to it, and a
-        // command posted again from here would come round for ever).
-        PostMessageA(g_hwndMain, WM_COMMAND, WPARAM(nId), 0);
+        // Not a step of this screen: the screen ends (nothing is created) and the command goes
+        // to the main window once its loop is over. While the screen runs, the main window
+        // hands every command back to it, and the loop drops what arrives as it ends.
+        m_nPassedOn = nId;
         EndDialog(2);
         break;
     }

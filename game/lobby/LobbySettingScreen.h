@@ -51,7 +51,8 @@ public:
     ~CLobbySettingScreen() override;
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-    // Refresh, then the modal loop: 1 after OK (m_Info stored into m_Item), 2 after Back.
+    // Refresh, then the modal loop: 1 after OK (m_Info stored into m_Item), 2 after Back or a
+    // front-end command that is not the screen's, which is then posted to the main window.
     int Run();
     void Refresh();
     void ShowAgain();
@@ -76,4 +77,5 @@ private:
     bool HasLandscape() const { return (m_Info.dwFlags & LOBBYINFO_LANDSCAPE) != 0; }
 
     LandscapePreview* m_pPreview = nullptr;
+    int m_nPassedOn = 0;
 };
