@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -230,6 +231,72 @@ TEST_F(LobbySettingScreenTest, ThePlayStyleMenuChangesTheBlockAsChosen)
         EXPECT_EQ(w.m_Info.nOptions, c.nOptions) << c.what;
         EXPECT_EQ(UnitFlagsOf(w.m_Info), c.nUnitFlags) << c.what;
         EXPECT_EQ(Text(w, LSET_PLAY_STYLE_TEXT).rfind("<<< ", 0) == 0, !(c.dwFlags & LOBBYINFO_PLAY_STYLE)) << c.what;
+    }
+}
+
+TEST_F(LobbySettingScreenTest, TheGameTypeScreensOkFixesTheStyleAndTheOptionsButNotTheTournamentRules)
+{
+    LobbyGameInfo block = RoomBlock(LOBBYINFO_PLAY_STYLE);
+    block.nPlayStyle = 1;
+    block.dwTournamentFlags = 0x20081;
+    EnterRoom(block);
+    CLobbySettingScreen w(2);
+    w.Refresh();
+    // The game type screen opens on the first profile of All Out War; its OK takes it.
+    Steps({kClickOk});
+    Press(w, LSET_OPTIONS);
+    EXPECT_TRUE(g_MenuScreenStack.empty());
+    const std::vector<CGameSettings> profiles = LoadGameProfiles(1, 0);
+    ASSERT_FALSE(profiles.empty());
+    const CGameSettings& profile = profiles.front();
+    EXPECT_EQ(w.m_Info.dwFlags, LOBBYITEM_GAME | LOBBYINFO_PLAY_STYLE | LOBBYINFO_STYLE | LOBBYINFO_OPTIONS);
+    EXPECT_EQ(w.m_Info.dwTournamentFlags, 0x20081u) << "kept whatever the screen did";
+    CGameSettings back;
+    ApplyLobbyGameInfo(w.m_Info, &back);
+    EXPECT_EQ(back.m_nStyle, 0);
+    EXPECT_EQ(back.m_nTimeTotal, profile.m_nTimeTotal);
+    EXPECT_EQ(back.m_nInitialCredits, profile.m_nInitialCredits);
+    EXPECT_EQ(back.m_nUnitMax, profile.m_nUnitMax);
+    EXPECT_EQ(back.m_nOptions, profile.m_nOptions);
+    EXPECT_EQ(back.m_fSpeed, profile.m_fSpeed);
+    EXPECT_EQ(w.GetDlgItem(LSET_OPTIONS_TEXT)->m_pFont, GetMenuFont(2));
+    EXPECT_NE(Text(w, LSET_OPTIONS_TEXT).rfind("<<< ", 0), 0u);
+    EXPECT_NE(Text(w, LSET_DETAILS), "") << "the option details show once the style is fixed";
+}
+
+TEST(LobbyGameOptionsBlock, TheStyleParametersComeBackForTheirStyle)
+{
+    // The hunt's values for Hunter and Hunted, the flags' for Capture the Flag: one area holds
+    // either, and a reader takes both from its start.
+    for (int nStyle : {1, 2}) {
+        CGameSettings s;
+        s.SetDefaults();
+        s.m_nStyle = nStyle;
+        s.m_nHuntGrace = 11, s.m_nHuntTime = 12, s.m_nHunts = 13, s.m_nHuntTargets = 14, s.m_nHuntFlags = 16;
+        s.m_nFlagNum = 21, s.m_nFlagFH = 22, s.m_nFlagFT = 23, s.m_nFlagRadius = 24, s.m_nFlagFlag = 25;
+        s.m_nUnitFlags = 0x13;
+        s.m_fSpeed = 1.5f;
+        std::snprintf(s.m_szLandscapeName, sizeof s.m_szLandscapeName, "%s", "pocket");
+        s.m_nArenaSize = 4500;
+        LobbyGameInfo info = MakeLobbyGameInfo();
+        info.dwFlags = LOBBYINFO_STYLE | LOBBYINFO_OPTIONS | LOBBYINFO_LANDSCAPE;
+        StoreLobbyGameOptions(s, &info);
+        CGameSettings back;
+        ApplyLobbyGameInfo(info, &back);
+        EXPECT_EQ(back.m_nStyle, nStyle);
+        if (nStyle == 1) {
+            EXPECT_EQ(back.m_nHuntGrace, 11);
+            EXPECT_EQ(back.m_nHuntTargets, 14);
+            EXPECT_EQ(back.m_nHuntFlags, 16);
+        } else {
+            EXPECT_EQ(back.m_nFlagNum, 21);
+            EXPECT_EQ(back.m_nFlagRadius, 24);
+            EXPECT_EQ(back.m_nFlagFlag, 25);
+        }
+        EXPECT_EQ(back.m_nUnitFlags, 0x13);
+        EXPECT_EQ(back.m_fSpeed, 1.5f);
+        EXPECT_STREQ(back.m_szLandscapeName, "pocket");
+        EXPECT_EQ(back.m_nArenaSize, 4500);
     }
 }
 
