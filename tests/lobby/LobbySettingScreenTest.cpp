@@ -5,6 +5,7 @@
 #include "../setup/SetupScreenTest.h"
 
 #include "LobbyTestSupport.h"
+#include "PinnedCalendar.h"
 #include "StarterTexts.h"
 
 #include "gui/DDControls.h"
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
 namespace {
@@ -40,17 +42,6 @@ constexpr const char* kClickFullStrategy = "click 320 206";
 constexpr const char* kClickStyleBack = "click 320 274";
 constexpr const char* kClickOk = "click 593 467";
 
-int64_t SetupUtc(int nYear, int nMonth, int nDay, int nHour, int nMinute)
-{
-    std::tm t{};
-    t.tm_year = nYear - 1900;
-    t.tm_mon = nMonth - 1;
-    t.tm_mday = nDay;
-    t.tm_hour = nHour;
-    t.tm_min = nMinute;
-    return int64_t(timegm(&t));
-}
-
 int32_t UnitFlagsOf(const LobbyGameInfo& info)
 {
     int32_t n = 0;
@@ -63,12 +54,7 @@ protected:
     void SetUp() override
     {
         SetupScreenTest::SetUp();
-        const char* pszZone = std::getenv("TZ");
-        m_bHadZone = pszZone != nullptr;
-        if (pszZone) m_strZone = pszZone;
-        setenv("TZ", "UTC0", 1);
-        tzset();
-        PlatformSetCalendarTime(SetupUtc(2027, 3, 10, 12, 34));
+        m_pCalendar = std::make_unique<CPinnedCalendar>(UtcSeconds(2027, 3, 10, 12, 34));
         ReadStarterTexts();
         g_LobbyModel = CLobbyModel();
         g_LobbyModel.m_dpidOwn = kOwnDpid;
@@ -86,10 +72,7 @@ protected:
         g_bLobbyMode = m_nSavedLobbyMode;
         g_bNetworkPlay = 0;
         g_dwFixedSettings = 0;
-        PlatformSetCalendarTime(0);
-        if (m_bHadZone) setenv("TZ", m_strZone.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
+        m_pCalendar.reset();
         SetupScreenTest::TearDown();
     }
     // The server tells of the room with this block, then that the player entered it.
@@ -140,8 +123,7 @@ protected:
     CNetDPlay m_Connection;
     lobbytest::SendRecorder m_Sent;
     int32_t m_nSavedLobbyMode = 0;
-    bool m_bHadZone = false;
-    std::string m_strZone;
+    std::unique_ptr<CPinnedCalendar> m_pCalendar;
 };
 
 TEST_F(LobbySettingScreenTest, ViewingOnlyEveryButtonDoesNothing)

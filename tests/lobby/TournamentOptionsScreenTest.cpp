@@ -3,6 +3,7 @@
 // shows, what OK stores as server times, the pair of exclusive rules and the arena sliders.
 #include "../setup/SetupScreenTest.h"
 
+#include "PinnedCalendar.h"
 #include "StarterTexts.h"
 
 #include "gui/DDControls.h"
@@ -24,17 +25,6 @@
 namespace {
 
 // Seconds since 1970 of a UTC date and time.
-int64_t TourUtc(int nYear, int nMonth, int nDay, int nHour, int nMinute)
-{
-    std::tm t{};
-    t.tm_year = nYear - 1900;
-    t.tm_mon = nMonth - 1;
-    t.tm_mday = nDay;
-    t.tm_hour = nHour;
-    t.tm_min = nMinute;
-    return int64_t(timegm(&t));
-}
-
 std::tm TourFields(uint32_t dwTime)
 {
     const std::time_t t = std::time_t(dwTime);
@@ -48,24 +38,16 @@ protected:
     void SetUp() override
     {
         SetupScreenTest::SetUp();
-        const char* pszZone = std::getenv("TZ");
-        m_bHadZone = pszZone != nullptr;
-        if (pszZone) m_strZone = pszZone;
-        setenv("TZ", "UTC0", 1);
-        tzset();
+        // Wednesday 10 March 2027, 12:34 UTC.
+        m_pCalendar = std::make_unique<CPinnedCalendar>(UtcSeconds(2027, 3, 10, 12, 34));
         g_LobbyModel = CLobbyModel();
         ReadStarterTexts();
         m_Info = MakeLobbyGameInfo();
-        // Wednesday 10 March 2027, 12:34 UTC.
-        PlatformSetCalendarTime(TourUtc(2027, 3, 10, 12, 34));
     }
     void TearDown() override
     {
-        PlatformSetCalendarTime(0);
         g_LobbyModel = CLobbyModel();
-        if (m_bHadZone) setenv("TZ", m_strZone.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
+        m_pCalendar.reset();
         SetupScreenTest::TearDown();
     }
     static std::string Text(CDDDialog& w, int nId)
@@ -105,8 +87,7 @@ protected:
     }
 
     LobbyGameInfo m_Info{};
-    bool m_bHadZone = false;
-    std::string m_strZone;
+    std::unique_ptr<CPinnedCalendar> m_pCalendar;
 };
 
 TEST_F(TournamentOptionsTest, AnEmptyBlockOpensWithTheDefaultsTwoHoursAhead)
@@ -140,7 +121,7 @@ TEST_F(TournamentOptionsTest, AnEmptyBlockOpensWithTheDefaultsTwoHoursAhead)
 TEST_F(TournamentOptionsTest, OpenedAtTenAtNightTheStartHourIsTwentyFourUntilCorrected)
 {
     for (int nHour : {22, 23}) {
-        PlatformSetCalendarTime(TourUtc(2027, 3, 10, nHour, 5));
+        PlatformSetCalendarTime(UtcSeconds(2027, 3, 10, nHour, 5));
         CTournamentOptionsScreen w(&m_Info);
         EXPECT_EQ(Text(w, TOPT_HOUR), std::to_string(nHour + 2));
         EXPECT_EQ(Text(w, TOPT_DAILY_HOUR), std::to_string(nHour + 2));
@@ -172,7 +153,7 @@ TEST_F(TournamentOptionsTest, EachFaultOfTheScheduleHidesOk)
         {"year 0", TOPT_YEAR, "0"},
     };
     for (const Case& c : cases) {
-        PlatformSetCalendarTime(TourUtc(2027, 3, 10, 12, 34) + 30);
+        PlatformSetCalendarTime(UtcSeconds(2027, 3, 10, 12, 34) + 30);
         CTournamentOptionsScreen w(&m_Info);
         ASSERT_TRUE(OkShown(w)) << c.what;
         w.GetDlgItem(c.nId)->SetText(c.pszText);
@@ -208,9 +189,9 @@ TEST_F(TournamentOptionsTest, ThirtyFirstFebruaryIsStoredAsTheDayItRunsInto)
         w.WndProc(WM_COMMAND, IDOK, 0);
         // Server times: the entered local times plus the server's two minutes ahead.
         const int nYear = std::atoi(c.year);
-        EXPECT_EQ(int64_t(m_Info.dwStartTime), TourUtc(nYear, 3, c.nMarchDay, 18, 30) + 120) << c.year;
-        EXPECT_EQ(int64_t(m_Info.dwDailyTime), TourUtc(nYear, 3, c.nMarchDay, 20, 0) + 120) << c.year;
-        EXPECT_EQ(int64_t(m_Info.dwEndTime), TourUtc(nYear, 3, c.nMarchDay + 3, 20, 0) + 120) << c.year;
+        EXPECT_EQ(int64_t(m_Info.dwStartTime), UtcSeconds(nYear, 3, c.nMarchDay, 18, 30) + 120) << c.year;
+        EXPECT_EQ(int64_t(m_Info.dwDailyTime), UtcSeconds(nYear, 3, c.nMarchDay, 20, 0) + 120) << c.year;
+        EXPECT_EQ(int64_t(m_Info.dwEndTime), UtcSeconds(nYear, 3, c.nMarchDay + 3, 20, 0) + 120) << c.year;
         EXPECT_EQ(m_Info.dwCount, 4u);
         const std::tm shown = TourFields(LobbyTimeToLocal(m_Info.dwStartTime, 120));
         EXPECT_EQ(shown.tm_mon, 2) << "shown in March again";
@@ -221,9 +202,9 @@ TEST_F(TournamentOptionsTest, ThirtyFirstFebruaryIsStoredAsTheDayItRunsInto)
 
 TEST_F(TournamentOptionsTest, ABlockOpensWithItsOwnRulesAndTruncatedDays)
 {
-    const uint32_t dwDaily = uint32_t(TourUtc(2027, 4, 2, 19, 15));
+    const uint32_t dwDaily = uint32_t(UtcSeconds(2027, 4, 2, 19, 15));
     m_Info.dwTournamentFlags = (1u << 16) | (1u << 18) | (1u << 9) | (1u << 13);
-    m_Info.dwStartTime = uint32_t(TourUtc(2027, 4, 2, 18, 45));
+    m_Info.dwStartTime = uint32_t(UtcSeconds(2027, 4, 2, 18, 45));
     m_Info.dwDailyTime = dwDaily;
     m_Info.dwEndTime = dwDaily + uint32_t(6.9 * 86400);
     m_Info.dwCount = 12;
@@ -287,7 +268,7 @@ TEST_F(TournamentOptionsTest, TheRunningWindowTakesTypedFieldsAndOk)
 {
     // Opened at 22:05: the hour reads 24; the player types 23 into both hour fields and
     // clicks OK (the edit fields' right ends, Backspace twice, the digits).
-    PlatformSetCalendarTime(TourUtc(2027, 3, 10, 22, 5));
+    PlatformSetCalendarTime(UtcSeconds(2027, 3, 10, 22, 5));
     Script("400 click 98 217\n450 key VK_BACK\n470 key VK_BACK\n490 key 2\n510 key 3\n"
            "600 click 98 292\n650 key VK_BACK\n670 key VK_BACK\n690 key 2\n710 key 3\n"
            "1400 click 593 467\n");
@@ -298,17 +279,17 @@ TEST_F(TournamentOptionsTest, TheRunningWindowTakesTypedFieldsAndOk)
         },
         &m_Info);
     EXPECT_EQ(screen.DoModal(), 1);
-    EXPECT_EQ(int64_t(m_Info.dwStartTime), TourUtc(2027, 3, 10, 23, 5));
-    EXPECT_EQ(int64_t(m_Info.dwEndTime), TourUtc(2027, 3, 17, 23, 5));
+    EXPECT_EQ(int64_t(m_Info.dwStartTime), UtcSeconds(2027, 3, 10, 23, 5));
+    EXPECT_EQ(int64_t(m_Info.dwEndTime), UtcSeconds(2027, 3, 17, 23, 5));
     EXPECT_EQ(m_Info.dwCount, 1u);
 }
 
 TEST_F(TournamentOptionsTest, Picture)
 {
     m_Info.dwTournamentFlags = (1u << 17) | (1u << 15) | (1u << 7);
-    m_Info.dwStartTime = uint32_t(TourUtc(2027, 3, 12, 18, 0));
-    m_Info.dwDailyTime = uint32_t(TourUtc(2027, 3, 12, 20, 30));
-    m_Info.dwEndTime = uint32_t(TourUtc(2027, 3, 19, 20, 30));
+    m_Info.dwStartTime = uint32_t(UtcSeconds(2027, 3, 12, 18, 0));
+    m_Info.dwDailyTime = uint32_t(UtcSeconds(2027, 3, 12, 20, 30));
+    m_Info.dwEndTime = uint32_t(UtcSeconds(2027, 3, 19, 20, 30));
     m_Info.dwCount = 3;
     CHookedScreen<CTournamentOptionsScreen> screen(
         [](CHookedScreen<CTournamentOptionsScreen>&, int nFrame) {
