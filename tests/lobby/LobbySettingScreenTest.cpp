@@ -34,13 +34,13 @@ namespace {
 using lobbytest::Words;
 using lobbytest::operator+;
 
-constexpr uint32_t kRoomId = 10;
-constexpr DPID kOwnDpid = 7;
+constexpr uint32_t kSetupRoomId = 10;
+constexpr DPID kSetupOwnDpid = 7;
 // Where the play style menu shows its places 2, 3 and 4 (Skirmish, Full Strategy, Back).
-constexpr const char* kClickSkirmish = "click 320 138";
-constexpr const char* kClickFullStrategy = "click 320 206";
-constexpr const char* kClickStyleBack = "click 320 274";
-constexpr const char* kClickOk = "click 593 467";
+constexpr const char* kSetupClickSkirmish = "click 320 138";
+constexpr const char* kSetupClickFullStrategy = "click 320 206";
+constexpr const char* kSetupClickStyleBack = "click 320 274";
+constexpr const char* kSetupClickOk = "click 593 467";
 
 int32_t UnitFlagsOf(const LobbyGameInfo& info)
 {
@@ -57,10 +57,11 @@ protected:
         m_pCalendar = std::make_unique<CPinnedCalendar>(UtcSeconds(2027, 3, 10, 12, 34));
         ReadStarterTexts();
         g_LobbyModel = CLobbyModel();
-        g_LobbyModel.m_dpidOwn = kOwnDpid;
+        g_LobbyModel.m_dpidOwn = kSetupOwnDpid;
         g_LobbyModel.m_pConnection = &m_Connection;
         SetLobbySendStandIn(&m_Sent);
         m_nSavedLobbyMode = g_bLobbyMode;
+        m_nSavedNetworkPlay = g_bNetworkPlay;
         g_bLobbyMode = 1;
         g_bNetworkPlay = 1;
         g_dwFixedSettings = 0;
@@ -70,7 +71,7 @@ protected:
         SetLobbySendStandIn(nullptr);
         g_LobbyModel = CLobbyModel();
         g_bLobbyMode = m_nSavedLobbyMode;
-        g_bNetworkPlay = 0;
+        g_bNetworkPlay = m_nSavedNetworkPlay;
         g_dwFixedSettings = 0;
         m_pCalendar.reset();
         SetupScreenTest::TearDown();
@@ -79,17 +80,17 @@ protected:
     void EnterRoom(const LobbyGameInfo& block)
     {
         CLobbyItem room;
-        room.m_dwId = kRoomId;
+        room.m_dwId = kSetupRoomId;
         room.m_strName = "Plains";
         room.SetGameInfo(reinterpret_cast<const uint8_t*>(&block), sizeof block);
         std::vector<uint8_t> packed;
         uint32_t dwLength = 0;
         room.Write(&packed, &dwLength, LOBBYRECORD_BASIC | LOBBYRECORD_BLOCK);
-        const auto info = Words({3012, kRoomId, 5, dwLength}) + packed;
-        ASSERT_TRUE(HandleLobbyMessage(&m_Connection, info.data(), info.size(), 1, kOwnDpid));
-        const auto enter = Words({3018, kRoomId, kOwnDpid});
-        ASSERT_TRUE(HandleLobbyMessage(&m_Connection, enter.data(), enter.size(), 1, kOwnDpid));
-        ASSERT_EQ(g_LobbyModel.m_dwCurrentItem, kRoomId);
+        const auto info = Words({3012, kSetupRoomId, 5, dwLength}) + packed;
+        ASSERT_TRUE(HandleLobbyMessage(&m_Connection, info.data(), info.size(), 1, kSetupOwnDpid));
+        const auto enter = Words({3018, kSetupRoomId, kSetupOwnDpid});
+        ASSERT_TRUE(HandleLobbyMessage(&m_Connection, enter.data(), enter.size(), 1, kSetupOwnDpid));
+        ASSERT_EQ(g_LobbyModel.m_dwCurrentItem, kSetupRoomId);
     }
     static LobbyGameInfo RoomBlock(uint32_t dwFlags)
     {
@@ -123,6 +124,7 @@ protected:
     CNetDPlay m_Connection;
     lobbytest::SendRecorder m_Sent;
     int32_t m_nSavedLobbyMode = 0;
+    int32_t m_nSavedNetworkPlay = 0;
     std::unique_ptr<CPinnedCalendar> m_pCalendar;
 };
 
@@ -190,9 +192,9 @@ TEST_F(LobbySettingScreenTest, ThePlayStyleMenuChangesTheBlockAsChosen)
         int32_t nOptions;
         int32_t nUnitFlags;
     } cases[] = {
-        {"Skirmish", kClickSkirmish, 0, LOBBYITEM_GAME | LOBBYINFO_PLAY_STYLE, 0x170, 0x13},
-        {"Full Strategy", kClickFullStrategy, 1, LOBBYITEM_GAME | LOBBYINFO_PLAY_STYLE, 0x1FF, 0x3},
-        {"Back", kClickStyleBack, 5, LOBBYITEM_GAME, 0x1FF, 0x3},
+        {"Skirmish", kSetupClickSkirmish, 0, LOBBYITEM_GAME | LOBBYINFO_PLAY_STYLE, 0x170, 0x13},
+        {"Full Strategy", kSetupClickFullStrategy, 1, LOBBYITEM_GAME | LOBBYINFO_PLAY_STYLE, 0x1FF, 0x3},
+        {"Back", kSetupClickStyleBack, 5, LOBBYITEM_GAME, 0x1FF, 0x3},
         {"Escape", "key VK_ESCAPE", 5, LOBBYITEM_GAME, 0x1FF, 0x3},
     };
     for (const Case& c : cases) {
@@ -225,7 +227,7 @@ TEST_F(LobbySettingScreenTest, TheGameTypeScreensOkFixesTheStyleAndTheOptionsBut
     CLobbySettingScreen w(2);
     w.Refresh();
     // The game type screen opens on the first profile of All Out War; its OK takes it.
-    Steps({kClickOk});
+    Steps({kSetupClickOk});
     Press(w, LSET_OPTIONS);
     EXPECT_TRUE(g_MenuScreenStack.empty());
     const std::vector<CGameSettings> profiles = LoadGameProfiles(1, 0);
@@ -295,7 +297,7 @@ TEST_F(LobbySettingScreenTest, AnOpenLandscapeGivesUpTheChosenOneAndAChosenOneEn
     // ARENA asks the front end for the landscape selection, which comes back as 19023.
     Press(w, LSET_ARENA);
     EXPECT_EQ(PostedCommands(), std::vector<int>{19023});
-    Steps({kClickOk});
+    Steps({kSetupClickOk});
     Press(w, 19023);
     ASSERT_TRUE(w.m_Info.dwFlags & LOBBYINFO_LANDSCAPE) << "the selection's OK chose a landscape";
     EXPECT_NE(w.m_Info.abArena[0], 0);
@@ -304,7 +306,7 @@ TEST_F(LobbySettingScreenTest, AnOpenLandscapeGivesUpTheChosenOneAndAChosenOneEn
     EXPECT_TRUE(w.GetStyle() & WS_VISIBLE);
 
     // The tournament options: "No fixed landscape" checked, then OK.
-    Steps({"click 375 82", kClickOk});
+    Steps({"click 375 82", kSetupClickOk});
     Press(w, LSET_TOURNAMENT);
     EXPECT_TRUE(g_MenuScreenStack.empty());
     EXPECT_EQ(w.m_Info.dwTournamentFlags & LOBBYTOURN_OPEN_LANDSCAPE, LOBBYTOURN_OPEN_LANDSCAPE);
@@ -316,7 +318,7 @@ TEST_F(LobbySettingScreenTest, AnOpenLandscapeGivesUpTheChosenOneAndAChosenOneEn
               "Start=Wed Mar 10 14:34:00 2027 , Length=7 days, Games a day=1, Open landscape=Yes");
 
     // Choosing a landscape again ends the open landscape.
-    Steps({kClickOk});
+    Steps({kSetupClickOk});
     Press(w, 19023);
     EXPECT_TRUE(w.m_Info.dwFlags & LOBBYINFO_LANDSCAPE);
     EXPECT_EQ(w.m_Info.dwTournamentFlags & LOBBYTOURN_OPEN_LANDSCAPE, 0u);
