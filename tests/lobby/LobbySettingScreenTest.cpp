@@ -366,11 +366,13 @@ TEST_F(LobbySettingScreenTest, OkStoresTheBlockIntoTheItemForTheCaller)
         [](CHookedScreen<CLobbySettingScreen>& s, int nFrame) {
             if (nFrame == 3) {
                 EXPECT_EQ(Text(s, LSET_NAME), "Game");
-                s.WndProc(WM_COMMAND, IDOK, 0);
             }
-            return nFrame < 100 ? 0 : 2;
+            // The player has added an "s" to the name by then.
+            if (nFrame == 100) s.WndProc(WM_COMMAND, IDOK, 0);
+            return nFrame < 200 ? 0 : 2;
         },
         2);
+    Steps({"click 600 32", "key S"});
     screen.m_Item.m_strName = "Game";
     screen.m_Info.dwFlags |= LOBBYITEM_CLASS_A | LOBBYITEM_CLASS_B;
     screen.m_Info.dwTimeLimit = 12345;
@@ -381,7 +383,7 @@ TEST_F(LobbySettingScreenTest, OkStoresTheBlockIntoTheItemForTheCaller)
     EXPECT_EQ(sent.dwFlags, LOBBYITEM_GAME | LOBBYITEM_CLASS_A | LOBBYITEM_CLASS_B | LOBBYINFO_PLAY_STYLE);
     EXPECT_EQ(sent.dwTimeLimit, 12345u);
     EXPECT_EQ(sent.nPlayStyle, 1);
-    EXPECT_EQ(screen.m_Item.m_strName, "Game");
+    EXPECT_EQ(screen.m_Item.m_strName, "Games");
 }
 
 TEST_F(LobbySettingScreenTest, PictureOfATournamentBeingCreated)
