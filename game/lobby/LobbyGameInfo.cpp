@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 LobbyGameInfo MakeLobbyGameInfo()
 {
@@ -86,6 +87,40 @@ void CopyLobbyGameInfo(const LobbyGameInfo& info, uint32_t dwFlags, CGameSetting
         s.m_nFlagFlag = W(h, 4);
     }
     if (dwFlags & LOBBYINFO_TOURNAMENT_FORMAT) s.m_nTournamentFlags = int32_t(info.dwTournamentFlags);
+}
+
+namespace {
+void PutWords(uint8_t* pPart, std::initializer_list<int32_t> words)
+{
+    for (int32_t n : words) {
+        std::memcpy(pPart, &n, 4);
+        pPart += 4;
+    }
+}
+} // namespace
+
+void StoreLobbyGameOptions(const CGameSettings& s, LobbyGameInfo* pInfo)
+{
+    LobbyGameInfo& info = *pInfo;
+    info.nStyle = s.m_nStyle;
+    std::memcpy(info.abArena, s.m_szLandscapeName, 64);
+    info.abArena[63] = 0;
+    PutWords(info.abArena + 64, {s.m_nPlayerCount, s.m_nArenaSize, s.m_nArenaHeight, s.m_nReserved152});
+    PutWords(info.abTime, {s.m_nTimeTotal, s.m_nTimeScout, s.m_nTimeAttack, s.m_nTimeMine, s.m_nTimeTurn,
+                           s.m_nTimeSelect, s.m_nTimeDesign});
+    PutWords(info.abInitial, {s.m_nInitialDeposit, s.m_nInitialSteel, s.m_nInitialAmmo, s.m_nInitialFuel,
+                              s.m_nInitialPower, s.m_nInitialCredits});
+    PutWords(info.abUnit, {s.m_nUnitFuel, s.m_nUnitAmmo, s.m_nUnitWeapon, s.m_nUnitArmour, s.m_nUnitMax,
+                           s.m_nUnitInitial, s.m_nUnitWorkers, s.m_nUnitCustom, s.m_nUnitIncrease, s.m_nUnitFlags});
+    PutWords(info.abScore, {s.m_nScoreLMS, s.m_nScoreKR, s.m_nScoreDR, s.m_nScoreRR, s.m_nScoreRM, s.m_nScoreSI});
+    info.nOptions = s.m_nOptions;
+    info.fSpeed = s.m_fSpeed;
+    PutWords(info.abSun, {s.m_nDayLength, s.m_nStartTime, s.m_nNightIntensity});
+    // The hunt's six words; the flags' five over the first of them for every other style.
+    PutWords(info.abStyleParameters,
+             {s.m_nHuntGrace, s.m_nHuntTime, s.m_nHunts, s.m_nHuntTargets, s.m_nReserved400, s.m_nHuntFlags});
+    if (s.m_nStyle != 1)
+        PutWords(info.abStyleParameters, {s.m_nFlagNum, s.m_nFlagFH, s.m_nFlagFT, s.m_nFlagRadius, s.m_nFlagFlag});
 }
 
 void ApplyLobbyGameInfo(const LobbyGameInfo& info, CGameSettings* pSettings)

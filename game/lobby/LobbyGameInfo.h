@@ -79,6 +79,11 @@ bool ReadLobbyGameInfo(const uint8_t* pBlock, size_t cbBytes, LobbyGameInfo* pIn
 // and each part of the block that dwFlags names (the block's own flags, or fewer). A block
 // speed that is no positive finite number leaves the speed as it was.
 void CopyLobbyGameInfo(const LobbyGameInfo& info, uint32_t dwFlags, CGameSettings* pSettings);
+// Writes the game options of match settings into a block (what LOBBYINFO_OPTIONS fixes: the
+// time limits to the sun and the style parameters) with its style and arena block; the flags
+// are the caller's. The style parameters are the hunt's for Hunter and Hunted and the flags'
+// otherwise, as CopyLobbyGameInfo reads them back.
+void StoreLobbyGameOptions(const CGameSettings& settings, LobbyGameInfo* pInfo);
 // The match settings of a settings block: the defaults, then the parts its flags fix.
 void ApplyLobbyGameInfo(const LobbyGameInfo& info, CGameSettings* pSettings);
 // The match settings of a lobby item: its block's, or the defaults with format 2 without one.

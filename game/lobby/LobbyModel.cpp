@@ -7,6 +7,8 @@
 #include "net/NetDPlay.h"
 #include "shell/TraceFile.h"
 
+#include "win/platform.h"
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -482,7 +484,7 @@ uint32_t FromFields(std::tm* pFields) { return uint32_t(std::mktime(pFields)); }
 uint32_t GetLobbyTime(int nSeconds, int nMinutes, int nHours, int nDays)
 {
     tzset();
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = std::time_t(PlatformCalendarTime());
     std::tm t{};
     gmtime_r(&now, &t);
     t.tm_sec += nSeconds;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 using namespace kv;
@@ -82,6 +83,24 @@ void PlatformAdvanceClock(uint32_t ms)
     g_virtualNow += ms;
     NoteWaitChange(); // timed waits may be over
     if (bMain) WaitForQuietThreads();
+}
+
+namespace {
+std::atomic<int64_t> g_pinnedCalendar{0};
+std::atomic<uint32_t> g_pinnedAt{0};
+} // namespace
+
+int64_t PlatformCalendarTime()
+{
+    const int64_t pinned = g_pinnedCalendar.load();
+    if (!pinned) return int64_t(std::time(nullptr));
+    return pinned + int64_t((ClockNow() - g_pinnedAt.load()) / 1000u);
+}
+
+void PlatformSetCalendarTime(int64_t seconds)
+{
+    g_pinnedAt = ClockNow();
+    g_pinnedCalendar = seconds;
 }
 
 DWORD timeGetTime() { return ClockNow(); }

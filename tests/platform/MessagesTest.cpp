@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -230,6 +232,20 @@ TEST(Clock, CountersShareOneClock)
     DWORD a = timeGetTime();
     DWORD b = timeGetTime();
     EXPECT_LE(b - a, 1000u); // monotonic
+}
+
+TEST(Clock, APinnedCalendarGoesOnWithTheClockAcrossItsWrap)
+{
+    PlatformSetVirtualClock(10);
+    PlatformSetVirtualTime(0xFFFFFF00u);
+    PlatformSetCalendarTime(1805000000);
+    EXPECT_EQ(PlatformCalendarTime(), 1805000000);
+    PlatformAdvanceClock(2500); // past the 32-bit wrap of timeGetTime
+    EXPECT_EQ(PlatformCalendarTime(), 1805000002);
+    PlatformSetCalendarTime(0);
+    PlatformSetVirtualClock(0);
+    const int64_t nSystem = int64_t(std::time(nullptr));
+    EXPECT_LE(std::abs(PlatformCalendarTime() - nSystem), 1) << "the system's clock again";
 }
 
 TEST_F(WindowFixture, ScriptedKeysBecomeKeyMessagesCharactersAndInputRecords)

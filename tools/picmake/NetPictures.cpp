@@ -3,7 +3,8 @@
 // the address in the extra cells (its "leaveblank" models show it); the session browser's and
 // the settings window's, with the window's buttons; the faces of the briefing room's two
 // buttons; the browser's pictures of a session and of a player (16 x 16, black is clear) and
-// the pictures of the room's team radios; the wait window's background.
+// the pictures of the room's team radios; the wait window's background; the backdrop of the
+// lobby's tournament options.
 #include "Pictures.h"
 
 #include "PictureParts.h"
@@ -117,6 +118,12 @@ std::vector<Picture> MakeNetPictures(FT_Face face)
             DrawShadowedText(buttons, face, labels[i], 15, w / 2, top + h / 2 - 1, PALE);
         }
         out.push_back({"netbtn.bmp", buttons});
+    }
+    {
+        // The lobby's tournament options: the schedule at the left, the arena rules and the
+        // match format at the right.
+        const std::vector<ScreenRect> parts = {{55, 80, 290, 400}, {355, 45, 639, 445}};
+        out.push_back({"tournopt.bmp", ScreenBackground(face, Rgb(90, 80, 120), 65, "Tournament Options", parts)});
     }
     {
         const std::vector<ScreenRect> list = {{30, 100, 610, 370}};

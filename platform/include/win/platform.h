@@ -116,6 +116,12 @@ void PlatformAdvanceClock(uint32_t ms);
 // clock; not without a window, nor on the virtual clock).
 bool PlatformPacesFrames();
 
+// The calendar clock: seconds since 1970, the system's (the C run time's time()) unless a
+// test has pinned it; a pinned calendar then goes on with the clock of timeGetTime, so that
+// a run on the virtual clock sees its dates exactly. 0 goes back to the system's clock.
+int64_t PlatformCalendarTime();
+void PlatformSetCalendarTime(int64_t seconds);
+
 // ---- Backend and input -------------------------------------------------------------
 // Chooses the backend (PlatformStartup does it from the switches; tests call it).
 void PlatformUseBackend(PlatformBackend backend);
