@@ -272,7 +272,18 @@ void BackendPresent(const uint32_t* pixels, int width, int height, int pitchInPi
 
 void BackendWaitForVerticalBlank() { Backend().WaitForVerticalBlank(); }
 bool BackendPacesFrames() { return Backend().PacesFrames(); }
-bool PlatformPacesFrames() { return BackendPacesFrames(); }
+namespace {
+// -1: the backend says; 0 or 1: a test's choice.
+std::atomic<int> g_framePacingForTest{-1};
+} // namespace
+
+bool PlatformPacesFrames()
+{
+    const int forced = g_framePacingForTest.load();
+    return forced < 0 ? BackendPacesFrames() : forced != 0;
+}
+
+void PlatformSetFramePacingForTest(int paced) { g_framePacingForTest = paced < 0 ? -1 : (paced ? 1 : 0); }
 
 bool BackendSaveScreenshot(const char* path)
 {
