@@ -164,6 +164,24 @@ bool TakeChangedPictureRows(std::vector<uint32_t>* pPixels, int* pWidth, int* pH
     return true;
 }
 
+bool CopyChangedPictureRows(uint32_t* pDest, int destPitchInPixels, int width, int height, bool bAll,
+                            std::vector<RowSpan>* pSpans)
+{
+    std::lock_guard<std::mutex> lock(g_pictureLock);
+    ConvertPendingPicture();
+    pSpans->clear();
+    if (g_lastPicture.empty() || g_lastWidth != width || g_lastHeight != height || destPitchInPixels < width)
+        return false;
+    if (bAll) pSpans->push_back({0, height});
+    else *pSpans = g_windowDirty.Spans(height);
+    for (const RowSpan& span : *pSpans)
+        for (int y = span.top; y < span.bottom; ++y)
+            std::memcpy(pDest + size_t(y) * size_t(destPitchInPixels), g_lastPicture.data() + size_t(y) * size_t(width),
+                        size_t(width) * sizeof(uint32_t));
+    g_windowDirty.Clear();
+    return true;
+}
+
 bool PresentNeedsRows() { return Backend().ShowsPictures(); }
 
 void PresentSurfaceLater(void* pSurface, SurfacePictureReader reader)
