@@ -53,8 +53,8 @@ void BM_MainMenuFrame(benchmark::State& state)
     double dGeneral = 0.0;
     {
         CTimedScreen<CMainMenuScreen> screen(&state, IDOK);
-        // Each frame 33 ms after the last, as a window draws at every other blank.
-        screen.m_dwStepMs = 33;
+        // Each frame 67 ms after the last, as a window draws at every fourth blank.
+        screen.m_dwStepMs = 67;
         screen.m_bCountStates = true;
         screen.Create("mb01.bmp", apszPlaces);
         screen.DoModal();

@@ -77,9 +77,11 @@ protected:
     // The pause of an intro or outro frame while the program is not active.
     static constexpr DWORD kInactiveFrameMs = 10;
     // A running menu whose frames wait for the display's vertical blank draws at every
-    // other one: after a frame it rests this long, past the next blank, before it draws
-    // again (each frame is still the picture of the moment it is drawn).
-    static constexpr DWORD kRunningRestMs = 17;
+    // fourth one (15 frames a second at 60 Hz): after a frame it rests this long, past the
+    // third blank, before it draws again. Its pictures move slowly and each frame is still
+    // the picture of the moment it is drawn; the pointer is moved on the screen by the mouse
+    // engine between frames, and input is answered before the frame it shows in.
+    static constexpr DWORD kRunningRestMs = 50;
     DWORD m_dwFrameEnd = 0;
     bool m_bRestBroken = false; // a message ended this rest early; the next one is kept whole
     bool RunningFrameDue();

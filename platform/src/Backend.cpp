@@ -164,6 +164,24 @@ bool TakeChangedPictureRows(std::vector<uint32_t>* pPixels, int* pWidth, int* pH
     return true;
 }
 
+bool CopyChangedPictureRows(uint32_t* pDest, int destPitchInPixels, int width, int height, bool bAll,
+                            std::vector<RowSpan>* pSpans)
+{
+    std::lock_guard<std::mutex> lock(g_pictureLock);
+    ConvertPendingPicture();
+    pSpans->clear();
+    if (g_lastPicture.empty() || g_lastWidth != width || g_lastHeight != height || destPitchInPixels < width)
+        return false;
+    if (bAll) pSpans->push_back({0, height});
+    else *pSpans = g_windowDirty.Spans(height);
+    for (const RowSpan& span : *pSpans)
+        for (int y = span.top; y < span.bottom; ++y)
+            std::memcpy(pDest + size_t(y) * size_t(destPitchInPixels), g_lastPicture.data() + size_t(y) * size_t(width),
+                        size_t(width) * sizeof(uint32_t));
+    g_windowDirty.Clear();
+    return true;
+}
+
 bool PresentNeedsRows() { return Backend().ShowsPictures(); }
 
 void PresentSurfaceLater(void* pSurface, SurfacePictureReader reader)
@@ -272,7 +290,18 @@ void BackendPresent(const uint32_t* pixels, int width, int height, int pitchInPi
 
 void BackendWaitForVerticalBlank() { Backend().WaitForVerticalBlank(); }
 bool BackendPacesFrames() { return Backend().PacesFrames(); }
-bool PlatformPacesFrames() { return BackendPacesFrames(); }
+namespace {
+// -1: the backend says; 0 or 1: a test's choice.
+std::atomic<int> g_framePacingForTest{-1};
+} // namespace
+
+bool PlatformPacesFrames()
+{
+    const int forced = g_framePacingForTest.load();
+    return forced < 0 ? BackendPacesFrames() : forced != 0;
+}
+
+void PlatformSetFramePacingForTest(int paced) { g_framePacingForTest = paced < 0 ? -1 : (paced ? 1 : 0); }
 
 bool BackendSaveScreenshot(const char* path)
 {

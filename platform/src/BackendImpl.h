@@ -84,6 +84,12 @@ struct RowSpan {
 // (all rows when its size differs; none when no row changed). False when no picture was
 // presented.
 bool TakeChangedPictureRows(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, std::vector<RowSpan>* pSpans);
+// The same straight into the window's own 32-bit rows (0x00RRGGBB, destPitchInPixels apart)
+// when they hold a picture of the last one's size: the rows that changed since the last
+// call, or all of them with bAll. False, and nothing taken, when no picture of that size
+// was presented.
+bool CopyChangedPictureRows(uint32_t* pDest, int destPitchInPixels, int width, int height, bool bAll,
+                            std::vector<RowSpan>* pSpans);
 // Fills frames from the registered sound source, or with silence.
 void FillAudio(int16_t* frames, int frameCount);
 bool HasAudioSource();

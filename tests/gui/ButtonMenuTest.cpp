@@ -9,6 +9,7 @@
 #include "EngineConfig.h"
 #include "Model.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -198,4 +199,53 @@ TEST_F(ButtonMenuTest, LeftAloneTheMainMenuStartsTheAutomaticDemo)
         }
     }
     g_bDemoMode = 0;
+}
+
+TEST_F(ButtonMenuTest, AMenuInAWindowDrawsSlowlyAndOnTheVirtualClockAtEveryPass)
+{
+    // The running frames are counted over two seconds of the virtual clock, the pointer
+    // still or moving over the screen. Paced as in a window the menu draws about 15 frames a
+    // second (the mouse engine moves the pointer between them), as many with the pointer
+    // moving as still; scripted runs, unpaced, draw at every pass of the loop (10 ms each).
+    class CCountingScreen : public CButtonMenuScreen {
+    public:
+        void Update() override
+        {
+            if (GetPhase() == MENUPHASE_RUNNING) frames.push_back(timeGetTime());
+            CButtonMenuScreen::Update();
+        }
+        std::vector<uint32_t> frames;
+    };
+    struct PacingGuard {
+        ~PacingGuard() { PlatformSetFramePacingForTest(-1); }
+    } guard;
+    constexpr uint32_t kSpanMs = 2000;
+    std::string moving;
+    for (int t = 600; t < 3600; t += 20)
+        moving += std::to_string(t) + " move " + std::to_string(100 + (t / 20) % 400) + " 200\n";
+    const struct {
+        int nPaced;
+        bool bMoving;
+        size_t nMin, nMax;
+    } cases[] = {
+        // Rests of 50 ms and the passes that end them (no blank is waited for here).
+        {1, false, 28, 40},
+        {1, true, 28, 40},
+        {0, false, 150, 201},
+        {0, true, 150, 201},
+    };
+    const char* const places[6] = {nullptr, nullptr, "a", "b", "c", "d"};
+    for (const auto& c : cases) {
+        PlatformSetFramePacingForTest(c.nPaced);
+        CCountingScreen screen;
+        screen.Create("mb01.bmp", places);
+        Script((c.bMoving ? moving : std::string()) + "3600 key VK_ESCAPE\n");
+        EXPECT_EQ(screen.DoModal(), IDCANCEL);
+        ASSERT_FALSE(screen.frames.empty());
+        const uint32_t dwFirst = screen.frames.front();
+        const size_t nFrames = size_t(std::count_if(screen.frames.begin(), screen.frames.end(),
+                                                    [&](uint32_t t) { return t - dwFirst < kSpanMs; }));
+        EXPECT_GE(nFrames, c.nMin) << "paced " << c.nPaced << ", moving " << c.bMoving;
+        EXPECT_LE(nFrames, c.nMax) << "paced " << c.nPaced << ", moving " << c.bMoving;
+    }
 }

@@ -1,5 +1,5 @@
 // The window backend under a virtual X display: a window opens and shows the
-// presented picture scaled to it, as a capture of the display confirms.
+// presented picture, scaled to it or at its own size, as a capture of the display confirms.
 #include "StringBytes.h"
 #include "VirtualDisplay.h"
 
@@ -64,44 +64,52 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-// Opens the window, presents the picture and captures the display until the
-// picture shows; "" on success, else what went wrong.
-std::string ShowAndCapture(const std::string& xwd, const std::string& displayName)
+// Opens a window of 80x60 times the scale, presents a picture of four 40x30 quadrants and
+// captures the display until it shows each quadrant at that scale; then does the same with
+// the lower left quadrant changed. "" on success, else what went wrong.
+std::string ShowAndCapture(const std::string& xwd, const std::string& displayName, int scale)
 {
     PlatformUseBackend(PlatformBackend::Sdl);
     WNDCLASSA wc = {};
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = "_Window_test";
     RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, "_Window_test", "Kolvane", WS_POPUP, 0, 0, 160, 120, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExA(0, "_Window_test", "Kolvane", WS_POPUP, 0, 0, 80 * scale, 60 * scale, nullptr, nullptr,
+                                nullptr, nullptr);
     if (!hwnd) return "no window";
     ShowWindow(hwnd, SW_SHOW);
 
-    // Four quadrants of 40x30 in an 80x60 picture: the window shows each at twice the size.
-    const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-    std::vector<uint32_t> picture(80 * 60);
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 80; ++x) picture[size_t(y) * 80 + x] = colours[(y >= 30) * 2 + (x >= 40)];
-
+    uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    const int nEach = 40 * 30 * scale * scale;
     std::map<uint32_t, int> counts;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-        BackendPresent(picture.data(), 80, 60, 80);
-        usleep(50000);
-        if (!CountColours(xwd, displayName, &counts)) return "xwd could not capture the display";
-        if (counts[0xFF0000] == 80 * 60 && counts[0x00FF00] == 80 * 60 && counts[0x0000FF] == 80 * 60 &&
-            counts[0xFFFFFF] == 80 * 60)
-            return "";
+    for (int step = 0; step < 2; ++step) {
+        // The second picture changes the lower rows only: a window at the picture's own size
+        // sends just those.
+        if (step == 1) colours[2] = 0xFFFF00;
+        std::vector<uint32_t> picture(80 * 60);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) picture[size_t(y) * 80 + x] = colours[(y >= 30) * 2 + (x >= 40)];
+        bool bShown = false;
+        for (int attempt = 0; attempt < 100 && !bShown; ++attempt) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            BackendPresent(picture.data(), 80, 60, 80);
+            usleep(50000);
+            if (!CountColours(xwd, displayName, &counts)) return "xwd could not capture the display";
+            bShown = true;
+            for (uint32_t c : colours) bShown = bShown && counts[c] == nEach;
+        }
+        if (!bShown) {
+            std::string report = "picture " + std::to_string(step + 1) + " at scale " + std::to_string(scale) + ":";
+            for (uint32_t c : colours) report += " " + std::to_string(counts[c]);
+            return report + " pixels of its four colours on the display; " + std::to_string(nEach) + " of each expected";
+        }
     }
-    return "red " + std::to_string(counts[0xFF0000]) + ", green " + std::to_string(counts[0x00FF00]) + ", blue " +
-           std::to_string(counts[0x0000FF]) + ", white " + std::to_string(counts[0xFFFFFF]) +
-           " pixels on the display; 4800 of each expected";
+    return "";
 }
 
-} // namespace
-
-TEST(SdlWindow, ShowsThePresentedPictureScaledUnderXvfb)
+// Runs ShowAndCapture in a child process on a virtual display of its own.
+void ShowAndCaptureUnderXvfb(int scale)
 {
     std::string xvfb = FindProgram("Xvfb"), xwd = FindProgram("xwd");
     if (xvfb.empty() || xwd.empty())
@@ -122,7 +130,7 @@ TEST(SdlWindow, ShowsThePresentedPictureScaledUnderXvfb)
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         unsetenv("WAYLAND_DISPLAY");
         display.pid = -1; // the parent stops the display
-        std::string result = ShowAndCapture(xwd, display.name);
+        std::string result = ShowAndCapture(xwd, display.name, scale);
         PlatformUseBackend(PlatformBackend::Headless);
         (void)!write(fds[1], result.data(), result.size());
         _exit(result.empty() ? 0 : 1);
@@ -136,3 +144,9 @@ TEST(SdlWindow, ShowsThePresentedPictureScaledUnderXvfb)
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
 }
+
+} // namespace
+
+TEST(SdlWindow, ShowsThePresentedPictureScaledUnderXvfb) { ShowAndCaptureUnderXvfb(2); }
+
+TEST(SdlWindow, ShowsThePresentedPictureAndItsChangedRowsAtItsOwnSizeUnderXvfb) { ShowAndCaptureUnderXvfb(1); }

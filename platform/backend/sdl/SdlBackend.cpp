@@ -341,8 +341,6 @@ private:
     {
         if (!m_window) return;
         m_dirty = false;
-        int w = 0, h = 0;
-        const bool have = TakeChangedPictureRows(&m_pixels, &w, &h, &m_spans);
         SDL_Surface* screen = SDL_GetWindowSurface(m_window);
         if (!screen) {
             if (!m_bSurfaceNoted) Note("SDL cannot draw into the window: %s", SDL_GetError());
@@ -354,6 +352,26 @@ private:
         m_screenW = screen->w;
         m_screenH = screen->h;
         m_bWhole = false;
+        // A window of the picture's own size in the pictures' own layout takes the changed
+        // rows straight into its surface.
+        if (screen->format->format == SDL_PIXELFORMAT_RGB888 && screen->w == m_logicalW && screen->h == m_logicalH &&
+            screen->pitch % 4 == 0) {
+            if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return;
+            const bool bCopied = CopyChangedPictureRows(static_cast<uint32_t*>(screen->pixels), screen->pitch / 4,
+                                                        screen->w, screen->h, bWhole, &m_spans);
+            if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+            if (bCopied) {
+                // The own copy of the picture is behind now: a later scaled draw takes it whole.
+                m_pixels.clear();
+                if (m_spans.empty()) return;
+                m_rects.clear();
+                for (const RowSpan& span : m_spans) m_rects.push_back(SDL_Rect{0, span.top, screen->w, span.bottom - span.top});
+                SDL_UpdateWindowSurfaceRects(m_window, m_rects.data(), int(m_rects.size()));
+                return;
+            }
+        }
+        int w = 0, h = 0;
+        const bool have = TakeChangedPictureRows(&m_pixels, &w, &h, &m_spans);
         if (have && screen->w == w && screen->h == h && w == m_logicalW && h == m_logicalH) {
             if (bWhole) m_spans.assign(1, RowSpan{0, h});
             if (m_spans.empty()) return;

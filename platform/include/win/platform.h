@@ -115,6 +115,9 @@ void PlatformAdvanceClock(uint32_t ms);
 // Whether presented frames wait for the display's vertical blank (a window on the real
 // clock; not without a window, nor on the virtual clock).
 bool PlatformPacesFrames();
+// Tests: frames paced as in a window (1) or not (0) whatever the backend, or as the
+// backend says again (-1). The virtual clock still never waits for a blank.
+void PlatformSetFramePacingForTest(int paced);
 
 // The calendar clock: seconds since 1970, the system's (the C run time's time()) unless a
 // test has pinned it; a pinned calendar then goes on with the clock of timeGetTime, so that
