@@ -111,6 +111,8 @@ CChatEdit::CChatEdit(int left, int top, int right, int bottom, int nId, CChatLis
 {
 }
 
+void CChatEdit::SendChatText(int32_t dpidTo, const char* pszText) { SendChatLine(dpidTo, pszText); }
+
 void CChatEdit::SubmitLine()
 {
     char szText[256] = {};
@@ -124,7 +126,7 @@ void CChatEdit::SubmitLine()
             if (HandleConsoleChatLine(line.c_str(), &strConsole) && m_pHistory)
                 m_pHistory->CChatListBox::AddLine(m_dpidSpeaker, strConsole.c_str());
         } else {
-            for (int32_t dpid : m_Recipients) SendChatLine(dpid, line.c_str());
+            for (int32_t dpid : m_Recipients) SendChatText(dpid, line.c_str());
             if (m_pHistory) m_pHistory->AddLine(m_dpidSpeaker, line.c_str());
         }
         SetText("");
