@@ -72,11 +72,13 @@ constexpr int kButtonRowStep = 23;
 constexpr int kButtonWidth = 200;
 constexpr int kButtonHeight = 20;
 
-// The record of an id, or an empty one for an id the map does not hold.
-CLobbyItem LookUpItem(uint32_t dwId)
+// The record of an id, or an empty one for an id the map does not hold. (Not a copy: a copy
+// of an item takes its flags from its block alone.)
+const CLobbyItem& LookUpItem(uint32_t dwId)
 {
+    static const CLobbyItem kEmpty;
     const auto it = g_LobbyModel.m_Items.find(dwId);
-    return it == g_LobbyModel.m_Items.end() ? CLobbyItem() : it->second;
+    return it == g_LobbyModel.m_Items.end() ? kEmpty : it->second;
 }
 
 int32_t BlockWord(const CLobbyItem& item, size_t at)
@@ -90,8 +92,8 @@ CLobbyUser& OwnUser() { return g_LobbyModel.m_Users[g_LobbyModel.m_dpidOwn]; }
 // What the buttons of the current item depend on.
 struct LobbySituation {
     int nSituation = 0;
-    CLobbyItem item;
-    CLobbyItem parent;
+    const CLobbyItem* pItem = nullptr;
+    const CLobbyItem* pParent = nullptr;
     uint32_t U = 0, F = 0, P = 0;
     bool E = false;
     // A game.
@@ -107,12 +109,14 @@ struct LobbySituation {
 LobbySituation ReadSituation()
 {
     LobbySituation s;
-    s.item = LookUpItem(g_LobbyModel.m_dwCurrentItem);
-    s.parent = LookUpItem(s.item.m_dwParentId);
+    s.pItem = &LookUpItem(g_LobbyModel.m_dwCurrentItem);
+    s.pParent = &LookUpItem(s.pItem->m_dwParentId);
+    const CLobbyItem& item = *s.pItem;
+    const CLobbyItem& parent = *s.pParent;
     s.U = OwnUser().m_dwFlags;
-    s.F = s.item.m_dwFlags;
-    s.P = s.parent.m_dwFlags;
-    if (s.item.m_dwId == 0 || !s.item.HasGameInfo()) s.nSituation = 0;
+    s.F = item.m_dwFlags;
+    s.P = parent.m_dwFlags;
+    if (item.m_dwId == 0 || !item.HasGameInfo()) s.nSituation = 0;
     else if ((s.F & kItemGame) && (s.P & kItemTournament)) s.nSituation = 5;
     else if (s.F & kItemGame) s.nSituation = 4;
     else if (s.F & kItemTournament) s.nSituation = 3;
@@ -122,12 +126,12 @@ LobbySituation ReadSituation()
     const uint32_t own = g_LobbyModel.m_dpidOwn;
     if (s.F & kItemGame) {
         s.bOpen = !(s.F & (kItemInProgress | kItemClosedGame));
-        s.M = s.item.GetMemberFlags(own);
+        s.M = item.GetMemberFlags(own);
         s.bInGame = (s.M & LOBBYMEMBER_GAME) != 0;
-        s.nPlayers = s.item.CountMembers(LOBBYMEMBER_GAME);
-        s.nMax = BlockWord(s.item, kBlockPlayerCount);
+        s.nPlayers = item.CountMembers(LOBBYMEMBER_GAME);
+        s.nMax = BlockWord(item, kBlockPlayerCount);
     }
-    const CLobbyItem* pTournament = s.nSituation == 3 ? &s.item : s.nSituation == 5 ? &s.parent : nullptr;
+    const CLobbyItem* pTournament = s.nSituation == 3 ? &item : s.nSituation == 5 ? &parent : nullptr;
     if (pTournament) {
         s.bClosed = (pTournament->m_dwFlags & kTournamentClosed) != 0;
         s.bRunning = (pTournament->m_dwFlags & kTournamentRunning) != 0;
@@ -261,7 +265,7 @@ int LobbyPingAverage(const CLobbyUser& user)
 std::vector<LobbyMemberLine> BuildLobbyMemberLines()
 {
     std::vector<LobbyMemberLine> lines;
-    const CLobbyItem item = LookUpItem(g_LobbyModel.m_dwCurrentItem);
+    const CLobbyItem& item = LookUpItem(g_LobbyModel.m_dwCurrentItem);
     const bool bGameInProgress = (item.m_dwFlags & kItemGame) && (item.m_dwFlags & kItemInProgress);
     for (const LobbyMember& member : item.m_Members) {
         if (!(member.dwBits & LOBBYMEMBER_ROOM)) continue;
@@ -289,8 +293,8 @@ std::vector<LobbyMemberLine> BuildLobbyMemberLines()
 
 std::string DescribeLobbyItemSettings()
 {
-    const CLobbyItem item = LookUpItem(g_LobbyModel.m_dwCurrentItem);
-    const CLobbyItem parent = LookUpItem(item.m_dwParentId);
+    const CLobbyItem& item = LookUpItem(g_LobbyModel.m_dwCurrentItem);
+    const CLobbyItem& parent = LookUpItem(item.m_dwParentId);
     if (!item.m_dwId || !item.m_dwParentId || !parent.m_dwId || !parent.m_dwParentId) return " ";
     CGameSettings settings;
     GetLobbyGameSettings(&settings, item);
@@ -370,7 +374,7 @@ CLobbyUserListBox::LineIcons CLobbyUserListBox::GetLineIcons(uint32_t dpid)
     const int nCountry = CountryFromIsoCode(user.m_nCountry);
     if (nCountry >= 1 && nCountry <= kCountryCount) icons.nFlag = nCountry - 1;
     if (user.m_dwFlags & LOBBYUSER_CREATES_ROOMS) icons.roles.push_back(4);
-    const CLobbyItem item = LookUpItem(g_LobbyModel.m_dwCurrentItem);
+    const CLobbyItem& item = LookUpItem(g_LobbyModel.m_dwCurrentItem);
     const uint32_t dwBits = item.GetMemberFlags(dpid);
     if (item.m_dwFlags & kItemTournament) {
         if (dwBits & LOBBYMEMBER_TOURNAMENT)
@@ -379,7 +383,7 @@ CLobbyUserListBox::LineIcons CLobbyUserListBox::GetLineIcons(uint32_t dpid)
         if (dwBits & LOBBYMEMBER_HOST) icons.roles.push_back(3);
         else if (dwBits & LOBBYMEMBER_GAME) icons.roles.push_back(1);
         else {
-            const CLobbyItem parent = LookUpItem(item.m_dwParentId);
+            const CLobbyItem& parent = LookUpItem(item.m_dwParentId);
             if ((parent.m_dwFlags & kItemTournament) && (parent.GetMemberFlags(dpid) & LOBBYMEMBER_TOURNAMENT))
                 icons.roles.push_back(2);
         }
@@ -541,7 +545,7 @@ void CLobbyWindow::OnCommand(int nId)
     case IDC_LOBBY_CREATE_TOURNAMENT: CreateTournament(); break;
     case IDC_LOBBY_GAME_SETTINGS: ShowGameSettings(); break;
     case IDC_LOBBY_START_GAME: {
-        const CLobbyItem item = LookUpItem(g_LobbyModel.m_dwCurrentItem);
+        const CLobbyItem& item = LookUpItem(g_LobbyModel.m_dwCurrentItem);
         if (item.GetMemberFlags(g_LobbyModel.m_dpidOwn) & LOBBYMEMBER_HOST)
             SendItemRequest(LOBBY_START_GAME, g_LobbyModel.m_dwCurrentItem);
         break;
@@ -549,7 +553,7 @@ void CLobbyWindow::OnCommand(int nId)
     case IDC_LOBBY_JOIN_GAME: SendItemRequest(LOBBY_JOIN_GAME, g_LobbyModel.m_dwCurrentItem); break;
     case IDC_LOBBY_LEAVE_GAME: SendItemRequest(LOBBY_LEAVE_GAME, g_LobbyModel.m_dwCurrentItem); break;
     case IDC_LOBBY_JOIN_TOURNAMENT: {
-        const CLobbyItem item = LookUpItem(g_LobbyModel.m_dwCurrentItem);
+        const CLobbyItem& item = LookUpItem(g_LobbyModel.m_dwCurrentItem);
         SendItemRequest(LOBBY_JOIN_TOURNAMENT, (item.m_dwFlags & kItemTournament) ? item.m_dwId : item.m_dwParentId);
         break;
     }
@@ -634,7 +638,7 @@ void CLobbyWindow::Refresh()
     SetWindowVisible(GetDlgItem(IDC_LOBBY_CLANS), std::binary_search(visible.begin(), visible.end(), int(IDC_LOBBY_CLANS)));
     SetWindowVisible(GetDlgItem(2), std::binary_search(visible.begin(), visible.end(), 2));
     if (CDDWindow* p = GetDlgItem(IDC_LOBBY_SETTINGS_TEXT)) p->SetText(DescribeLobbyItemSettings().c_str());
-    const bool bInItem = s.item.m_dwId != 0;
+    const bool bInItem = s.pItem->m_dwId != 0;
     SetWindowVisible(m_pChatList, bInItem);
     SetWindowVisible(m_pChatLine, bInItem);
     SetWindowVisible(m_pMembers, bInItem);
@@ -642,8 +646,8 @@ void CLobbyWindow::Refresh()
         const uint32_t own = g_LobbyModel.m_dpidOwn;
         m_pChatLine->SetIdentity(int32_t(own), OwnUser().m_strName.c_str());
         m_pChatLine->ClearRecipients();
-        m_pChatLine->AddRecipient(int32_t(s.item.m_dwId));
-        m_pChatList->SetSpeakerColour(int32_t(s.item.m_dwId), 0x00FFFF);
+        m_pChatLine->AddRecipient(int32_t(s.pItem->m_dwId));
+        m_pChatList->SetSpeakerColour(int32_t(s.pItem->m_dwId), 0x00FFFF);
         m_pChatList->SetSpeakerColour(int32_t(own), 0x00FF00);
         m_pChatList->SetSpeakerColour(1, 0xFFFF00);
     }
