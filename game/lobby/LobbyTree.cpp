@@ -8,6 +8,8 @@
 #include "net/NetDPlay.h"
 #include "shell/TraceFile.h"
 
+#include "3derr.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -188,7 +190,16 @@ void CLobbyTree::Refresh()
     SendWords(request, 6);
     BuildChildren(nullptr);
     g_LobbyModel.m_dwState &= ~0x4u;
+    EngineTrace("Lobby tree refreshed: %d items", CountNodes(m_pTreeView->GetRootItem()));
     Redraw();
+}
+
+int CLobbyTree::CountNodes(CDDTreeItem* pNode) const
+{
+    int n = 0;
+    for (CDDTreeItem* p = m_pTreeView->GetChildItem(pNode); p; p = m_pTreeView->GetNextSiblingItem(p))
+        n += 1 + CountNodes(p);
+    return n;
 }
 
 void CLobbyTree::RebuildAround(uint32_t dwItemId)
@@ -244,6 +255,7 @@ void CLobbyTree::OnSelectionChanged()
     m_pTreeView->Expand(m_pTreeView->GetSelectedItem(), TVE_EXPAND);
     g_LobbyModel.EnterItem(dwId);
     g_LobbyModel.m_dwState &= ~0xCu;
+    EngineTrace("Lobby tree: item %u entered", unsigned(dwId));
     const CLobbyItem& item = g_LobbyModel.m_Items[dwId];
     const uint32_t dwTime = LobbyToServerTime(item.m_dwTimeStamp, g_LobbyModel.m_nClockDifference);
     const uint32_t dwStateFlags = LobbyItemStateFlags(dwId);

@@ -57,6 +57,7 @@ private:
     void BuildBranch(CDDTreeItem* pNode, std::set<uint32_t>& path);
     CDDTreeItem* InsertItem(CDDTreeItem* pParent, uint32_t dwId, const char* pszText, uint32_t dwFlags);
     void RebuildAround(uint32_t dwItemId);
+    int CountNodes(CDDTreeItem* pNode) const;
     void OnSelectionChanged();
     void SendWords(const uint32_t* pWords, size_t nWords);
 

@@ -18,6 +18,8 @@
 #include "shell/Shell.h"
 #include "shell/TraceFile.h"
 
+#include "3derr.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -506,6 +508,7 @@ CLobbyWindow::CLobbyWindow()
         AddChild(pBar);
     }
     m_Tree.Attach(m_pTreeView, m_pMembers, &g_LobbyDPlay);
+    EngineTrace("Lobby window opened in item %u", unsigned(g_LobbyModel.m_dwCurrentItem));
     m_Tree.Refresh();
     SetStyle(GetStyle() | WS_VISIBLE);
     Refresh();
@@ -633,8 +636,13 @@ void CLobbyWindow::Refresh()
     m_dwLastRefresh = GetTickCount();
     const LobbySituation s = ReadSituation();
     const std::vector<int> visible = VisibleButtons(s, m_bDownloads);
-    for (const LobbyButton& button : kLobbyButtons)
-        SetWindowVisible(GetDlgItem(button.nId), std::binary_search(visible.begin(), visible.end(), button.nId));
+    for (const LobbyButton& button : kLobbyButtons) {
+        CDDWindow* pButton = GetDlgItem(button.nId);
+        const bool bShown = std::binary_search(visible.begin(), visible.end(), button.nId);
+        if (pButton && bShown && !(pButton->GetStyle() & WS_VISIBLE))
+            EngineTrace("Lobby window: \"%s\" shown", button.pszModel);
+        SetWindowVisible(pButton, bShown);
+    }
     SetWindowVisible(GetDlgItem(IDC_LOBBY_CLANS), std::binary_search(visible.begin(), visible.end(), int(IDC_LOBBY_CLANS)));
     SetWindowVisible(GetDlgItem(2), std::binary_search(visible.begin(), visible.end(), 2));
     if (CDDWindow* p = GetDlgItem(IDC_LOBBY_SETTINGS_TEXT)) p->SetText(DescribeLobbyItemSettings().c_str());
