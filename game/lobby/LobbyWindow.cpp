@@ -402,7 +402,12 @@ void CLobbyUserListBox::DrawContents()
     const int nRange = std::max(0, m_nCount - nFitting) + (m_nCount > nFitting ? 1 : 0);
     if (m_pScrollBar) {
         if (m_pScrollBar->GetMax() != nRange) m_pScrollBar->SetRange(0, nRange);
-        SetWindowVisible(m_pScrollBar, nRange != 0);
+        // A change of the bar's visibility draws the list again, the bar shown or gone.
+        if ((nRange != 0) != ((m_pScrollBar->GetStyle() & WS_VISIBLE) != 0)) {
+            SetWindowVisible(m_pScrollBar, nRange != 0);
+            Draw(true);
+            return;
+        }
     }
     for (int i = std::max(0, m_nTopIndex), y = 3; i < m_nCount && y < H; ++i, y += nLineHeight) {
         int x = 3;

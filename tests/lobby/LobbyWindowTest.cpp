@@ -11,6 +11,7 @@
 #include "lobby/LobbyModel.h"
 #include "lobby/LobbyTree.h"
 #include "lobby/LobbyWindow.h"
+#include "net/NetDPlay.h"
 #include "shell/TraceFile.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -612,6 +614,81 @@ TEST_F(LobbyWindowTest, ClosesOnBootAndLostSessionButNotOnAStartWithoutAGameConn
     const lobbytest::Bytes lost = lobbytest::Words({DPSYS_SESSIONLOST});
     Window().OnNetSystemMessage(lost.data(), lost.size());
     EXPECT_EQ(Window().GetResult(), 2);
+}
+
+// ---- Pictures ------------------------------------------------------------------------------
+
+// The window as it runs (on a lobby connection of its own), its picture taken a few frames in.
+class LobbyWindowPictureTest : public LobbyWindowTest {
+public:
+    void SetUp() override
+    {
+        LobbyWindowTest::SetUp();
+        ASSERT_TRUE(g_LobbyDPlay.Create());
+        CLobbyUser& own = g_LobbyModel.m_Users[kOwn];
+        own.m_nRank = 4;
+        own.m_nCountry = 276;
+        own.m_dwFlags = LOBBYUSER_CREATES_ROOMS | LOBBYUSER_CREATES_GAMES | LOBBYUSER_MAY_PLAY;
+        for (const auto& [dpid, pszName, nCountry, nRank] :
+             std::vector<std::tuple<uint32_t, const char*, int, int>>{{8, "bob", 826, 12}, {9, "carol", 250, 2}}) {
+            CLobbyUser& user = g_LobbyModel.m_Users[dpid];
+            user.m_strName = pszName;
+            user.m_nCountry = nCountry;
+            user.m_nRank = nRank;
+        }
+        g_LobbyModel.m_Items[0].m_Children = {10, 20};
+        Item(10, 0, "Lounge", LOBBYITEM_ROOM);
+        Item(11, 10, "Friday game", LOBBYITEM_GAME);
+        SetBlockWord(11, 92, 2);
+        Item(12, 10, "Running game", LOBBYITEM_GAME | kBit(20));
+        Item(20, 0, "Spring Cup", LOBBYITEM_TOURNAMENT | 0x1000000 | kBit(24));
+        SetBlockWord(20, 136, 3);
+        g_LobbyModel.m_Items[10].m_dwMemberCount = 3;
+        for (uint32_t dpid : {kOwn, 8u, 9u}) Member(10, dpid, LOBBYMEMBER_ROOM);
+    }
+    void TearDown() override
+    {
+        g_LobbyDPlay.Release();
+        LobbyWindowTest::TearDown();
+    }
+    void ExpectWindowPicture(const std::string& name, const std::function<void(CLobbyWindow&)>& chat = {})
+    {
+        CHookedScreen<CLobbyWindow> window([&](CHookedScreen<CLobbyWindow>& w, int nFrame) {
+            if (nFrame == 2 && chat) chat(w);
+            if (nFrame < 6) return 0;
+            guitest::ExpectPicture(g_lpPrimary, RECT{0, 0, 640, 480}, name);
+            return 2;
+        });
+        EXPECT_EQ(window.DoModal(), 2);
+    }
+};
+
+TEST_F(LobbyWindowPictureTest, InARoom)
+{
+    g_LobbyModel.m_dwCurrentItem = 10;
+    ExpectWindowPicture("lobby_window_room", [](CLobbyWindow& w) {
+        const lobbytest::Bytes line = lobbytest::Words({LOBBY_CHAT, 8}) + lobbytest::Text("bob> anyone for a game?");
+        w.OnNetMessage(line.data(), line.size(), 1);
+        const lobbytest::Bytes count = lobbytest::Words({LOBBY_ITEM_INFO, 10, 3, 0});
+        w.OnNetMessage(count.data(), count.size(), 1);
+    });
+}
+
+TEST_F(LobbyWindowPictureTest, HostOfAFullGame)
+{
+    Member(11, kOwn, LOBBYMEMBER_ROOM | LOBBYMEMBER_GAME | LOBBYMEMBER_HOST);
+    Member(11, 8, LOBBYMEMBER_ROOM | LOBBYMEMBER_GAME);
+    Member(11, 9, LOBBYMEMBER_ROOM);
+    g_LobbyModel.m_dwCurrentItem = 11;
+    ExpectWindowPicture("lobby_window_game");
+}
+
+TEST_F(LobbyWindowPictureTest, InATournament)
+{
+    Member(20, kOwn, LOBBYMEMBER_ROOM | LOBBYMEMBER_TOURNAMENT | 0x40, 1);
+    Member(20, 8, LOBBYMEMBER_ROOM | LOBBYMEMBER_TOURNAMENT);
+    g_LobbyModel.m_dwCurrentItem = 20;
+    ExpectWindowPicture("lobby_window_tournament");
 }
 
 } // namespace
