@@ -355,7 +355,8 @@ int LobbyChatCountChange(const char* pszText)
 // ---- The member list -------------------------------------------------------------------------
 
 CLobbyUserListBox::CLobbyUserListBox(int left, int top, int right, int bottom, int nId)
-    : CDDListBox(left, top, right, bottom, nId, 128)
+    // The toolkit's list keeps one line fewer than its slots: 129 slots hold the 128 members.
+    : CDDListBox(left, top, right, bottom, nId, 129)
 {
     m_Roles.Create(16, 16, 0, 0);
     m_Roles.SetColorKey(0);

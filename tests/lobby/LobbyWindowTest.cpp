@@ -460,6 +460,10 @@ TEST_F(LobbyWindowTest, MemberLinesWithPingsRanksAndOrder)
     g_LobbyModel.m_Items[10].m_dwFlags = LOBBYITEM_GAME | 0x100000;
     EXPECT_EQ(BuildLobbyMemberLines()[0].strText, " bob (#12)");
     EXPECT_EQ(BuildLobbyMemberLines()[2].strText, "*alice (#3)");
+    // A full room: 128 lines, none dropped.
+    for (uint32_t dpid = 200; dpid < 200 + 125; ++dpid) Member(10, dpid, LOBBYMEMBER_ROOM);
+    Window().Refresh();
+    EXPECT_EQ(Window().GetMemberList()->GetCount(), 128);
 }
 
 TEST_F(LobbyWindowTest, MemberIconsOfRolesAndFlags)
