@@ -438,6 +438,11 @@ CLobbyChatEdit::CLobbyChatEdit(int left, int top, int right, int bottom, CChatLi
 {
 }
 
+int32_t CLobbyChatEdit::FindWhisperAddressee(const char* pszName)
+{
+    return int32_t(g_LobbyModel.FindUserDpidByName(pszName));
+}
+
 void CLobbyChatEdit::SendChatText(int32_t dpidTo, const char* pszText)
 {
     char szText[256] = {};

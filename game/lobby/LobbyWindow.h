@@ -123,6 +123,8 @@ public:
         return DDTypeIs(pszTypeName, "CLobbyChatEdit") || CChatEdit::IsKindOf(pszTypeName);
     }
     void SendChatText(int32_t dpidTo, const char* pszText) override;
+    // Any user the lobby knows in any item.
+    int32_t FindWhisperAddressee(const char* pszName) override;
 
 private:
     CNetDPlay* m_pConnection;

@@ -64,6 +64,10 @@ public:
     // Sends one finished line to one recipient: the game session's chat here; the lobby's chat
     // line sends it on the lobby connection instead.
     virtual void SendChatText(int32_t dpidTo, const char* pszText);
+    // The player a whisper (">name text") goes to: -1 where the line knows no users and a
+    // ">" line is an ordinary one, 0 for a name no user has (the history says so and the
+    // line goes out as an ordinary one).
+    virtual int32_t FindWhisperAddressee(const char* pszName);
     void ClearRecipients() { m_Recipients.clear(); }
     // 0 is every player.
     void AddRecipient(int32_t dpid) { m_Recipients.push_back(dpid); }

@@ -556,6 +556,39 @@ TEST_F(LobbyWindowTest, ChatLineSendsToTheCurrentItemOnTheLobby)
     EXPECT_EQ(m_Sent.m_Sent[0].bytes.back(), 0);
 }
 
+TEST_F(LobbyWindowTest, WhispersGoToTheLobbyUserOfThatName)
+{
+    Item(10, 0, "Lounge", LOBBYITEM_ROOM);
+    Item(30, 0, "Hall", LOBBYITEM_ROOM);
+    g_LobbyModel.m_Users[8].m_strName = "bob";
+    Member(30, 8, LOBBYMEMBER_ROOM);
+    g_LobbyModel.m_dwCurrentItem = 10;
+    SetGameText(943, "No player of that name is online.");
+    CLobbyChatEdit* pLine = Window().GetChatLine();
+    const struct {
+        const char* pszTyped;
+        uint32_t dpidTo;
+        const char* pszSent;
+    } cases[] = {
+        {">bob see you in the hall", 8, "[alice]: bob see you in the hall"},
+        {">>still there?", 8, "[alice]: still there?"},
+        {">nobody hello", 10, "alice> >nobody hello"},
+        {"hello all", 10, "alice> hello all"},
+    };
+    for (const auto& c : cases) {
+        m_Sent.m_Sent.clear();
+        pLine->SetText(c.pszTyped);
+        pLine->SubmitLine();
+        ASSERT_EQ(m_Sent.m_Sent.size(), 1u) << c.pszTyped;
+        EXPECT_EQ(m_Sent.m_Sent[0].to, DPID(c.dpidTo)) << c.pszTyped;
+        EXPECT_EQ(m_Sent.m_Sent[0].bytes, lobbytest::Words({LOBBY_CHAT, c.dpidTo}) + lobbytest::Text(c.pszSent));
+    }
+    // The name no user has was said in the history, before its line.
+    const CChatListBox* pChat = Window().GetChatList();
+    ASSERT_GE(pChat->GetCount(), 3);
+    EXPECT_STREQ(pChat->GetItemText(pChat->GetCount() - 3), "No player of that name is online.");
+}
+
 TEST_F(LobbyWindowTest, CountryFromIsoCodeForEveryCode)
 {
     const std::vector<std::pair<int, int>> codes = {
