@@ -1,6 +1,6 @@
 // The log-on to the online lobby: the lobby connection, joining the lobby server's session
 // (its name is the lobby account's name), the log-on message and the wait for its answer, the
-// texts shown when something goes wrong, and the waiting screen of the lobby.
+// texts shown when something goes wrong, and the run of the lobby window.
 #pragma once
 
 #include "gui/FrontEndScreens.h"
