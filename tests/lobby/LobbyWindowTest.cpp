@@ -589,6 +589,50 @@ TEST_F(LobbyWindowTest, WhispersGoToTheLobbyUserOfThatName)
     EXPECT_STREQ(pChat->GetItemText(pChat->GetCount() - 3), "No player of that name is online.");
 }
 
+TEST_F(LobbyWindowTest, CreateItemSendsTheWholeRecordUnderTheSelectedNode)
+{
+    g_LobbyModel.m_Items[0].m_Children = {10};
+    Item(10, 0, "Lounge", LOBBYITEM_ROOM);
+    g_LobbyModel.m_dwCurrentItem = 10;
+    Window();
+    m_Sent.m_Sent.clear();
+    LobbyGameInfo info = MakeLobbyGameInfo();
+    info.dwFlags = LOBBYITEM_GAME | LOBBYITEM_CLASS_A | LOBBYITEM_CLASS_B;
+    Window().CreateItem("Game", reinterpret_cast<const uint8_t*>(&info), sizeof info, 0);
+    ASSERT_EQ(m_Sent.m_Sent.size(), 1u);
+    const SentMessage& m = m_Sent.m_Sent[0];
+    EXPECT_EQ(m.Word(0), LOBBY_CREATE_ITEM);
+    EXPECT_EQ(m.Word(4), kOwn);
+    EXPECT_EQ(m.Word(8), 0u);
+    EXPECT_EQ(m.to, DPID(1));
+    CLobbyItem sent;
+    ASSERT_NE(sent.Read(m.bytes.data() + 16, m.bytes.size() - 16, m.Word(12)), 0u);
+    EXPECT_EQ(sent.m_strName, "Game");
+    EXPECT_EQ(sent.m_dwParentId, 10u) << "the selected node's item";
+    EXPECT_EQ(sent.m_dwFlags, info.dwFlags);
+}
+
+TEST_F(LobbyWindowTest, SettingsSummaryOnlyInsideARoomAndEachPartCut)
+{
+    Item(10, 0, "Lounge", LOBBYITEM_ROOM);
+    Item(11, 10, "Corner", LOBBYITEM_ROOM);
+    Item(12, 11, "Game", LOBBYITEM_GAME | LOBBYINFO_PLAY_STYLE | LOBBYINFO_STYLE);
+    g_LobbyModel.m_dwCurrentItem = 11;
+    EXPECT_EQ(DescribeLobbyItemSettings(), " ");
+    // Long texts of the table: each described part is cut to 63 characters.
+    for (int n = 0; n < kGameTextCount; ++n) SetGameText(n, std::string(200, 'w').c_str());
+    g_LobbyModel.m_dwCurrentItem = 12;
+    const std::string summary = DescribeLobbyItemSettings();
+    size_t at = 0;
+    int nLines = 0;
+    for (size_t end; (end = summary.find('\n', at)) != std::string::npos; at = end + 1, ++nLines) {
+        EXPECT_LE(end - at, 63u) << summary;
+        EXPECT_GT(end - at, 0u) << "each of the three parts is described";
+    }
+    EXPECT_EQ(nLines, 3);
+    EXPECT_EQ(at, summary.size());
+}
+
 TEST_F(LobbyWindowTest, CountryFromIsoCodeForEveryCode)
 {
     const std::vector<std::pair<int, int>> codes = {
