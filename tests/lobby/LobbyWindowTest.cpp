@@ -744,6 +744,33 @@ public:
     }
 };
 
+// Messages about items rebuild the branch they touch and refresh the window's panels.
+TEST_F(LobbyWindowPictureTest, ItemMessagesRebuildTheTree)
+{
+    g_LobbyModel.m_dwCurrentItem = 10;
+    CLobbyWindow& window = Window();
+    EXPECT_EQ(window.GetTree().FindNode(nullptr, 13), nullptr);
+    // A new game the handler took into the model: its 3012 shows it under its room.
+    Item(13, 10, "New game", LOBBYITEM_GAME);
+    const lobbytest::Bytes info = lobbytest::Words({LOBBY_ITEM_INFO, 13, 5, 0});
+    window.OnNetMessage(info.data(), info.size(), 1);
+    CDDTreeItem* pNode = window.GetTree().FindNode(nullptr, 13);
+    ASSERT_NE(pNode, nullptr);
+    EXPECT_EQ(window.GetTree().GetItemId(TreeView()->GetParentItem(pNode)), 10u);
+    EXPECT_EQ(window.GetUserCount(), 5);
+    // Bob enters the room: the member list has his line after the 3018.
+    const int nBefore = window.GetMemberList()->GetCount();
+    Member(10, 8, LOBBYMEMBER_ROOM);
+    g_LobbyModel.m_Users[8].m_strName = "bob";
+    g_LobbyModel.m_Items[10].RemoveMember(9);
+    const lobbytest::Bytes enter = lobbytest::Words({LOBBY_ENTER, 10, 8});
+    window.OnNetMessage(enter.data(), enter.size(), 1);
+    EXPECT_EQ(window.GetMemberList()->GetCount(), nBefore - 1);
+    // Not logged on: the tree takes no message.
+    g_LobbyModel.m_dwState = 0;
+    EXPECT_FALSE(window.GetTree().OnLobbyMessage(enter.data(), enter.size()));
+}
+
 TEST_F(LobbyWindowPictureTest, InARoom)
 {
     g_LobbyModel.m_dwCurrentItem = 10;
