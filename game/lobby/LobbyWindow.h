@@ -161,8 +161,9 @@ public:
 private:
     void OnCommand(int nId);
     void ShowMembers();
-    // What the following work fills: the set-up screens, the ladders, find-player, clans, the
-    // advert banner and the tournament panel.
+    // The commands that run the set-up screens, the ladders, find-player and the clans, and
+    // the tournament panel of the refresh: the screens are not in the window yet (each command
+    // traces so), the panel shows nothing.
     void CreateRoom();
     void CreateGame();
     void CreateTournament();
