@@ -10,6 +10,7 @@
 #include "lobby/LobbyModel.h"
 #include "lobby/LobbyProtocol.h"
 #include "lobby/LobbySeams.h"
+#include "lobby/LobbyWindow.h"
 #include "lobby/LobbyWrappers.h"
 #include "match/LobbyResults.h"
 #include "match/MatchStart.h"
@@ -79,6 +80,12 @@ void CloseLobbyConnection()
     g_LobbyDPlay.Release();
 }
 
+namespace {
+size_t s_cbOfferedLobbyMessage = 0;
+} // namespace
+
+size_t GetOfferedLobbyMessageSize() { return s_cbOfferedLobbyMessage; }
+
 void ReceiveLobbyMessages()
 {
     std::vector<uint8_t> buffer(4096);
@@ -107,13 +114,17 @@ void ReceiveLobbyMessages()
         if (from == DPID_SYSMSG) {
             HandleLobbySystemMessage(&g_LobbyDPlay, message.data(), message.size());
             // A screen may end its loop on a message; the stack is walked by index.
+            s_cbOfferedLobbyMessage = message.size();
             for (size_t i = 0; i < g_MenuScreenStack.size(); ++i)
                 g_MenuScreenStack[i]->OnSystemMessage(&g_LobbyDPlay, message.data(), from, to);
+            s_cbOfferedLobbyMessage = 0;
         } else {
             // A message the handler dropped reaches no screen.
             if (!HandleLobbyMessage(&g_LobbyDPlay, message.data(), message.size(), from, to)) continue;
+            s_cbOfferedLobbyMessage = message.size();
             for (size_t i = 0; i < g_MenuScreenStack.size(); ++i)
                 g_MenuScreenStack[i]->OnApplicationMessage(&g_LobbyDPlay, message.data(), from, to);
+            s_cbOfferedLobbyMessage = 0;
         }
     }
 }
@@ -280,44 +291,13 @@ void ShowOwnAddresses()
     ShowMessageBox(g_hwndMain, MB_OK, "%s", FormatOwnAddresses(addresses).c_str());
 }
 
-// ---- The waiting screen ----------------------------------------------------------------------
-
-namespace {
-
-class CLobbyWaitScreen : public CMenuScreen {
-public:
-    CLobbyWaitScreen()
-    {
-        AddTextureSubstitution("modem.bmp", "kolvaneL.bmp");
-        LoadBackgroundModels("multi");
-        AddBackButton();
-    }
-    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (msg == WM_COMMAND && LOWORD(wParam) == 2) {
-            EndDialog(2);
-            return 1;
-        }
-        return CMenuScreen::WndProc(msg, wParam, lParam);
-    }
-    void OnIdle() override
-    {
-        CMenuScreen::OnIdle();
-        // A launched game holds the game connection (the window opened without one): on to
-        // its briefing room.
-        if (g_LocalDPlay.GetDirectPlay()) EndDialog(1);
-        // A boot or a lost session closes the lobby connection: there is nothing to wait for.
-        else if (!g_LobbyDPlay.GetDirectPlay()) EndDialog(2);
-    }
-};
-
-} // namespace
+// ---- The lobby window ------------------------------------------------------------------------
 
 bool RunLobbyWindow()
 {
     CloseLocalConnection();
-    CLobbyWaitScreen screen;
-    return screen.DoModal() == 1;
+    CLobbyWindow window;
+    return window.DoModal() == 1;
 }
 
 bool RunLobbyScreens() { return RunLobbyWindow(); }

@@ -1,6 +1,6 @@
 // The log-on to the online lobby: the lobby connection, joining the lobby server's session
 // (its name is the lobby account's name), the log-on message and the wait for its answer, the
-// texts shown when something goes wrong, and the waiting screen of the lobby.
+// texts shown when something goes wrong, and the run of the lobby window.
 #pragma once
 
 #include "gui/FrontEndScreens.h"
@@ -39,6 +39,8 @@ int LobbyBootReasonText(int32_t nReason);
 bool OpenLobbyConnection(const CNetConnectionSettings& settings);
 // Receives and handles everything waiting on the lobby connection (the front end's poll).
 void ReceiveLobbyMessages();
+// The bytes of the lobby message the poll offers the screens now (0 while it offers none).
+size_t GetOfferedLobbyMessageSize();
 
 bool ConnectLobbySession(const char* pszPlayerName);
 // Builds the log-on (3003) of the user and password for the own DPID; the 144 bytes.
@@ -69,6 +71,7 @@ void ShowLobbyStatusMessage();
 void ShowOwnAddresses();
 std::string FormatOwnAddresses(const std::vector<std::string>& addresses);
 
-// The lobby's waiting screen until the lobby windows are there: it polls the connections and
-// ends with 2 on Back or when the lobby connection is gone. True when a lobby game commences.
+// The lobby's main window, run modally once the log-on is done: true when the lobby game of
+// the current item commences (the game connection is open), false when the player leaves the
+// lobby or the lobby connection is gone.
 bool RunLobbyWindow();

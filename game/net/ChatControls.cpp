@@ -1,7 +1,9 @@
 #include "net/ChatControls.h"
 
 #include "interface/ChatBar.h"
+#include "net/BriefingRoom.h"
 #include "net/NetSeams.h"
+#include "shell/GameText.h"
 #include "shell/Console.h"
 #include "shell/Shell.h"
 
@@ -9,6 +11,7 @@
 #include "win/dplay.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -111,12 +114,21 @@ CChatEdit::CChatEdit(int left, int top, int right, int bottom, int nId, CChatLis
 {
 }
 
+void CChatEdit::SendChatText(int32_t dpidTo, const char* pszText) { SendChatLine(dpidTo, pszText); }
+
+namespace {
+// The addressee of the last whisper, for a line that starts with ">>".
+std::string s_strLastWhisperName;
+} // namespace
+
+int32_t CChatEdit::FindWhisperAddressee(const char*) { return -1; }
+
 void CChatEdit::SubmitLine()
 {
     char szText[256] = {};
     GetText(szText, sizeof(szText));
     if (szText[0]) {
-        const std::string line = m_strSpeakerName + "> " + szText;
+        std::string line = m_strSpeakerName + "> " + szText;
         // The developer console's own lines run here and nowhere else: they are never sent
         // (in a network game the console refuses them, and nothing happens at all).
         if (IsConsoleLine(szText)) {
@@ -124,7 +136,26 @@ void CChatEdit::SubmitLine()
             if (HandleConsoleChatLine(line.c_str(), &strConsole) && m_pHistory)
                 m_pHistory->CChatListBox::AddLine(m_dpidSpeaker, strConsole.c_str());
         } else {
-            for (int32_t dpid : m_Recipients) SendChatLine(dpid, line.c_str());
+            // A whisper, where the line knows the users (">name text" keeps the name in front
+            // of the text; ">>text" goes to the last one whispered to): that user alone.
+            int32_t dpidWhisper = -1;
+            if (szText[0] == '>' && !g_bBriefingRoomOpen && !g_bMatchRunning) {
+                const bool bAgain = szText[1] == '>';
+                const std::string addressee =
+                    bAgain ? s_strLastWhisperName : std::string(szText + 1, std::strcspn(szText + 1, " "));
+                const char* pszMessage = szText + (bAgain ? 2 : 1);
+                const int32_t dpid = addressee.empty() ? 0 : FindWhisperAddressee(addressee.c_str());
+                if (dpid > 0) {
+                    s_strLastWhisperName = addressee;
+                    dpidWhisper = dpid;
+                    line = "[" + m_strSpeakerName + "]: " + pszMessage;
+                } else if (dpid == 0 && m_pHistory) {
+                    m_pHistory->AddLine(m_dpidSpeaker, GetGameText(943));
+                }
+            }
+            if (dpidWhisper > 0) SendChatText(dpidWhisper, line.c_str());
+            else
+                for (int32_t dpid : m_Recipients) SendChatText(dpid, line.c_str());
             if (m_pHistory) m_pHistory->AddLine(m_dpidSpeaker, line.c_str());
         }
         SetText("");

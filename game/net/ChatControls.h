@@ -54,6 +54,20 @@ public:
     }
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+    // The speaker the line is sent for and shown as (a null name is taken as empty).
+    void SetIdentity(int32_t dpidSpeaker, const char* pszSpeakerName)
+    {
+        m_dpidSpeaker = dpidSpeaker;
+        m_strSpeakerName = pszSpeakerName ? pszSpeakerName : "";
+    }
+    int32_t GetSpeaker() const { return m_dpidSpeaker; }
+    // Sends one finished line to one recipient: the game session's chat here; the lobby's chat
+    // line sends it on the lobby connection instead.
+    virtual void SendChatText(int32_t dpidTo, const char* pszText);
+    // The player a whisper (">name text") goes to: -1 where the line knows no users and a
+    // ">" line is an ordinary one, 0 for a name no user has (the history says so and the
+    // line goes out as an ordinary one).
+    virtual int32_t FindWhisperAddressee(const char* pszName);
     void ClearRecipients() { m_Recipients.clear(); }
     // 0 is every player.
     void AddRecipient(int32_t dpid) { m_Recipients.push_back(dpid); }

@@ -1,6 +1,6 @@
 // A lobby game launched as its players meet it: the stand-in lobby server and two games in
 // lobby mode on 127.0.0.1, each logged on by its input script (login window, password, OK) to
-// the lobby's waiting screen; the server puts both into its game and starts it for the first
+// the lobby window; the server puts both into its game and starts it for the first
 // (3027 as his, 3028 to both), the first hosts the game's session at his address, the other
 // searches for it there and joins, and both go on to the briefing room.
 #include "LobbyServerProcess.h"
@@ -79,7 +79,7 @@ TEST(LobbyLaunchProgram, TheServersGameTakesBothPlayersIntoTheBriefingRoom)
     ASSERT_FALSE(bob.timedOut) << bob.err;
     EXPECT_NE(log.find("game \"Friday game\" opened with DPIDs 2 and 3"), std::string::npos) << log;
     EXPECT_NE(log.find("game 100 started by DPID 2 at 127.0.0.1"), std::string::npos) << log;
-    // Each goes from the lobby's waiting screen on to the briefing room.
+    // Each goes from the lobby window on to the briefing room.
     for (const ProgramRun* pRun : {&alice, &bob}) {
         const std::vector<int> commands = FrontEndCommands(pRun->err);
         ASSERT_GE(commands.size(), 5u) << pRun->err;

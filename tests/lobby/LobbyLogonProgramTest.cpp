@@ -1,6 +1,6 @@
 // The log-on to the lobby as a player meets it: the game started in lobby mode ("/LOBBY") by an
 // input script, its login window (pictures without and with OK), the log-on against the
-// stand-in lobby server run as a program on 127.0.0.1 (accepted: the lobby's waiting screen;
+// stand-in lobby server run as a program on 127.0.0.1 (accepted: the lobby window;
 // a wrong password: its boot text), and a lobby that never answers (the log-on gives up after
 // 20 s of the virtual clock). No password in clear in the settings file or the traces.
 #include "LobbyServerProcess.h"
@@ -150,7 +150,7 @@ void ExpectCommandsBegin(const ProgramRun& run, const std::vector<int>& expected
 
 TEST(LobbyLogonProgram, TheServerAcceptsTheLogOnAndTheLobbyWaitsUntilBack)
 {
-    // After the log-on the lobby's waiting screen; its Back brings the login window again, now
+    // After the log-on the lobby window; its Back brings the login window again, now
     // with the kept password, and its Back the multiplayer menu.
     CNetGameFolder folder;
     CServerRun r;

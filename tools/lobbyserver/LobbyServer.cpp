@@ -613,6 +613,9 @@ void CLobbyServer::SeedItems()
         if (seed.dwKind == kGame) {
             LobbyGameInfo info = MakeLobbyGameInfo();
             info.dwFlags = LOBBYITEM_GAME | 0x30;
+            // Room for eight players (the arena block's player count): a seeded game can be
+            // joined from the lobby window.
+            info.abArena[64] = 8;
             item.SetGameInfo(reinterpret_cast<const uint8_t*>(&info), sizeof info);
         } else {
             item.m_dwFlags = seed.dwKind;

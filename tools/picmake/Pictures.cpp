@@ -923,6 +923,7 @@ std::vector<Picture> MakeInterfacePictures()
     out.push_back({"delfile.bmp", DeleteButton()});
     for (Picture& p : MakeSetupInterfacePictures()) out.push_back(std::move(p));
     for (Picture& p : MakeNetInterfacePictures()) out.push_back(std::move(p));
+    for (Picture& p : MakeLobbyInterfacePictures()) out.push_back(std::move(p));
     out.push_back({"repok.bmp", ReplayOkButton()});
     for (Picture& p : MakeMatchInterfacePictures()) out.push_back(std::move(p));
     for (Picture& p : MakeTradeWindowPictures()) out.push_back(std::move(p));
@@ -1033,6 +1034,7 @@ std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::strin
     out.push_back({"mmbutton.bmp", ButtonFaces(face)});
     for (Picture& p : MakeSetupPictures(face)) out.push_back(std::move(p));
     for (Picture& p : MakeNetPictures(face)) out.push_back(std::move(p));
+    for (Picture& p : MakeLobbyPictures(face)) out.push_back(std::move(p));
     // The main menu's emblems and the pictures that menus put in their place.
     for (int i = 1; i <= 4; ++i) {
         const uint32_t tints[4] = {Rgb(60, 110, 190), Rgb(180, 70, 60), Rgb(70, 150, 90), Rgb(200, 160, 60)};

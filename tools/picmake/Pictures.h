@@ -123,5 +123,9 @@ std::vector<Picture> MakeNetPictures(FT_Face face);
 // The briefing room's team radios and the session browser's pictures of a session and a player
 // (read like the toolkit's pictures).
 std::vector<Picture> MakeNetInterfacePictures();
+// The lobby window's backdrop and button faces (textures), and its members' and tree's icons
+// and the country flags (read like the toolkit's pictures).
+std::vector<Picture> MakeLobbyPictures(FT_Face face);
+std::vector<Picture> MakeLobbyInterfacePictures();
 
 } // namespace picmake
