@@ -108,7 +108,10 @@ static FastRowsFn PickFastRows(bool bTex, bool bLinear, bool bFog, bool bDepth, 
 {
     const size_t i = size_t((bTex ? 16 : 0) | (bLinear ? 8 : 0) | (bFog ? 4 : 0) | (bDepth ? 2 : 0) | (bModulate ? 1 : 0));
     const bool bAvx2 = !bPlain && UseAvx2Rows();
-    const FastRowsFn* rows = nBlend == 1 ? FastRowsAlpha(bAvx2) : nBlend == 2 ? FastRowsAdd(bAvx2) : FastRowsOpaque(bAvx2);
+    const FastRowsFn* rows = nBlend == 1   ? FastRowsAlpha(bAvx2)
+                             : nBlend == 2 ? FastRowsAdd(bAvx2)
+                             : nBlend == 3 ? FastRowsInvAlpha(bAvx2)
+                                           : FastRowsOpaque(bAvx2);
     return rows[i];
 }
 
@@ -508,7 +511,7 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     auto bTwice = [](__m128d b, __m128d) { return _mm_unpacklo_pd(b, b); }; // (b, b)
     // The pairs the rows take: (b, alpha when blending by source alpha, else
     // fog, else b) and (fog, fog), or (b, b) without fog.
-    if (cache.nFastBlend == 1 || (bFog && !bAlpha))
+    if (FastBlendTakesAlpha(cache.nFastBlend) || (bFog && !bAlpha))
         setPair(1, bAndNext);
     else if (bFog) // b from the second pair, fog from the third
         setPair(1, [](__m128d b, __m128d f) { return _mm_unpacklo_pd(b, f); });
