@@ -460,6 +460,30 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     ft.ym = Y[m];
     ft.xb = X[b];
     ft.yb = Y[b];
+    // The rows down to the first with a pixel in the clip, before any plane is set up: a
+    // thin triangle (a vapour trail's fin seen edge on) often has none, and the rows start
+    // there with the edges as they stand at that row.
+    if (sn.nOnePixel < 0) {
+        EdgeWalk eLong = ft.eLong, eShort = ft.eShort;
+        bool bUpper = ft.bUpper;
+        int32_t row = yStart;
+        for (; row < yEnd; ++row) {
+            if (bUpper && row >= yMid) {
+                bUpper = false;
+                eShort.Init(X[m], Y[m], X[b], Y[b], row);
+            }
+            const int64_t xl = std::max<int64_t>(sn.bLongLeft ? eLong.q : eShort.q, ft.clipLeft);
+            const int64_t xr = std::min<int64_t>(sn.bLongLeft ? eShort.q : eLong.q, ft.clipRight);
+            if (xl < xr) break;
+            eLong.Step();
+            eShort.Step();
+        }
+        if (row >= yEnd) return;
+        ft.eLong = eLong;
+        ft.eShort = eShort;
+        ft.bUpper = bUpper;
+        ft.yStart = row;
+    }
 
     // The attribute planes two at a time, each lane doing the general code's
     // operations in its order (a plane whose gradient is not finite is flat).
