@@ -5,7 +5,8 @@
 // 640x480x16 as the match runner plays the match headless on the starter data, on one drawing
 // thread. The counter "fps" is the frames a second (the goal is 60 or more on one core:
 // taskset -c N); "sprites" and "trail points" say what the frame holds.
-// KOLVANE_BENCH_PICTURE=FILE.png writes the frame's picture.
+// KOLVANE_BENCH_PICTURE=FILE.png writes the frame's picture; with KOLVANE_BENCH_STATES=1 the
+// frame's state combinations and their pixels are printed once.
 #include "MatchRun.h"
 
 #include "effects/EffectSeams.h"
@@ -23,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -133,10 +135,18 @@ void BM_BattleFrameAtNight(benchmark::State& state)
         drawFrame();  // textures and caches made once
         nSprites = FillSpriteBatches();
         nTrailPoints = LayTrails(&styles);
+        PlatformSetRenderThreads(1);
+        const char* pszStates = std::getenv("KOLVANE_BENCH_STATES");
+        const bool bStates = pszStates && *pszStates == '1';
+        if (bStates) PlatformCountRasterStates(true);
         drawFrame();
+        if (bStates) {
+            PlatformCountRasterStates(false);
+            std::fprintf(stderr, "the frame's state combinations (pixels, primitives, code, state):\n%s",
+                         PlatformRasterStateReport().c_str());
+        }
         if (const char* pszPicture = std::getenv("KOLVANE_BENCH_PICTURE"); pszPicture && *pszPicture)
             BackendSaveScreenshot(pszPicture);
-        PlatformSetRenderThreads(1);
         for (auto _ : state) drawFrame();
         styles.clear();
     };

@@ -652,3 +652,99 @@ TEST(RasterFastPath, TheWatersStateIsDrawnBySpecialisedCode)
                                           " modulatealpha blend 5/6 fog");
     }
 }
+
+// Both factors the inverse source alpha (the vapour trails: the alpha 4-4-4-4 smoke texture
+// modulated by the vertices' alpha, depth tested and not written) take specialised rows:
+// against the general code bit for bit, with the trails' own state and its neighbours (fog,
+// depth written, no depth, a 5-6-5 texture filtered or keyed, none, modulate taking the
+// texture's alpha), on triangles of a pixel or two as the trails' segments are and on large
+// ones, in both builds of the rows, and counted as the specialised code.
+TEST(RasterFastPath, InverseSourceAlphaBothWaysMatchesTheGeneralCode)
+{
+    uint16_t texels565[16 * 8];
+    for (int i = 0; i < 16 * 8; ++i) texels565[i] = uint16_t((i * 2654435761u) >> 16);
+    texels565[5] = 0x0000;
+    uint16_t texels4444[16 * 8];
+    for (int i = 0; i < 16 * 8; ++i) texels4444[i] = uint16_t((i * 40503u) ^ (i << 12));
+    texels4444[9] = 0x0000;  // alpha 0
+    texels4444[10] = 0xF000; // alpha 255
+    TextureView tex565, tex4444;
+    tex565.pixels = {reinterpret_cast<uint8_t*>(texels565), 32, 16, 8, PixelFormat::R5G6B5};
+    tex565.bColorKey = true;
+    tex4444.pixels = {reinterpret_cast<uint8_t*>(texels4444), 32, 16, 8, PixelFormat::A4R4G4B4};
+    enum Tex { None, Smoke, Plain, PlainLinear, PlainKeyed };
+    struct Case { const char* what; Tex tex; uint8_t texBlend; bool fog, depth, zWrite; };
+    const Case cases[] = {
+        {"the trails", Smoke, TexModulateAlpha, false, true, false},
+        {"fogged", Smoke, TexModulateAlpha, true, true, false},
+        {"depth written", Smoke, TexModulateAlpha, false, true, true},
+        {"no depth", Smoke, TexModulateAlpha, true, false, false},
+        {"modulate", Smoke, TexModulate, false, true, false},
+        {"5-6-5", Plain, TexModulateAlpha, false, true, false},
+        {"5-6-5 filtered", PlainLinear, TexModulate, true, true, false},
+        {"5-6-5 keyed", PlainKeyed, TexDecal, false, true, true},
+        {"untextured", None, TexModulateAlpha, true, true, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool bPlainSimd : {false, true}) {
+            for (const float size : {1.5f, 40.0f}) {
+                SCOPED_TRACE(::testing::Message() << c.what << (bPlainSimd ? ", plain" : "") << ", size " << size);
+                constexpr int32_t kW = 64, kH = 48;
+                std::vector<uint16_t> out[2], depth[2];
+                uint64_t nPixels[2] = {0, 0};
+                for (int pass = 0; pass < 2; ++pass) {
+                    out[pass].resize(size_t(kW) * kH);
+                    for (size_t i = 0; i < out[pass].size(); ++i) out[pass][i] = uint16_t(i * 977u);
+                    depth[pass].assign(size_t(kW) * kH, 0xC000);
+                    PixelBuffer target{reinterpret_cast<uint8_t*>(out[pass].data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
+                    PixelBuffer zb{reinterpret_cast<uint8_t*>(depth[pass].data()), kW * 2, kW, kH, PixelFormat::Depth16};
+                    Rasterizer r;
+                    r.SetTarget(target, c.depth ? &zb : nullptr);
+                    RasterState s;
+                    s.bForceGeneric = pass == 1;
+                    s.bPlainSimd = bPlainSimd;
+                    s.bAlphaBlend = true;
+                    s.srcBlend = BlendInvSrcAlpha;
+                    s.destBlend = BlendInvSrcAlpha;
+                    s.texBlend = c.texBlend;
+                    s.pTexture[0] = c.tex == None ? nullptr : c.tex == Smoke ? &tex4444 : &tex565;
+                    s.bLinearMag = c.tex == PlainLinear;
+                    s.bColorKey = c.tex == PlainKeyed;
+                    s.bFog = c.fog;
+                    s.dwFogColor = 0x80406080u;
+                    s.bZWrite = c.zWrite;
+                    s.nZBias = 1;
+                    r.SetState(s);
+                    CountRasterStates(true);
+                    TestSequence seq{17};
+                    for (int i = 0; i < 60; ++i) {
+                        ScreenVertex v[3];
+                        const float cx = seq.Next(-4, kW + 4), cy = seq.Next(-4, kH + 4);
+                        for (ScreenVertex& p : v) {
+                            p = V(cx + seq.Next(-size, size), cy + seq.Next(-size, size), seq.Next(0, 1));
+                            p.r = seq.Next(0, 300); p.g = seq.Next(0, 255); p.b = seq.Next(0, 255);
+                            // Mostly the trails' alpha 0, else any.
+                            p.a = i % 3 ? 0.0f : seq.Next(0, 255);
+                            p.fog = seq.Next(0, 255);
+                            p.rhw = seq.Next(0.1f, 2.0f);
+                            p.u0 = seq.Next(-2, 3);
+                            p.v0 = seq.Next(-2, 3);
+                        }
+                        r.DrawTriangle(v[0], v[1], v[2]);
+                    }
+                    CountRasterStates(false);
+                    for (const RasterStateCount& count : RasterStateCounts()) {
+                        nPixels[pass] += count.nPixels;
+                        if (pass == 0) {
+                            EXPECT_FALSE(count.bGeneral) << count.strState;
+                        }
+                    }
+                }
+                EXPECT_GT(nPixels[0], 0u);
+                EXPECT_EQ(nPixels[0], nPixels[1]);
+                EXPECT_TRUE(out[0] == out[1]);
+                EXPECT_TRUE(depth[0] == depth[1]);
+            }
+        }
+    }
+}

@@ -470,15 +470,19 @@ static inline void ShadePixel(PixelContext& ctx, int32_t x, int32_t y, const Pix
 // 5-6-5 texture or a point-sampled 4-4-4-4 one (the water), with power-of-two
 // sides and wrapping. It computes exactly what ShadePixel computes for the
 // same inputs.
-// 1 source alpha over the destination, 2 additive, 0 none or any other blend.
+// 1 source alpha over the destination, 2 additive, 3 both the source and the
+// destination by the inverse source alpha (the vapour trails), 0 none or any other blend.
 static inline int FastBlendKind(const RasterState& st)
 {
     if (!st.bAlphaBlend) return 0;
     if (st.srcBlend == BlendSrcAlpha && st.destBlend == BlendInvSrcAlpha) return 1;
     if (st.srcBlend == BlendBothSrcAlpha) return 1;
     if (st.srcBlend == BlendOne && st.destBlend == BlendOne) return 2;
+    if (st.srcBlend == BlendInvSrcAlpha && st.destBlend == BlendInvSrcAlpha) return 3;
     return 0;
 }
+// Blend kinds whose factors come from the source alpha.
+constexpr bool FastBlendTakesAlpha(int kBlend) { return kBlend == 1 || kBlend == 3; }
 
 static inline bool FastPathApplies(const PixelContext& ctx)
 {
@@ -762,7 +766,7 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
         cg = channels(&GroupSpan::ag, t.offG);
         cb = channels(&GroupSpan::ab, t.offB);
     }
-    __m128i ca = kBlend == 1 ? channels(&GroupSpan::aa, t.offA) : _mm_setzero_si128();
+    __m128i ca = FastBlendTakesAlpha(kBlend) ? channels(&GroupSpan::aa, t.offA) : _mm_setzero_si128();
     __m128i rawv = _mm_setzero_si128(); // the point-sampled texels
     if constexpr (kTex) {
         const Sampler& smp = ctx.tex[0];
@@ -885,7 +889,7 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
             cr = simd::Mul255(cr, tr);
             cg = simd::Mul255(cg, tg);
             cb = simd::Mul255(cb, tb);
-            if (kBlend == 1 && ctx.bTex4444) ca = ta; // the texture's alpha, as it has one
+            if (FastBlendTakesAlpha(kBlend) && ctx.bTex4444) ca = ta; // the texture's alpha, as it has one
         } else {
             switch (st.texBlend) {
             case TexDecal:
@@ -924,8 +928,9 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
     if constexpr (kBlend != 0) {
         __m128i dr, dg, db;
         simd::Decode565(dold, &dr, &dg, &db);
-        __m128i sf = kBlend == 1 ? ca : _mm_set1_epi16(255);
-        __m128i df = kBlend == 1 ? _mm_sub_epi16(_mm_set1_epi16(255), ca) : _mm_set1_epi16(255);
+        const __m128i ica = _mm_sub_epi16(_mm_set1_epi16(255), ca);
+        __m128i sf = kBlend == 1 ? ca : kBlend == 3 ? ica : _mm_set1_epi16(255);
+        __m128i df = FastBlendTakesAlpha(kBlend) ? ica : _mm_set1_epi16(255);
         cr = simd::Min255(_mm_add_epi16(simd::Mul255(cr, sf), simd::Mul255(dr, df)));
         cg = simd::Min255(_mm_add_epi16(simd::Mul255(cg, sf), simd::Mul255(dg, df)));
         cb = simd::Min255(_mm_add_epi16(simd::Mul255(cb, sf), simd::Mul255(db, df)));
@@ -1020,8 +1025,8 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
             r.ag = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p0, 4)));
             r.ab = uint32_t(_mm_cvtsi128_si32(p1));
             const uint32_t ax = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p1, 4)));
-            r.aa = kBlend == 1 ? ax : 0;
-            if constexpr (kFog) r.af = kBlend == 1 ? uint32_t(_mm_cvtsi128_si32(pair(2))) : ax;
+            r.aa = FastBlendTakesAlpha(kBlend) ? ax : 0;
+            if constexpr (kFog) r.af = FastBlendTakesAlpha(kBlend) ? uint32_t(_mm_cvtsi128_si32(pair(2))) : ax;
         }
         const double za = t.gz.a0 + py * t.gz.dy + pxFirst * t.gz.dx;
         r.zAcc = SatToInt64(za * t.zScale + t.zHalf, -kZLimit, kZLimit);
@@ -1206,6 +1211,7 @@ const FastRowsFn* FastRowsOpaque(bool bAvx2); // blend kind 0
 FastRowsFn FastRowsCopy(bool bAvx2, bool bDepth);
 const FastRowsFn* FastRowsAlpha(bool bAvx2);  // 1
 const FastRowsFn* FastRowsAdd(bool bAvx2);    // 2
+const FastRowsFn* FastRowsInvAlpha(bool bAvx2); // 3
 
 } // namespace pixels
 

@@ -108,7 +108,10 @@ static FastRowsFn PickFastRows(bool bTex, bool bLinear, bool bFog, bool bDepth, 
 {
     const size_t i = size_t((bTex ? 16 : 0) | (bLinear ? 8 : 0) | (bFog ? 4 : 0) | (bDepth ? 2 : 0) | (bModulate ? 1 : 0));
     const bool bAvx2 = !bPlain && UseAvx2Rows();
-    const FastRowsFn* rows = nBlend == 1 ? FastRowsAlpha(bAvx2) : nBlend == 2 ? FastRowsAdd(bAvx2) : FastRowsOpaque(bAvx2);
+    const FastRowsFn* rows = nBlend == 1   ? FastRowsAlpha(bAvx2)
+                             : nBlend == 2 ? FastRowsAdd(bAvx2)
+                             : nBlend == 3 ? FastRowsInvAlpha(bAvx2)
+                                           : FastRowsOpaque(bAvx2);
     return rows[i];
 }
 
@@ -457,6 +460,30 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     ft.ym = Y[m];
     ft.xb = X[b];
     ft.yb = Y[b];
+    // The rows down to the first with a pixel in the clip, before any plane is set up: a
+    // thin triangle (a vapour trail's fin seen edge on) often has none, and the rows start
+    // there with the edges as they stand at that row.
+    if (sn.nOnePixel < 0) {
+        EdgeWalk eLong = ft.eLong, eShort = ft.eShort;
+        bool bUpper = ft.bUpper;
+        int32_t row = yStart;
+        for (; row < yEnd; ++row) {
+            if (bUpper && row >= yMid) {
+                bUpper = false;
+                eShort.Init(X[m], Y[m], X[b], Y[b], row);
+            }
+            const int64_t xl = std::max<int64_t>(sn.bLongLeft ? eLong.q : eShort.q, ft.clipLeft);
+            const int64_t xr = std::min<int64_t>(sn.bLongLeft ? eShort.q : eLong.q, ft.clipRight);
+            if (xl < xr) break;
+            eLong.Step();
+            eShort.Step();
+        }
+        if (row >= yEnd) return;
+        ft.eLong = eLong;
+        ft.eShort = eShort;
+        ft.bUpper = bUpper;
+        ft.yStart = row;
+    }
 
     // The attribute planes two at a time, each lane doing the general code's
     // operations in its order (a plane whose gradient is not finite is flat).
@@ -508,7 +535,7 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     auto bTwice = [](__m128d b, __m128d) { return _mm_unpacklo_pd(b, b); }; // (b, b)
     // The pairs the rows take: (b, alpha when blending by source alpha, else
     // fog, else b) and (fog, fog), or (b, b) without fog.
-    if (cache.nFastBlend == 1 || (bFog && !bAlpha))
+    if (FastBlendTakesAlpha(cache.nFastBlend) || (bFog && !bAlpha))
         setPair(1, bAndNext);
     else if (bFog) // b from the second pair, fog from the third
         setPair(1, [](__m128d b, __m128d f) { return _mm_unpacklo_pd(b, f); });
