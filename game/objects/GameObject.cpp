@@ -263,8 +263,8 @@ void CGameObject::QuantizeTransform()
 
 void CGameObject::ComputeChecksum()
 {
-    uint32_t dwSum = 0;
-    auto add = [&dwSum](const void* p, uint32_t n, int bFloat) { dwSum = UpdateChecksum(dwSum, p, n, bFloat); };
+    ChecksumSum sum(0);
+    auto add = [&sum](const void* p, uint32_t n, int /*bFloat*/) { sum.Add(p, n); };
     add(&m_oi, 2, 0);
     add(&Time_Last_AI, 4, 0);
     add(&vWorldPos.x, 4, 1);
@@ -284,12 +284,12 @@ void CGameObject::ComputeChecksum()
     add(&m_dwLastSeen, 4, 0);
     add(&m_nNextAiToStep, 4, 0);
     if (m_ptItem)
-        dwSum = ChecksumTunnelItem(dwSum, m_ptItem);
+        sum = ChecksumSum(ChecksumTunnelItem(sum.Total(), m_ptItem));
     int nSteps = 0;
     for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild)) {
         CountLoopStep(&nSteps);
         pChild->ComputeChecksum();
         add(&pChild->Checksum, 4, 0);
     }
-    Checksum = dwSum;
+    Checksum = sum.Total();
 }
