@@ -3,6 +3,7 @@
 #include "objects/GameObject.h"
 
 #include "EngineConfig.h"
+#include "economy/Resources.h"
 #include "economy/TransportDispatch.h"
 #include "effects/EffectEmitter.h"
 #include "effects/EffectSeams.h"
@@ -260,6 +261,8 @@ void CGameObject::QuantizeTransform()
         pChild->QuantizeTransform();
     }
 }
+
+CResourceHolder* CGameObject::AsResourceHolderObject() { return dynamic_cast<CResourceHolder*>(this); }
 
 void CGameObject::ComputeChecksum()
 {

@@ -16,11 +16,13 @@ struct ObjectBirthMessage;
 struct EffectSpawnInfo;
 class CArmed;
 class CEffectEmitter;
+class CExtractor;
 class CMoveable;
 class CSound;
 class CAITask;
 class CTunnel_Item;
 class CRecordReader;
+class CResourceHolder;
 
 constexpr uint16_t kNoObject = 0xFFFF;
 constexpr int kMaxObjects = 8192;
@@ -137,6 +139,11 @@ public:
     // for every object it meets, far more cheaply than a cast through the type tables.
     virtual CMoveable* AsMoveableObject() { return nullptr; }
     virtual CArmed* AsArmedObject() { return nullptr; }
+    // The same for the economy's buildings that work a deposit and its holders of resources:
+    // the dispatch asks it of every source it weighs. The holders the game makes (mines,
+    // plants, transporters) answer at once; any other class asks the cast.
+    virtual CExtractor* AsExtractorObject() { return nullptr; }
+    virtual CResourceHolder* AsResourceHolderObject();
 
     // The object record: the node record, the 80 base bytes, then each child game
     // object's whole record in child order. Derived classes append after the children.
