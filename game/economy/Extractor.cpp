@@ -329,7 +329,7 @@ void CExtractor::ComputeChecksum()
 CExtractor* AsExtractor(CGameObject* pObject)
 {
     if (!pObject || !HasType(pObject->Type, TYPE_RESOURCE_HOLDER)) return nullptr;
-    return dynamic_cast<CExtractor*>(pObject);
+    return pObject->AsExtractorObject();
 }
 
 int32_t ExtractorTakeResource(CGameObject* pBuilding, int nKind, int32_t nAmount)

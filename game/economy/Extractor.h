@@ -38,6 +38,8 @@ public:
     void SaveRest(std::vector<uint8_t>& out) const override;
     bool ReadRest(CRecordReader& in, bool bApply) override;
     void GetResourceFields(ResourceHolderFields* pFields) override;
+    CResourceHolder* AsResourceHolderObject() override { return this; }
+    CExtractor* AsExtractorObject() override { return this; }
 
     void AddToStore(int32_t nAmount);
     void SetRemaining(int32_t nAmount);

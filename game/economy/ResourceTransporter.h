@@ -71,6 +71,7 @@ public:
     bool ReadRest(CRecordReader& in, bool bApply) override;
     // The load as a resource holder.
     void GetResourceFields(ResourceHolderFields* pFields) override;
+    CResourceHolder* AsResourceHolderObject() override { return this; }
     // The navigator's orders: a direct move (mode 1) drops a dedicated route first.
     int OnMoveOrder(CNavigator& nav) override;
     int OnCancelOrder(CNavigator& nav) override;

@@ -40,7 +40,7 @@ int GetStockSlotOfCode(int nCode)
 
 CResourceHolder* AsResourceHolder(CGameObject* pObject)
 {
-    return pObject ? dynamic_cast<CResourceHolder*>(pObject) : nullptr;
+    return pObject ? pObject->AsResourceHolderObject() : nullptr;
 }
 
 namespace {

@@ -367,8 +367,8 @@ bool CArmed::ReadRest(CRecordReader& in, bool bApply)
 void CArmed::ComputeChecksum()
 {
     CMoveable::ComputeChecksum();
-    uint32_t dwSum = Checksum;
-    auto add = [&dwSum](const void* p, uint32_t n, int bFloat) { dwSum = UpdateChecksum(dwSum, p, n, bFloat); };
+    ChecksumSum sum(Checksum);
+    auto add = [&sum](const void* p, uint32_t n, int /*bFloat*/) { sum.Add(p, n); };
     add(&why, 4, 0);
     add(&m_TargetInfo.XZ, 4, 1);
     add(&m_TargetInfo.Y, 4, 1);
@@ -407,7 +407,7 @@ void CArmed::ComputeChecksum()
     add(&enemy_dammage, 4, 0);
     add(&num_enemy_kills, 4, 0);
     add(&num_friendly_kills, 4, 0);
-    Checksum = dwSum;
+    Checksum = sum.Total();
 }
 
 void CArmed::ShowInfo()

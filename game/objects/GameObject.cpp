@@ -3,6 +3,7 @@
 #include "objects/GameObject.h"
 
 #include "EngineConfig.h"
+#include "economy/Resources.h"
 #include "economy/TransportDispatch.h"
 #include "effects/EffectEmitter.h"
 #include "effects/EffectSeams.h"
@@ -261,10 +262,12 @@ void CGameObject::QuantizeTransform()
     }
 }
 
+CResourceHolder* CGameObject::AsResourceHolderObject() { return dynamic_cast<CResourceHolder*>(this); }
+
 void CGameObject::ComputeChecksum()
 {
-    uint32_t dwSum = 0;
-    auto add = [&dwSum](const void* p, uint32_t n, int bFloat) { dwSum = UpdateChecksum(dwSum, p, n, bFloat); };
+    ChecksumSum sum(0);
+    auto add = [&sum](const void* p, uint32_t n, int /*bFloat*/) { sum.Add(p, n); };
     add(&m_oi, 2, 0);
     add(&Time_Last_AI, 4, 0);
     add(&vWorldPos.x, 4, 1);
@@ -284,12 +287,12 @@ void CGameObject::ComputeChecksum()
     add(&m_dwLastSeen, 4, 0);
     add(&m_nNextAiToStep, 4, 0);
     if (m_ptItem)
-        dwSum = ChecksumTunnelItem(dwSum, m_ptItem);
+        sum = ChecksumSum(ChecksumTunnelItem(sum.Total(), m_ptItem));
     int nSteps = 0;
     for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild)) {
         CountLoopStep(&nSteps);
         pChild->ComputeChecksum();
         add(&pChild->Checksum, 4, 0);
     }
-    Checksum = dwSum;
+    Checksum = sum.Total();
 }

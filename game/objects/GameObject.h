@@ -16,11 +16,13 @@ struct ObjectBirthMessage;
 struct EffectSpawnInfo;
 class CArmed;
 class CEffectEmitter;
+class CExtractor;
 class CMoveable;
 class CSound;
 class CAITask;
 class CTunnel_Item;
 class CRecordReader;
+class CResourceHolder;
 
 constexpr uint16_t kNoObject = 0xFFFF;
 constexpr int kMaxObjects = 8192;
@@ -137,6 +139,11 @@ public:
     // for every object it meets, far more cheaply than a cast through the type tables.
     virtual CMoveable* AsMoveableObject() { return nullptr; }
     virtual CArmed* AsArmedObject() { return nullptr; }
+    // The same for the economy's buildings that work a deposit and its holders of resources:
+    // the dispatch asks it of every source it weighs. The holders the game makes (mines,
+    // plants, transporters) answer at once; any other class asks the cast.
+    virtual CExtractor* AsExtractorObject() { return nullptr; }
+    virtual CResourceHolder* AsResourceHolderObject();
 
     // The object record: the node record, the 80 base bytes, then each child game
     // object's whole record in child order. Derived classes append after the children.
@@ -272,20 +279,50 @@ inline uint32_t AddChecksumLanes(uint32_t dwSum, uint32_t w)
     return ((dwSum & 0x7F7F7F7Fu) + (w & 0x7F7F7F7Fu)) ^ ((dwSum ^ w) & 0x80808080u);
 }
 
-// Adds the bytes to four byte lanes of sum (no carry between lanes); the 1 to 3 bytes of
-// a ragged end go to lanes 0, 1, 2. Inline: every checksummed object adds a score of
-// fields one by one.
+// The word of four bytes as UpdateChecksum reads it: byte i in lane i.
+inline uint32_t ChecksumWord(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Adds fields to the four byte lanes of a sum (no carry between lanes), one after another,
+// in two sums that take turns, so that a field does not wait for the one before it. The
+// lanes add modulo 256 in any order and grouping: the total is that of adding the fields one
+// by one. The 1 to 3 bytes of a ragged end go to lanes 0, 1, 2. Inline: every checksummed
+// object adds a score of fields.
+class ChecksumSum {
+public:
+    explicit ChecksumSum(uint32_t dwStart) : m_dwA(dwStart) {}
+    void Add(const void* pData, uint32_t dwLength)
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(pData);
+        uint32_t i = 0;
+        for (; i + 4 <= dwLength; i += 4) AddWord(ChecksumWord(p + i));
+        if (i == dwLength) return;   // no ragged end
+        uint32_t dwTail = 0;
+        for (int nShift = 0; i < dwLength; ++i, nShift += 8)
+            dwTail |= uint32_t(p[i]) << nShift;
+        AddWord(dwTail);
+    }
+    uint32_t Total() const { return AddChecksumLanes(m_dwA, m_dwB); }
+
+private:
+    void AddWord(uint32_t w)
+    {
+        const uint32_t dwA = AddChecksumLanes(m_dwA, w);
+        m_dwA = m_dwB;
+        m_dwB = dwA;
+    }
+    uint32_t m_dwA;
+    uint32_t m_dwB = 0;
+};
+
+// The sum with the bytes added, as a ChecksumSum adds them.
 inline uint32_t UpdateChecksum(uint32_t dwSum, const void* pData, uint32_t dwLength, int /*bIsFloat*/)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(pData);
-    uint32_t i = 0;
-    for (; i + 4 <= dwLength; i += 4)
-        dwSum = AddChecksumLanes(dwSum, uint32_t(p[i]) | uint32_t(p[i + 1]) << 8 | uint32_t(p[i + 2]) << 16 |
-                                            uint32_t(p[i + 3]) << 24);
-    uint32_t dwTail = 0;
-    for (int nShift = 0; i < dwLength; ++i, nShift += 8)
-        dwTail |= uint32_t(p[i]) << nShift;
-    return AddChecksumLanes(dwSum, dwTail);
+    ChecksumSum sum(dwSum);
+    sum.Add(pData, dwLength);
+    return sum.Total();
 }
 
 // The map square of a world position (GetMapSquareIndex) as an object stores it: 0xFFFF

@@ -639,8 +639,8 @@ bool CMoveable::ReadRecord(CRecordReader& in, int nLength, bool bApply)
 
 uint32_t CMoveable::MoveableChecksum() const
 {
-    uint32_t dwSum = Checksum;
-    auto add = [&dwSum](const void* p, uint32_t n) { dwSum = UpdateChecksum(dwSum, p, n, 0); };
+    ChecksumSum sum(Checksum);
+    auto add = [&sum](const void* p, uint32_t n) { sum.Add(p, n); };
     const CPath& path = m_Navigator.m_path;
     add(&path.nSteps, 4);
     add(&path.nCurrentStep, 4);
@@ -678,7 +678,7 @@ uint32_t CMoveable::MoveableChecksum() const
     add(&m_vKamikazeGround.x, 4);
     add(&m_vKamikazeGround.z, 4);
     add(&m_fKamikazeNearEnoughDistance, 4);
-    return dwSum;
+    return sum.Total();
 }
 
 void CMoveable::ComputeChecksum()

@@ -27,6 +27,7 @@ TEST(UpdateChecksum, AddsBytesToFourLanesWithoutCarry)
         {"every lane's top bit, with and without a wrap", 0x80FF7F01, {0x80, 0x01, 0x81, 0xFF}, 0x7F808081},
         {"two words", 0x01010101, {0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x02, 0x02, 0x02}, 0x02020202},
         {"a ragged end of three bytes fills lanes 0 to 2", 0x10101010, {1, 2, 3}, 0x10131211},
+        {"three words and a ragged end of two", 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 0x1815201C},
         {"no bytes leave the sum", 0xDEADBEEF, {}, 0xDEADBEEF},
     };
     for (const Case& c : cases)
