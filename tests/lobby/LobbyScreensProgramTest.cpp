@@ -1,0 +1,157 @@
+// The lobby window's own screens as a player meets them: the stand-in lobby server with a room,
+// a game in it, a world ladder and an advert, and two games in lobby mode on 127.0.0.1 logged on
+// with their saved details. Bob goes into the game; Alice, still in the room, looks for him with
+// "Find" and her window follows the server's path into his game; she opens "World Ladder" and
+// her place there becomes the rank the window reports; her banner shows the advert the server
+// handed out, frame after frame, and a click on it opens its address (recorded headless).
+#include "LobbyServerProcess.h"
+
+#include "MenuPlaces.h"
+#include "NetGameFolder.h"
+#include "ProgramRunner.h"
+#include "QdlbWriter.h"
+#include "ReferencePicture.h"
+#include "SessionLoopback.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The tree at (27, 66): the room on its first row, its game on the second. The command column
+// at x 440..640: "Find" on row 1, "World Ladder" on row 2. The find-player window's name field;
+// the banner at (9, 414) - (481, 478).
+constexpr const char* kGameNode = "click 100 93";
+constexpr const char* kFind = "click 540 101";
+constexpr const char* kWorldLadder = "click 540 124";
+constexpr const char* kNameField = "click 420 132";
+constexpr const char* kBanner = "click 240 446";
+constexpr RECT kBannerRect = {9, 414, 481, 478};
+constexpr int kBannerShots = 12;
+
+constexpr const char* kAdvertLink = "http://www.kolvane.example/spring";
+
+void WriteAccount(const CNetGameFolder& folder, uint16_t nLobbyPort, const char* pszUser, const char* pszPassword)
+{
+    DropStarterLobbyAccount(folder.Root() / "data" / "KOLVANE.INI");
+    std::ofstream ini(folder.Root() / "data" / "KOLVANE.INI", std::ios::app);
+    ini << "\n[MultiPlay]\nNumLobby=1\nLobby1=" << kLobbyName << "\nDefLobby=1\n";
+    ini << "\n[" << kLobbyName << "]\nServerAddress=127.0.0.1\nServerPort=" << nLobbyPort
+        << "\ntcpip=1\nUserName=" << pszUser << "\nPassword=" << pszPassword << "\nSaveDetails=1\n";
+}
+
+ProgramRunOptions WindowRun(const CNetGameFolder& folder, uint16_t nGamePort, const std::string& script)
+{
+    ProgramRunOptions options;
+    options.args = {"/LOBBY"};
+    options.env["KOLVANE_ROOT"] = folder.Root().string();
+    options.env["KOLVANE_TRACE"] = "1";
+    options.env["KOLVANE_DPLAY_PORTS"] = std::to_string(nGamePort);
+    options.script = script;
+    options.timeoutSeconds = 180;
+    options.virtualStepMs = 0;
+    return options;
+}
+
+fs::path Shot(const CNetGameFolder& folder, int n) { return folder.Root() / ("banner" + std::to_string(n) + ".png"); }
+
+// Bob goes into the game and stays there while Alice looks for him.
+std::string BobScript()
+{
+    return WaitLine(1000, 60000, "Lobby tree refreshed: 2 items") + Line(3000, kGameNode) +
+           WaitLine(3500, 30000, "Lobby tree: item 100 entered") + Line(45000, "close");
+}
+
+// Alice finds Bob (she is moved into his game), opens the world ladder and closes it, takes
+// pictures of her banner over more than one round of its frames, and clicks it.
+std::string AliceScript(const CNetGameFolder& folder)
+{
+    std::string s = WaitLine(1000, 60000, "Lobby tree refreshed: 2 items") + Line(7000, kFind) +
+                    Line(9000, kNameField) + Line(9500, "key B") + Line(9700, "key O") + Line(9900, "key B") +
+                    Line(11000, kOK) + WaitLine(12000, 30000, "Lobby window: \"Join Game\" shown") +
+                    Line(14000, kWorldLadder) + Line(17000, kOK) +
+                    WaitLine(18000, 30000, "Lobby window: world ladder place");
+    // The advert's frames show 400, 400 and 800 ms: a picture every 150 ms for 1.8 s sees each.
+    for (int i = 0; i < kBannerShots; ++i) s += Line(20000 + 150 * i, "screenshot " + Shot(folder, i).string());
+    s += Line(23000, kBanner) + WaitLine(23500, 20000, "Web page to open:");
+    // The click hands the focus to the browser; the game gets it back and leaves.
+    return s + Line(25000, "activate") + Line(27000, "close");
+}
+
+// The banner's part of a picture where the advert is not transparent (the menu's animated
+// background shows through the rest).
+std::vector<uint32_t> BannerPixels(const kvtest::Picture& picture)
+{
+    const qdlb::Picture advert = qdlb::StarterAdvert();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < advert.nHeight && kBannerRect.top + y < picture.height; ++y)
+        for (int x = 0; x < advert.nWidth && kBannerRect.left + x < picture.width; ++x)
+            if (advert.frames[0][size_t(y) * size_t(advert.nWidth) + size_t(x)] != advert.dwKey)
+                pixels.push_back(
+                    picture.pixels[size_t(kBannerRect.top + y) * size_t(picture.width) + size_t(kBannerRect.left + x)]);
+    return pixels;
+}
+
+TEST(LobbyScreensProgram, FindFollowsThePathTheLadderGivesTheRankAndTheBannerAnimatesAndOpensItsLink)
+{
+    CNetGameFolder serverFolder, aliceFolder, bobFolder;
+    ASSERT_FALSE(serverFolder.Root().empty());
+    ASSERT_FALSE(aliceFolder.Root().empty());
+    ASSERT_FALSE(bobFolder.Root().empty());
+    const uint16_t nLobbyPort = FreeUdpPort();
+    uint16_t nGamePort = FreeUdpPort();
+    while (nGamePort == nLobbyPort) nGamePort = FreeUdpPort();
+    // The server's files beside its scenario: the starter advert.
+    fs::copy_file(GameFolder() / "lobbyfiles" / "advert1.qdl", serverFolder.Root() / "advert1.qdl");
+    const fs::path scenario = serverFolder.Root() / "scenario.txt";
+    std::ofstream(scenario) << "room 10 0 Lounge\ngame 100 10 Friday game\n"
+                            << "advert advert1.qdl 60 " << kAdvertLink << "\n"
+                            << "ladder bob 0 900 12\nladder alice 0 700 9\n";
+    CLobbyServerProcess server(serverFolder.Root(), kLobbyName, nLobbyPort, {"--scenario=" + scenario.string()});
+    ASSERT_TRUE(server.AddUser("alice", "wonderland"));
+    ASSERT_TRUE(server.AddUser("bob", "bobsecret"));
+    ASSERT_TRUE(server.Start()) << server.Log();
+    WriteAccount(aliceFolder, nLobbyPort, "alice", "wonderland");
+    WriteAccount(bobFolder, nLobbyPort, "bob", "bobsecret");
+    ProgramRun alice, bob;
+    std::thread first([&] { bob = RunProgram(WindowRun(bobFolder, nGamePort, BobScript())); });
+    for (int i = 0; i < 12000 && server.Log().find("log-on of \"bob\"") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::thread second([&] { alice = RunProgram(WindowRun(aliceFolder, nGamePort, AliceScript(aliceFolder))); });
+    first.join();
+    second.join();
+    server.Stop();
+    const std::string log = server.Log();
+    ASSERT_FALSE(alice.timedOut) << alice.err;
+    ASSERT_FALSE(bob.timedOut) << bob.err;
+    EXPECT_EQ(alice.status, 0) << alice.err;
+    // Bob went into the game himself; Alice never clicked it: the path of her search took her
+    // there, where she may join it.
+    EXPECT_NE(bob.err.find("Lobby tree: item 100 entered"), std::string::npos) << bob.err;
+    EXPECT_EQ(alice.err.find("Lobby tree: item 100 entered"), std::string::npos) << alice.err;
+    EXPECT_NE(alice.err.find("Lobby window: \"Join Game\" shown"), std::string::npos) << alice.err;
+    // Second in the world ladder, behind Bob.
+    EXPECT_NE(alice.err.find("Lobby window: world ladder place 2"), std::string::npos) << alice.err;
+    // The advert came as a file the window asked for, and its three frames showed in turn.
+    EXPECT_NE(log.find("file \"advert1.qdl\""), std::string::npos) << log;
+    std::set<std::vector<uint32_t>> frames;
+    for (int i = 0; i < kBannerShots; ++i) {
+        kvtest::Picture picture;
+        std::string error;
+        ASSERT_TRUE(kvtest::ReadPngFile(Shot(aliceFolder, i), &picture, &error)) << error;
+        frames.insert(BannerPixels(picture));
+    }
+    EXPECT_EQ(frames.size(), 3u) << "the banner shows each of the advert's three frames";
+    EXPECT_NE(alice.err.find(std::string("Web page to open: ") + kAdvertLink), std::string::npos) << alice.err;
+}
+
+} // namespace
