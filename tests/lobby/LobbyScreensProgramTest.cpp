@@ -3,8 +3,11 @@
 // with their saved details. Bob goes into the game; Alice, still in the room, looks for him with
 // "Find" and her window follows the server's path into his game; she opens "World Ladder" and
 // her place there becomes the rank the window reports; her banner shows the advert the server
-// handed out, frame after frame, and a click on it opens its address (recorded headless).
+// handed out, frame after frame, and a click on it opens its address (recorded headless); the
+// arena texture the server announced to her window is fetched into her lobby folder.
 #include "LobbyServerProcess.h"
+
+#include "FileContents.h"
 
 #include "MenuPlaces.h"
 #include "NetGameFolder.h"
@@ -101,7 +104,7 @@ std::vector<uint32_t> BannerPixels(const kvtest::Picture& picture)
     return pixels;
 }
 
-TEST(LobbyScreensProgram, FindFollowsThePathTheLadderGivesTheRankAndTheBannerAnimatesAndOpensItsLink)
+TEST(LobbyScreensProgram, FindLadderBannerAndArenaTextureFromTheWindow)
 {
     CNetGameFolder serverFolder, aliceFolder, bobFolder;
     ASSERT_FALSE(serverFolder.Root().empty());
@@ -112,9 +115,11 @@ TEST(LobbyScreensProgram, FindFollowsThePathTheLadderGivesTheRankAndTheBannerAni
     while (nGamePort == nLobbyPort) nGamePort = FreeUdpPort();
     // The server's files beside its scenario: the starter advert.
     fs::copy_file(GameFolder() / "lobbyfiles" / "advert1.qdl", serverFolder.Root() / "advert1.qdl");
+    const std::string floor(5000, '\x5A');
+    std::ofstream(serverFolder.Root() / "floor.bmp", std::ios::binary) << floor;
     const fs::path scenario = serverFolder.Root() / "scenario.txt";
     std::ofstream(scenario) << "room 10 0 Lounge\ngame 100 10 Friday game\n"
-                            << "advert advert1.qdl 60 " << kAdvertLink << "\n"
+                            << "advert advert1.qdl 60 " << kAdvertLink << "\narena floor.bmp\n"
                             << "ladder bob 0 900 12\nladder alice 0 700 9\n";
     CLobbyServerProcess server(serverFolder.Root(), kLobbyName, nLobbyPort, {"--scenario=" + scenario.string()});
     ASSERT_TRUE(server.AddUser("alice", "wonderland"));
@@ -152,6 +157,9 @@ TEST(LobbyScreensProgram, FindFollowsThePathTheLadderGivesTheRankAndTheBannerAni
     }
     EXPECT_EQ(frames.size(), 3u) << "the banner shows each of the advert's three frames";
     EXPECT_NE(alice.err.find(std::string("Web page to open: ") + kAdvertLink), std::string::npos) << alice.err;
+    // The arena texture the window was told of came, and lies in the lobby folder for the next
+    // match's level set-up.
+    EXPECT_EQ(ReadFileText(aliceFolder.Root() / "lobby" / "floor.bmp"), floor) << log;
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -322,7 +323,7 @@ TEST_F(LobbyWindowPanelTest, ThePanelsControlsFollowTheTournament)
     Item(10, 0, LOBBYITEM_ROOM);
     Item(20, 10, LOBBYITEM_TOURNAMENT | kRunningClosed, dwEnd);
     Item(21, 20, LOBBYITEM_GAME);
-    Item(40, 10, LOBBYITEM_TOURNAMENT | LOBBYTOURN_FINISHED);
+    Item(40, 10, uint32_t(LOBBYITEM_TOURNAMENT) | uint32_t(LOBBYTOURN_FINISHED));
     g_LobbyModel.m_Items[20].m_Members.push_back(LobbyMember{kOwn, kMayPlay, 6, 1});
     g_LobbyModel.m_Items[21].m_Members.push_back(LobbyMember{kOwn, LOBBYMEMBER_ROOM | LOBBYMEMBER_GAME, 0, 0});
     g_LobbyModel.m_Items[21].m_Members.push_back(LobbyMember{9, LOBBYMEMBER_ROOM | LOBBYMEMBER_GAME | LOBBYMEMBER_HOST, 0, 0});
@@ -425,6 +426,12 @@ TEST_F(LobbyWindowScreensTest, TheServersFilesFillTheBannerAndTheArenaTexture)
     EXPECT_TRUE(LobbyFileExists("advert1.qdl"));
     EXPECT_TRUE(LobbyFileExists("floor.bmp"));
     EXPECT_STREQ(GetArenaTexture(), "floor.bmp");
+    // The next match's level set-up covers its arena with it.
+    LoadStadiumModels(1.0f, 1.0f);
+    EXPECT_TRUE(std::any_of(g_BugTrace.m_Lines.begin(), g_BugTrace.m_Lines.end(), [](const std::string& line) {
+        return line.find("Alternate Stadium Texture from: " + GetLobbyFilePath("floor.bmp")) != std::string::npos;
+    }));
+    FreeLandscapeScene();
     EXPECT_EQ(window.GetBanner()->FrameCount(), 3) << m_Bridge.m_Log;
     EXPECT_EQ(frames, (std::vector<int>{0, 1, 2})) << "the banner animates";
     EXPECT_STREQ(window.GetBanner()->GetLink(), "http://www.kolvane.example/a");
