@@ -162,4 +162,77 @@ TEST(LobbyScreensProgram, FindLadderBannerAndArenaTextureFromTheWindow)
     EXPECT_EQ(ReadFileText(aliceFolder.Root() / "lobby" / "floor.bmp"), floor) << log;
 }
 
+// The clans window from the lobby window's "Clans": Alice founds "wolves" in the create-clan
+// screen; Bob, who logs on once it exists, chooses it in the list and joins it; Alice chooses
+// her clan again until she sees him among its members.
+constexpr const char* kClans = "click 490 55";
+constexpr const char* kCreateClan = "click 570 182";
+constexpr const char* kJoinClan = "click 570 152";
+constexpr const char* kFirstClan = "click 170 148";
+
+std::string FounderScript()
+{
+    std::string s = WaitLine(1000, 60000, "Lobby tree refreshed: 2 items") + Line(3000, kClans) +
+                    Line(6000, kCreateClan) + Line(8000, kNameField) + Line(8300, kNameField);
+    int t = 8600;
+    for (const char* pszKey : {"W", "O", "L", "V", "E", "S"}) s += Line(t += 150, std::string("key ") + pszKey);
+    s += Line(10000, kOK) + WaitLine(10500, 20000, "The clans window holds clan");
+    // Bob joins a while after: her clan chosen again and again shows its members as they are.
+    for (int i = 0; i < 15; ++i) s += Line(14000 + 2000 * i, kFirstClan);
+    return s + WaitLine(45000, 30000, "with 2 members") + Line(47000, "close");
+}
+std::string JoinerScript()
+{
+    // The clan chosen (twice, in case the list had not come yet) shows the join button.
+    return WaitLine(1000, 60000, "Lobby tree refreshed: 2 items") + Line(3000, kClans) + Line(6000, kFirstClan) +
+           Line(8000, kFirstClan) + WaitLine(8500, 20000, "The clans window holds clan 1") + Line(10000, kJoinClan) +
+           Line(30000, "close");
+}
+
+TEST(LobbyScreensProgram, AClanIsFoundedAndJoinedThroughClans)
+{
+    CNetGameFolder serverFolder, aliceFolder, bobFolder;
+    ASSERT_FALSE(serverFolder.Root().empty());
+    ASSERT_FALSE(aliceFolder.Root().empty());
+    ASSERT_FALSE(bobFolder.Root().empty());
+    const uint16_t nLobbyPort = FreeUdpPort();
+    uint16_t nGamePort = FreeUdpPort();
+    while (nGamePort == nLobbyPort) nGamePort = FreeUdpPort();
+    const fs::path scenario = serverFolder.Root() / "scenario.txt";
+    std::ofstream(scenario) << "room 10 0 Lounge\ngame 100 10 Friday game\n";
+    CLobbyServerProcess server(serverFolder.Root(), kLobbyName, nLobbyPort, {"--scenario=" + scenario.string()});
+    ASSERT_TRUE(server.AddUser("alice", "wonderland"));
+    ASSERT_TRUE(server.AddUser("bob", "bobsecret"));
+    ASSERT_TRUE(server.Start()) << server.Log();
+    WriteAccount(aliceFolder, nLobbyPort, "alice", "wonderland");
+    WriteAccount(bobFolder, nLobbyPort, "bob", "bobsecret");
+    ProgramRun alice, bob;
+    std::thread first([&] { alice = RunProgram(WindowRun(aliceFolder, nGamePort, FounderScript())); });
+    for (int i = 0; i < 6000 && server.Log().find("\"wolves\" made by user") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::thread second([&] { bob = RunProgram(WindowRun(bobFolder, nGamePort, JoinerScript())); });
+    first.join();
+    second.join();
+    server.Stop();
+    const std::string log = server.Log();
+    ASSERT_FALSE(alice.timedOut) << alice.err;
+    ASSERT_FALSE(bob.timedOut) << bob.err;
+    EXPECT_EQ(alice.status, 0) << alice.err;
+    EXPECT_EQ(bob.status, 0) << bob.err;
+    // The users' ids, as the server gave them at their log-ons.
+    auto UserId = [&log](const std::string& name) {
+        const std::string head = "log-on of \"" + name + "\" from DPID ";
+        const size_t at = log.find(head);
+        if (at == std::string::npos) return std::string("?");
+        const size_t id = log.find("user id ", at);
+        return id == std::string::npos ? std::string("?") : log.substr(id + 8, log.find('\n', id) - id - 8);
+    };
+    const std::string a = UserId("alice"), b = UserId("bob");
+    for (const std::string& line : {"clan 1 \"wolves\" made by user " + a, "clan 1: operation 2 on user " + b + " by user " + b,
+                                    "clan 1: operation 6 on user " + b + " by user " + b})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log << alice.err;
+    EXPECT_EQ(log.find("not allowed"), std::string::npos) << log;
+    EXPECT_NE(alice.err.find("The clans window holds clan 1 with 2 members"), std::string::npos) << alice.err;
+}
+
 } // namespace
