@@ -19,6 +19,10 @@
 #include "lobby/LadderWindow.h"
 #include "lobby/LobbyFiles.h"
 #include "lobby/LobbyGameInfo.h"
+#include "lobby/LobbyLogon.h"
+#include "lobby/LobbyProtocol.h"
+#include "lobby/LobbyWrappers.h"
+#include "lobby/Packers.h"
 #include "lobby/LobbyMessages.h"
 #include "lobby/LobbyModel.h"
 #include "lobby/LobbyWindow.h"
@@ -272,6 +276,30 @@ TEST_F(LobbyWindowScreensTest, AFoundPlayersItemIsEntered)
     EXPECT_EQ(g_LobbyModel.m_Items[30].m_dwParentId, 20u);
     EXPECT_EQ(g_LobbyModel.m_Items[20].m_dwParentId, 10u);
     EXPECT_NE(g_LobbyModel.m_Items[30].GetMemberFlags(kOwn) & LOBBYMEMBER_ROOM, 0u);
+}
+
+TEST_F(LobbyWindowScreensTest, AMessageInsideAWrapperReachesTheWindowWithItsSize)
+{
+    ASSERT_NO_FATAL_FAILURE(LogOn("room 10 0 Main hall\n", "oscar"));
+    using lobbytest::operator+;
+    const lobbytest::Bytes chat = lobbytest::Words({LOBBY_CHAT, kLobbyServerDpid}) + lobbytest::Text("carol logged on");
+    std::vector<uint8_t> wrapped(kCompressedLobbyBufferSize);
+    ASSERT_TRUE(BuildCompressedLobbyMessage(wrapped.data(), chat.data(), uint32_t(chat.size())));
+    wrapped.resize(8 + (ReadLobbyWord(wrapped.data() + 4) & kPackedCountMask));
+    CLobbyWindow window;
+    const int nBefore = window.GetUserCount();
+    int nAfter = 0;
+    m_Driver.m_Step = [&](CMenuScreen&, int) {
+        // As the lobby connection's poll hands it on: the handler unwraps it and offers the
+        // inside to the screens.
+        if (HandleLobbyMessage(&g_LobbyDPlay, wrapped.data(), wrapped.size(), kLobbyServerDpid, kOwn))
+            OfferLobbyMessageToScreens(wrapped.data(), wrapped.size(), kLobbyServerDpid, kOwn, false);
+        nAfter = window.GetUserCount();
+        window.EndDialog(2);
+    };
+    window.DoModal();
+    EXPECT_EQ(nAfter, nBefore + 1) << "the server's line inside the wrapper counted a player more";
+    EXPECT_EQ(GetOfferedLobbyMessageSize(), 0u);
 }
 
 // The panel on a tournament the model holds: what the window's controls show.
