@@ -21,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -43,27 +44,51 @@ constexpr int kBannerShots = 12;
 
 constexpr const char* kAdvertLink = "http://www.kolvane.example/spring";
 
-void WriteAccount(const CNetGameFolder& folder, uint16_t nLobbyPort, const char* pszUser, const char* pszPassword)
-{
-    DropStarterLobbyAccount(folder.Root() / "data" / "KOLVANE.INI");
-    std::ofstream ini(folder.Root() / "data" / "KOLVANE.INI", std::ios::app);
-    ini << "\n[MultiPlay]\nNumLobby=1\nLobby1=" << kLobbyName << "\nDefLobby=1\n";
-    ini << "\n[" << kLobbyName << "]\nServerAddress=127.0.0.1\nServerPort=" << nLobbyPort
-        << "\ntcpip=1\nUserName=" << pszUser << "\nPassword=" << pszPassword << "\nSaveDetails=1\n";
-}
+// The stand-in server with its scenario (and the files beside it in its folder), and Alice's
+// and Bob's games logged on to it with their saved details: one of them starts first, the other
+// once the server's log says the text; both run their scripts to their ends.
+struct LobbyPair {
+    CNetGameFolder server, alice, bob;
+    ProgramRun aliceRun, bobRun;
+    std::string log;
 
-ProgramRunOptions WindowRun(const CNetGameFolder& folder, uint16_t nGamePort, const std::string& script)
-{
-    ProgramRunOptions options;
-    options.args = {"/LOBBY"};
-    options.env["KOLVANE_ROOT"] = folder.Root().string();
-    options.env["KOLVANE_TRACE"] = "1";
-    options.env["KOLVANE_DPLAY_PORTS"] = std::to_string(nGamePort);
-    options.script = script;
-    options.timeoutSeconds = 180;
-    options.virtualStepMs = 0;
-    return options;
-}
+    void Run(const std::string& scenario, bool bAliceFirst, const std::string& secondAfter,
+             const std::string& aliceScript, const std::string& bobScript)
+    {
+        ASSERT_FALSE(server.Root().empty());
+        ASSERT_FALSE(alice.Root().empty());
+        ASSERT_FALSE(bob.Root().empty());
+        const uint16_t nLobbyPort = FreeUdpPort();
+        uint16_t nGamePort = FreeUdpPort();
+        while (nGamePort == nLobbyPort) nGamePort = FreeUdpPort();
+        const fs::path scenarioFile = server.Root() / "scenario.txt";
+        std::ofstream(scenarioFile) << scenario;
+        CLobbyServerProcess process(server.Root(), kLobbyName, nLobbyPort, {"--scenario=" + scenarioFile.string()});
+        ASSERT_TRUE(process.AddUser("alice", "wonderland"));
+        ASSERT_TRUE(process.AddUser("bob", "bobsecret"));
+        ASSERT_TRUE(process.Start()) << process.Log();
+        WriteSavedLobbyAccount(alice.Root(), nLobbyPort, "alice", "wonderland");
+        WriteSavedLobbyAccount(bob.Root(), nLobbyPort, "bob", "bobsecret");
+        const std::function<void()> runAlice = [&] {
+            aliceRun = RunProgram(LobbyModeRun(alice.Root(), nGamePort, aliceScript, 180));
+        };
+        const std::function<void()> runBob = [&] {
+            bobRun = RunProgram(LobbyModeRun(bob.Root(), nGamePort, bobScript, 180));
+        };
+        std::thread first(bAliceFirst ? runAlice : runBob);
+        for (int i = 0; i < 12000 && process.Log().find(secondAfter) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::thread second(bAliceFirst ? runBob : runAlice);
+        first.join();
+        second.join();
+        process.Stop();
+        log = process.Log();
+        ASSERT_FALSE(aliceRun.timedOut) << aliceRun.err;
+        ASSERT_FALSE(bobRun.timedOut) << bobRun.err;
+        EXPECT_EQ(aliceRun.status, 0) << aliceRun.err;
+        EXPECT_EQ(bobRun.status, 0) << bobRun.err;
+    }
+};
 
 fs::path Shot(const CNetGameFolder& folder, int n) { return folder.Root() / ("banner" + std::to_string(n) + ".png"); }
 
@@ -106,39 +131,19 @@ std::vector<uint32_t> BannerPixels(const kvtest::Picture& picture)
 
 TEST(LobbyScreensProgram, FindLadderBannerAndArenaTextureFromTheWindow)
 {
-    CNetGameFolder serverFolder, aliceFolder, bobFolder;
-    ASSERT_FALSE(serverFolder.Root().empty());
-    ASSERT_FALSE(aliceFolder.Root().empty());
-    ASSERT_FALSE(bobFolder.Root().empty());
-    const uint16_t nLobbyPort = FreeUdpPort();
-    uint16_t nGamePort = FreeUdpPort();
-    while (nGamePort == nLobbyPort) nGamePort = FreeUdpPort();
-    // The server's files beside its scenario: the starter advert.
-    fs::copy_file(GameFolder() / "lobbyfiles" / "advert1.qdl", serverFolder.Root() / "advert1.qdl");
+    LobbyPair run;
+    ASSERT_FALSE(run.server.Root().empty());
+    // The server's files beside its scenario: the starter advert and an arena texture.
+    fs::copy_file(GameFolder() / "lobbyfiles" / "advert1.qdl", run.server.Root() / "advert1.qdl");
     const std::string floor(5000, '\x5A');
-    std::ofstream(serverFolder.Root() / "floor.bmp", std::ios::binary) << floor;
-    const fs::path scenario = serverFolder.Root() / "scenario.txt";
-    std::ofstream(scenario) << "room 10 0 Lounge\ngame 100 10 Friday game\n"
-                            << "advert advert1.qdl 60 " << kAdvertLink << "\narena floor.bmp\n"
-                            << "ladder bob 0 900 12\nladder alice 0 700 9\n";
-    CLobbyServerProcess server(serverFolder.Root(), kLobbyName, nLobbyPort, {"--scenario=" + scenario.string()});
-    ASSERT_TRUE(server.AddUser("alice", "wonderland"));
-    ASSERT_TRUE(server.AddUser("bob", "bobsecret"));
-    ASSERT_TRUE(server.Start()) << server.Log();
-    WriteAccount(aliceFolder, nLobbyPort, "alice", "wonderland");
-    WriteAccount(bobFolder, nLobbyPort, "bob", "bobsecret");
-    ProgramRun alice, bob;
-    std::thread first([&] { bob = RunProgram(WindowRun(bobFolder, nGamePort, BobScript())); });
-    for (int i = 0; i < 12000 && server.Log().find("log-on of \"bob\"") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::thread second([&] { alice = RunProgram(WindowRun(aliceFolder, nGamePort, AliceScript(aliceFolder))); });
-    first.join();
-    second.join();
-    server.Stop();
-    const std::string log = server.Log();
-    ASSERT_FALSE(alice.timedOut) << alice.err;
-    ASSERT_FALSE(bob.timedOut) << bob.err;
-    EXPECT_EQ(alice.status, 0) << alice.err;
+    std::ofstream(run.server.Root() / "floor.bmp", std::ios::binary) << floor;
+    const std::string scenario = std::string("room 10 0 Lounge\ngame 100 10 Friday game\nadvert advert1.qdl 60 ") +
+                                 kAdvertLink + "\narena floor.bmp\nladder bob 0 900 12\nladder alice 0 700 9\n";
+    ASSERT_NO_FATAL_FAILURE(run.Run(scenario, false, "log-on of \"bob\"", AliceScript(run.alice), BobScript()));
+    const std::string& log = run.log;
+    const ProgramRun& alice = run.aliceRun;
+    const ProgramRun& bob = run.bobRun;
+    const CNetGameFolder& aliceFolder = run.alice;
     // Bob went into the game himself; Alice never clicked it: the path of her search took her
     // there, where she may join it.
     EXPECT_NE(bob.err.find("Lobby tree: item 100 entered"), std::string::npos) << bob.err;
@@ -191,34 +196,11 @@ std::string JoinerScript()
 
 TEST(LobbyScreensProgram, AClanIsFoundedAndJoinedThroughClans)
 {
-    CNetGameFolder serverFolder, aliceFolder, bobFolder;
-    ASSERT_FALSE(serverFolder.Root().empty());
-    ASSERT_FALSE(aliceFolder.Root().empty());
-    ASSERT_FALSE(bobFolder.Root().empty());
-    const uint16_t nLobbyPort = FreeUdpPort();
-    uint16_t nGamePort = FreeUdpPort();
-    while (nGamePort == nLobbyPort) nGamePort = FreeUdpPort();
-    const fs::path scenario = serverFolder.Root() / "scenario.txt";
-    std::ofstream(scenario) << "room 10 0 Lounge\ngame 100 10 Friday game\n";
-    CLobbyServerProcess server(serverFolder.Root(), kLobbyName, nLobbyPort, {"--scenario=" + scenario.string()});
-    ASSERT_TRUE(server.AddUser("alice", "wonderland"));
-    ASSERT_TRUE(server.AddUser("bob", "bobsecret"));
-    ASSERT_TRUE(server.Start()) << server.Log();
-    WriteAccount(aliceFolder, nLobbyPort, "alice", "wonderland");
-    WriteAccount(bobFolder, nLobbyPort, "bob", "bobsecret");
-    ProgramRun alice, bob;
-    std::thread first([&] { alice = RunProgram(WindowRun(aliceFolder, nGamePort, FounderScript())); });
-    for (int i = 0; i < 6000 && server.Log().find("\"wolves\" made by user") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::thread second([&] { bob = RunProgram(WindowRun(bobFolder, nGamePort, JoinerScript())); });
-    first.join();
-    second.join();
-    server.Stop();
-    const std::string log = server.Log();
-    ASSERT_FALSE(alice.timedOut) << alice.err;
-    ASSERT_FALSE(bob.timedOut) << bob.err;
-    EXPECT_EQ(alice.status, 0) << alice.err;
-    EXPECT_EQ(bob.status, 0) << bob.err;
+    LobbyPair run;
+    ASSERT_NO_FATAL_FAILURE(run.Run("room 10 0 Lounge\ngame 100 10 Friday game\n", true, "\"wolves\" made by user",
+                                    FounderScript(), JoinerScript()));
+    const std::string& log = run.log;
+    const ProgramRun& alice = run.aliceRun;
     // The users' ids, as the server gave them at their log-ons.
     auto UserId = [&log](const std::string& name) {
         const std::string head = "log-on of \"" + name + "\" from DPID ";

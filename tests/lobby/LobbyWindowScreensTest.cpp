@@ -71,15 +71,7 @@ private:
     int m_nPass = 0;
 };
 
-class RecordingOpener : public CWebPageOpener {
-public:
-    bool Open(const char* pszAddress) override
-    {
-        m_Opened.push_back(pszAddress);
-        return true;
-    }
-    std::vector<std::string> m_Opened;
-};
+using lobbytest::RecordingOpener;
 
 class LobbyWindowScreensTest : public SetupScreenTest {
 protected:
