@@ -86,6 +86,20 @@ size_t s_cbOfferedLobbyMessage = 0;
 
 size_t GetOfferedLobbyMessageSize() { return s_cbOfferedLobbyMessage; }
 
+void OfferLobbyMessageToScreens(uint8_t* pMessage, size_t cb, DPID from, DPID to, bool bSystem)
+{
+    // The inside of a wrapper is offered while its wrapper is handled: the wrapper's size
+    // comes back after it.
+    const size_t cbOuter = s_cbOfferedLobbyMessage;
+    s_cbOfferedLobbyMessage = cb;
+    // A screen may end its loop on a message; the stack is walked by index.
+    for (size_t i = 0; i < g_MenuScreenStack.size(); ++i) {
+        if (bSystem) g_MenuScreenStack[i]->OnSystemMessage(&g_LobbyDPlay, pMessage, from, to);
+        else g_MenuScreenStack[i]->OnApplicationMessage(&g_LobbyDPlay, pMessage, from, to);
+    }
+    s_cbOfferedLobbyMessage = cbOuter;
+}
+
 void ReceiveLobbyMessages()
 {
     std::vector<uint8_t> buffer(4096);
@@ -113,18 +127,11 @@ void ReceiveLobbyMessages()
         std::vector<uint8_t> message(buffer.begin(), buffer.begin() + cb);
         if (from == DPID_SYSMSG) {
             HandleLobbySystemMessage(&g_LobbyDPlay, message.data(), message.size());
-            // A screen may end its loop on a message; the stack is walked by index.
-            s_cbOfferedLobbyMessage = message.size();
-            for (size_t i = 0; i < g_MenuScreenStack.size(); ++i)
-                g_MenuScreenStack[i]->OnSystemMessage(&g_LobbyDPlay, message.data(), from, to);
-            s_cbOfferedLobbyMessage = 0;
+            OfferLobbyMessageToScreens(message.data(), message.size(), from, to, true);
         } else {
             // A message the handler dropped reaches no screen.
             if (!HandleLobbyMessage(&g_LobbyDPlay, message.data(), message.size(), from, to)) continue;
-            s_cbOfferedLobbyMessage = message.size();
-            for (size_t i = 0; i < g_MenuScreenStack.size(); ++i)
-                g_MenuScreenStack[i]->OnApplicationMessage(&g_LobbyDPlay, message.data(), from, to);
-            s_cbOfferedLobbyMessage = 0;
+            OfferLobbyMessageToScreens(message.data(), message.size(), from, to, false);
         }
     }
 }

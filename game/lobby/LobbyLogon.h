@@ -41,6 +41,10 @@ bool OpenLobbyConnection(const CNetConnectionSettings& settings);
 void ReceiveLobbyMessages();
 // The bytes of the lobby message the poll offers the screens now (0 while it offers none).
 size_t GetOfferedLobbyMessageSize();
+// Offers a lobby message that the lobby's handler took (a whole one, or the inside of a
+// wrapper or of chunks) to every screen on the stack, a system message to OnSystemMessage;
+// its size is the offered size meanwhile.
+void OfferLobbyMessageToScreens(uint8_t* pMessage, size_t cb, DPID from, DPID to, bool bSystem);
 
 bool ConnectLobbySession(const char* pszPlayerName);
 // Builds the log-on (3003) of the user and password for the own DPID; the 144 bytes.

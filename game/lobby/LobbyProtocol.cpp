@@ -1,6 +1,7 @@
 #include "lobby/LobbyProtocol.h"
 
 #include "gui/MenuScreen.h"
+#include "lobby/LobbyLogon.h"
 #include "lobby/LobbyMessages.h"
 #include "lobby/LobbyModel.h"
 #include "lobby/LobbySeams.h"
@@ -50,8 +51,7 @@ bool Drop(const uint8_t* pMessage, size_t cb, DPID from, const std::string& why)
 void NotifyScreensOfLobbyMessage(const std::vector<uint8_t>& message, DPID from, DPID to)
 {
     std::vector<uint8_t> copy = message;
-    for (size_t i = 0; i < g_MenuScreenStack.size(); ++i)
-        g_MenuScreenStack[i]->OnApplicationMessage(&g_LobbyDPlay, copy.data(), from, to);
+    OfferLobbyMessageToScreens(copy.data(), copy.size(), from, to, false);
 }
 
 bool HandleLobbyMessageAt(CNetDPlay* pConnection, const uint8_t* pMessage, size_t cb, DPID from, DPID to, int nDepth);

@@ -5,11 +5,17 @@
 #include "gui/Hyperlink.h"
 #include "gui/MenuParts.h"
 #include "gui/ToolTip.h"
+#include "lobby/AnimatedPicture.h"
+#include "lobby/ClansWindow.h"
+#include "lobby/FindPlayerWindow.h"
+#include "lobby/LadderWindow.h"
+#include "lobby/LobbyFiles.h"
 #include "lobby/LobbyGameInfo.h"
 #include "lobby/LobbyLogon.h"
 #include "lobby/LobbyMessages.h"
 #include "lobby/LobbyModel.h"
 #include "lobby/LobbyWrappers.h"
+#include "lobby/TournamentPanel.h"
 #include "match/Countries.h"
 #include "net/NetDPlay.h"
 #include "net/NetSeams.h"
@@ -58,11 +64,6 @@ constexpr uint32_t kItemDescribeStyle = 0x100;
 constexpr uint32_t kItemDescribeDetails = 0x200;
 constexpr uint32_t kItemInProgress = 0x100000;
 constexpr uint32_t kItemClosedGame = 0x200000;
-constexpr uint32_t kTournamentRunning = 0x1000000;
-constexpr uint32_t kTournamentClosed = 0x4000000;
-// Member bits of a tournament's standing.
-constexpr uint32_t kMemberOneLess = 0x20;
-constexpr uint32_t kMemberMayPlay = 0x40;
 
 // Offsets in the settings block.
 constexpr size_t kBlockPlayerCount = 92;
@@ -135,11 +136,11 @@ LobbySituation ReadSituation()
     }
     const CLobbyItem* pTournament = s.nSituation == 3 ? &item : s.nSituation == 5 ? &parent : nullptr;
     if (pTournament) {
-        s.bClosed = (pTournament->m_dwFlags & kTournamentClosed) != 0;
-        s.bRunning = (pTournament->m_dwFlags & kTournamentRunning) != 0;
+        s.bClosed = (pTournament->m_dwFlags & LOBBYTOURN_ENTRIES_CLOSED) != 0;
+        s.bRunning = (pTournament->m_dwFlags & LOBBYTOURN_RUNNING) != 0;
         s.TM = pTournament->GetMember(own);
         s.bMember = (s.TM.dwBits & LOBBYMEMBER_TOURNAMENT) != 0;
-        s.nLimit = BlockWord(*pTournament, kBlockTournamentCount) - ((s.TM.dwBits & kMemberOneLess) ? 1 : 0);
+        s.nLimit = BlockWord(*pTournament, kBlockTournamentCount) - ((s.TM.dwBits & LOBBYMEMBER_ONE_GAME_FEWER) ? 1 : 0);
         s.nPlayed = s.TM.nValueB;
     }
     return s;
@@ -155,7 +156,7 @@ std::vector<int> VisibleButtons(const LobbySituation& s, bool bDownloads)
     const bool bMayPlay = (s.U & LOBBYUSER_MAY_PLAY) != 0;
     const bool bRoomCreator = (s.U & LOBBYUSER_CREATES_ROOMS) != 0;
     const bool bInOpenGame = s.bInGame && s.bOpen;
-    const bool bTournamentTurn = s.nPlayed < s.nLimit && (s.TM.dwBits & kMemberMayPlay);
+    const bool bTournamentTurn = s.nPlayed < s.nLimit && (s.TM.dwBits & LOBBYMEMBER_MAY_PLAY_NOW);
     switch (s.nSituation) {
     case 0: ids.insert(ids.end(), {IDC_LOBBY_WORLD_LADDER, 2}); break;
     case 1:
@@ -381,7 +382,7 @@ CLobbyUserListBox::LineIcons CLobbyUserListBox::GetLineIcons(uint32_t dpid)
     const uint32_t dwBits = item.GetMemberFlags(dpid);
     if (item.m_dwFlags & kItemTournament) {
         if (dwBits & LOBBYMEMBER_TOURNAMENT)
-            icons.roles.push_back(!(item.m_dwFlags & kTournamentRunning) || (dwBits & kMemberMayPlay) ? 2 : 5);
+            icons.roles.push_back(!(item.m_dwFlags & LOBBYTOURN_RUNNING) || (dwBits & LOBBYMEMBER_MAY_PLAY_NOW) ? 2 : 5);
     } else if (item.m_dwFlags & kItemGame) {
         if (dwBits & LOBBYMEMBER_HOST) icons.roles.push_back(3);
         else if (dwBits & LOBBYMEMBER_GAME) icons.roles.push_back(1);
@@ -518,6 +519,11 @@ CLobbyWindow::CLobbyWindow()
         SetWindowVisible(pBar, false);
         AddChild(pBar);
     }
+    // The adverts are the lobby server's: only a window of the lobby mode shows them.
+    if (g_LobbyModel.m_dwState & kLobbyStateAccount) {
+        m_pBanner = new CAdvertBanner(9, 414, 481, 478, IDC_LOBBY_BANNER);
+        AddChild(m_pBanner);
+    }
     m_Tree.Attach(m_pTreeView, m_pMembers, &g_LobbyDPlay);
     EngineTrace("Lobby window opened in item %u", unsigned(g_LobbyModel.m_dwCurrentItem));
     m_Tree.Refresh();
@@ -594,12 +600,73 @@ void CLobbyWindow::CreateTournament()
 void CLobbyWindow::ShowGameSettings() { g_BugTrace.Printf(kTraceCategory, "Lobby window: \"Game Settings\" not yet"); }
 void CLobbyWindow::ShowTournamentLadder()
 {
-    g_BugTrace.Printf(kTraceCategory, "Lobby window: \"Tournament Ladder\" not yet");
+    RunLadderWindow(0);
+    Draw(true);
 }
-void CLobbyWindow::ShowWorldLadder() { g_BugTrace.Printf(kTraceCategory, "Lobby window: \"World Ladder\" not yet"); }
-void CLobbyWindow::FindPlayer() { g_BugTrace.Printf(kTraceCategory, "Lobby window: \"Find\" not yet"); }
-void CLobbyWindow::ShowClans() { g_BugTrace.Printf(kTraceCategory, "Lobby window: \"Clans\" not yet"); }
-void CLobbyWindow::ShowTournamentPanel() {}
+
+void CLobbyWindow::ShowWorldLadder()
+{
+    const int nPlace = RunLadderWindow(1);
+    EngineTrace("Lobby window: world ladder place %d", nPlace);
+    ShowRank(nPlace);
+    Draw(true);
+}
+
+void CLobbyWindow::FindPlayer()
+{
+    // The answer, the path to the player's item, comes as a message the window follows.
+    RunFindPlayerWindow();
+    Draw(true);
+}
+
+void CLobbyWindow::ShowClans()
+{
+    RunClansWindow();
+    Draw(true);
+}
+
+void CLobbyWindow::ShowTournamentPanel()
+{
+    CDDWindow* pText = GetDlgItem(IDC_LOBBY_TOURNAMENT_TEXT);
+    auto* pTimeBar = static_cast<ColoredGraph*>(GetDlgItem(IDC_LOBBY_TOURNAMENT_BAR1));
+    auto* pGamesBar = static_cast<ColoredGraph*>(GetDlgItem(IDC_LOBBY_TOURNAMENT_BAR2));
+    const TournamentPanelView view = ComputeTournamentPanel(g_LobbyModel, GetLobbyTime(0, 0, 0, 0));
+    if (!view.bApplies) {
+        SetWindowVisible(pText, false);
+        SetWindowVisible(pTimeBar, false);
+        SetWindowVisible(pGamesBar, false);
+        return;
+    }
+    if (view.bStandingSet)
+        if (CDDWindow* pStanding = GetDlgItem(IDC_LOBBY_RANK)) pStanding->SetText(view.strStanding.c_str());
+    if (pText) pText->SetText(view.strText.c_str());
+    SetWindowVisible(pText, view.bTextShown);
+    if (pTimeBar) {
+        pTimeBar->SetRange(0, view.nTimeRange);
+        pTimeBar->SetPos(view.nTimeValue);
+    }
+    SetWindowVisible(pTimeBar, view.bTimeBarShown);
+    if (pGamesBar) {
+        pGamesBar->SetRange(0, view.nGamesRange);
+        pGamesBar->SetPos(view.nGamesValue);
+    }
+    SetWindowVisible(pGamesBar, view.bGamesBarShown);
+}
+
+void CLobbyWindow::OnFileAnnounced(const LobbyFileAnnouncement& announcement)
+{
+    OnLobbyFileAnnounced(announcement, m_pBanner);
+}
+
+void CLobbyWindow::OnFileData(int32_t nKind, const char* pszName, uint32_t dwPackedSize, const uint8_t* pPacked)
+{
+    OnLobbyFileData(nKind, pszName, pPacked, dwPackedSize, m_pBanner);
+}
+
+void CLobbyWindow::UseLobbyFile(int32_t nKind, const char* pszName, const char* pszPath)
+{
+    ::UseLobbyFile(nKind, pszName, pszPath, m_pBanner);
+}
 
 void CLobbyWindow::CreateItem(const char* pszName, const uint8_t* pBlock, size_t cbBlock, uint32_t dwParent)
 {
@@ -754,6 +821,23 @@ void CLobbyWindow::OnNetMessage(const uint8_t* p, size_t cb, uint32_t dpidFrom)
         break;
     }
     case LOBBY_ITEM_PATH: HandleLobbyItemPath(p, cb); break;
+    case LOBBY_FILE_ANNOUNCE: {
+        LobbyFileAnnouncement announcement;
+        if (ParseLobbyFileAnnouncement(p, cb, &announcement)) OnFileAnnounced(announcement);
+        else g_BugTrace.Printf(kTraceCategory, "Lobby file announcement not understood");
+        break;
+    }
+    case LOBBY_FILE_DATA: {
+        int32_t nKind = 0;
+        std::string name;
+        const uint8_t* pPacked = nullptr;
+        uint32_t dwPackedSize = 0;
+        if (ParseLobbyFileData(p, cb, &nKind, &name, &pPacked, &dwPackedSize))
+            OnFileData(nKind, name.c_str(), dwPackedSize, pPacked);
+        else
+            g_BugTrace.Printf(kTraceCategory, "Lobby file data not understood");
+        break;
+    }
     default: break;
     }
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class CAdvertBanner;
 class CDDToolTipTracker;
 class CLobbyItem;
 class CLobbyUser;
@@ -51,6 +52,8 @@ enum : int {
 };
 
 // The 3D command buttons: id, model name ("%s.a3d", "%s 2.a3d") and row.
+struct LobbyFileAnnouncement;
+
 struct LobbyButton {
     int nId;
     const char* pszModel;
@@ -151,27 +154,35 @@ public:
     void OnNetMessage(const uint8_t* pMessage, size_t cb, uint32_t dpidFrom);
     // A system message of the lobby connection.
     void OnNetSystemMessage(const uint8_t* pMessage, size_t cb);
+    // The lobby's files: an announced file (asked for when missing, else shown by the banner
+    // or used), a received one (written, then used), and the use of one in the lobby folder.
+    void OnFileAnnounced(const LobbyFileAnnouncement& announcement);
+    void OnFileData(int32_t nKind, const char* pszName, uint32_t dwPackedSize, const uint8_t* pPacked);
+    void UseLobbyFile(int32_t nKind, const char* pszName, const char* pszPath);
 
     int GetUserCount() const { return m_nUsersOnline; }
     CLobbyTree& GetTree() { return m_Tree; }
     CChatListBox* GetChatList() const { return m_pChatList; }
     CLobbyChatEdit* GetChatLine() const { return m_pChatLine; }
     CLobbyUserListBox* GetMemberList() const { return m_pMembers; }
+    // The advert banner: only in lobby mode (null otherwise).
+    CAdvertBanner* GetBanner() const { return m_pBanner; }
 
 private:
     void OnCommand(int nId);
     void ShowMembers();
-    // The commands that run the set-up screens, the ladders, find-player and the clans, and
-    // the tournament panel of the refresh: the screens are not in the window yet (each command
-    // traces so), the panel shows nothing.
+    // The commands that run the set-up screens: not in the window yet (each command traces so).
     void CreateRoom();
     void CreateGame();
     void CreateTournament();
     void ShowGameSettings();
+    // The ladders (the world's place becomes the rank text), find-player and the clans: each
+    // runs its screen on top of this one, then the window is drawn again.
     void ShowTournamentLadder();
     void ShowWorldLadder();
     void FindPlayer();
     void ShowClans();
+    // The tournament's phase, dates and bars, and a member's standing (after the rank text).
     void ShowTournamentPanel();
 
     std::unique_ptr<CDDToolTipTracker> m_pToolTips;
@@ -180,6 +191,7 @@ private:
     CLobbyUserListBox* m_pMembers = nullptr;
     CChatListBox* m_pChatList = nullptr;
     CLobbyChatEdit* m_pChatLine = nullptr;
+    CAdvertBanner* m_pBanner = nullptr;
     int m_nUsersOnline = 1;
     bool m_bDownloads = false;
     uint32_t m_dwLastRefresh = 0;

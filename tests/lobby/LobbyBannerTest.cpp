@@ -41,15 +41,7 @@ using lobbytest::Text;
 using lobbytest::Words;
 using lobbytest::operator+;
 
-class RecordingOpener : public CWebPageOpener {
-public:
-    bool Open(const char* pszAddress) override
-    {
-        m_Opened.push_back(pszAddress);
-        return true;
-    }
-    std::vector<std::string> m_Opened;
-};
+using lobbytest::RecordingOpener;
 
 // A picture of three 4 x 2 frames of the given times, each frame one palette colour.
 qdlb::Picture SmallPicture(std::vector<uint32_t> times, uint32_t dwKey = 0xFFFFFFFFu)

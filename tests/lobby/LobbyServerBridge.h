@@ -29,12 +29,14 @@ class CLobbyServerBridge : public CLobbySendStandIn {
 public:
     // The server with the scenario (its ladder lines name users added before); the client's
     // sends go to it from now on.
-    void Start(const std::string& scenario, DPID dpidClient)
+    // The server's files (adverts, arena textures) are those of the folder when one is given.
+    void Start(const std::string& scenario, DPID dpidClient, const char* pszFilesFolder = nullptr)
     {
         m_dpidClient = dpidClient;
         ASSERT_NO_FATAL_FAILURE(OpenAccounts());
         std::string error;
         LobbyServerOptions options;
+        if (pszFilesFolder) options.filesFolder = pszFilesFolder;
         ASSERT_TRUE(ReadLobbyScenario(scenario, &options.scenario, &error)) << error;
         m_Server.Configure(options);
         m_Server.m_Log = [this](const std::string& line) { m_Log += line + "\n"; };
@@ -79,8 +81,7 @@ public:
             m_ToClient.pop_front();
             if (!HandleLobbyMessage(&g_LobbyDPlay, m.data(), m.size(), kLobbyServerDpid, m_dpidClient)) continue;
             taken.push_back(m);
-            for (size_t i = 0; i < g_MenuScreenStack.size(); ++i)
-                g_MenuScreenStack[i]->OnApplicationMessage(&g_LobbyDPlay, m.data(), kLobbyServerDpid, m_dpidClient);
+            OfferLobbyMessageToScreens(m.data(), m.size(), kLobbyServerDpid, m_dpidClient, false);
         }
         return taken;
     }

@@ -2,6 +2,7 @@
 // keeps what the lobby sends, and a fresh lobby model for each test.
 #pragma once
 
+#include "gui/Hyperlink.h"
 #include "lobby/LobbyModel.h"
 #include "lobby/LobbyWrappers.h"
 #include "net/NetDPlay.h"
@@ -57,6 +58,17 @@ public:
         return true;
     }
     std::vector<SentMessage> m_Sent;
+};
+
+// Keeps the web addresses the program asked to open instead of opening them.
+class RecordingOpener : public CWebPageOpener {
+public:
+    bool Open(const char* pszAddress) override
+    {
+        m_Opened.push_back(pszAddress);
+        return true;
+    }
+    std::vector<std::string> m_Opened;
 };
 
 // Each test starts with a model as the program builds it, logged on as DPID 7 in lobby mode.

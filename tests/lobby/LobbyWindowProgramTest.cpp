@@ -35,24 +35,12 @@ constexpr const char* kScenario = "room 10 0 Lounge\ngame 100 10 Friday game\n";
 
 void WriteAccount(const CNetGameFolder& folder, uint16_t nLobbyPort, const char* pszUser, const char* pszPassword)
 {
-    DropStarterLobbyAccount(folder.Root() / "data" / "KOLVANE.INI");
-    std::ofstream ini(folder.Root() / "data" / "KOLVANE.INI", std::ios::app);
-    ini << "\n[MultiPlay]\nNumLobby=1\nLobby1=" << kLobbyName << "\nDefLobby=1\n";
-    ini << "\n[" << kLobbyName << "]\nServerAddress=127.0.0.1\nServerPort=" << nLobbyPort
-        << "\ntcpip=1\nUserName=" << pszUser << "\nPassword=" << pszPassword << "\nSaveDetails=1\n";
+    WriteSavedLobbyAccount(folder.Root(), nLobbyPort, pszUser, pszPassword);
 }
 
 ProgramRunOptions WindowRun(const CNetGameFolder& folder, uint16_t nGamePort, const std::string& script)
 {
-    ProgramRunOptions options;
-    options.args = {"/LOBBY"};
-    options.env["KOLVANE_ROOT"] = folder.Root().string();
-    options.env["KOLVANE_TRACE"] = "1";
-    options.env["KOLVANE_DPLAY_PORTS"] = std::to_string(nGamePort);
-    options.script = script;
-    options.timeoutSeconds = 240;
-    options.virtualStepMs = 0;
-    return options;
+    return LobbyModeRun(folder.Root(), nGamePort, script, 240);
 }
 
 // In the briefing room (as the lobby match's players do): Alice, the host, takes Full

@@ -14,7 +14,8 @@
 //   advert FILE SECONDS LINK      an advert picture shown SECONDS (1 to 3600) with the web address
 //                                 LINK (one word); announced after a log-on and, in turn, whenever
 //                                 a user's banner asks for the next one
-//   arena FILE                    the arena texture, announced after a log-on (one arena line)
+//   arena FILE                    the arena texture, announced after a log-on and again when the
+//                                 user's lobby window first asks for the whole tree (one arena line)
 //   ladder USER ITEM POINTS GAMES USER's place in the world ladder (ITEM 0) or in an earlier
 //                                 tournament's, with POINTS and GAMES (0 to 2147483647); USER
 //                                 is an account of the server's (the ladder is its best first)

@@ -211,6 +211,12 @@ void CLobbyServer::HandleMessage(DPID from, const uint8_t* pMessage, size_t cbMe
     case LOBBY_TREE_REQUEST:
         if (W(p, 8) != 0 && !m_Items.count(W(p, 8))) return Drop(from, p, cbMessage, "no such item");
         SendTree(from, W(p, 8), W(p, 20) ? W(p, 20) : 0xFFFFFFFFu, 0);
+        // The lobby window asks for the whole tree when it opens: the arena texture is
+        // announced to it once more then (the log-on's announcement may come before it).
+        if (auto it = m_Users.find(from); W(p, 8) == 0 && it != m_Users.end() && !it->second.bArenaAnnouncedToWindow) {
+            it->second.bArenaAnnouncedToWindow = true;
+            AnnounceArena(from);
+        }
         break;
     case LOBBY_CREATE_ITEM: CreateItem(from, p, cbMessage); break;
     case LOBBY_USER_REQUEST:

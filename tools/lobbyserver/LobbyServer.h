@@ -92,6 +92,7 @@ private:
         CLobbyUser record;
         int32_t nUserId = 0;
         size_t nNextAdvert = 0;
+        bool bArenaAnnouncedToWindow = false;
     };
     struct Timer {
         Clock::time_point at;
@@ -148,6 +149,7 @@ private:
     // ---- Files (LobbyServerFiles.cpp) -------------------------------------------------------
     void AnnounceFile(DPID to, const LobbyScenarioFile& file);
     void AnnounceFiles(DPID to);
+    void AnnounceArena(DPID to);
     void NextAdvert(DPID to);
     void SendFile(DPID from, const uint8_t* pMessage, size_t cbMessage);
     // ---- Clans (LobbyClans.cpp) -------------------------------------------------------------

@@ -35,9 +35,14 @@ void CLobbyServer::AnnounceFile(DPID to, const LobbyScenarioFile& file)
 
 void CLobbyServer::AnnounceFiles(DPID to)
 {
+    AnnounceArena(to);
+    NextAdvert(to);
+}
+
+void CLobbyServer::AnnounceArena(DPID to)
+{
     for (const LobbyScenarioFile& file : m_Options.scenario.files)
         if (file.dwKind == 1) AnnounceFile(to, file);
-    NextAdvert(to);
 }
 
 void CLobbyServer::NextAdvert(DPID to)
