@@ -2,8 +2,7 @@
 // it, and two games in lobby mode on 127.0.0.1 logged on with their saved details. Each sees the
 // room and its game in the window's tree, selects the game's node and presses "Join Game"
 // (Alice first, who becomes its host); once Bob is in, Alice's window shows "Start Game", she
-// presses it, and the server starts the game for both: each goes on to the briefing room, and
-// from there into the match.
+// presses it, and the server starts the game for both: each goes on to the briefing room.
 #include "LobbyServerProcess.h"
 
 #include "MenuPlaces.h"
@@ -43,37 +42,18 @@ ProgramRunOptions WindowRun(const CNetGameFolder& folder, uint16_t nGamePort, co
     return LobbyModeRun(folder.Root(), nGamePort, script, 240);
 }
 
-// In the briefing room (as the lobby match's players do): Alice, the host, takes Full
-// Strategy, the options as they come and the first arena, OKs her player set-up, gets ready and
-// presses OK until the room lets her start; Bob OKs his player set-up and gets ready.
-constexpr const char* kPlayStyle = "click 92 138";
-constexpr const char* kGameOptions = "click 92 184";
-constexpr const char* kArena = "click 92 386";
-constexpr const char* kFullStrategy = "click 320 206";
-constexpr const char* kAliceReady = "click 27 87";
-constexpr const char* kBobReady = "click 27 115";
-
-// Into the game from the window's tree; Alice then waits for Bob and starts it; the briefing
-// room, and the match a while.
+// Into the game from the window's tree; Alice then waits for Bob and starts it; both go on to the
+// briefing room, which the lobby match's own tests take on into the match.
 std::string AliceScript()
 {
-    std::string s = WaitLine(1000, 60000, "Lobby tree refreshed: 2 items") + Line(3000, kGameNode) +
-                    Line(5000, kJoinGame) + WaitLine(6000, 90000, "Lobby window: \"Start Game\" shown") +
-                    Line(7500, kStartGame) + WaitLine(8000, 90000, "Front-end command 19005");
-    const int t = 9000;
-    s += Line(t, kPlayStyle) + Line(t + 2000, kFullStrategy) + Line(t + 4500, kGameOptions) + Line(t + 7000, kOK) +
-         Line(t + 9000, kArena) + Line(t + 12000, kOK) + Line(t + 14500, kOK) + Line(t + 17000, kOK) +
-         Line(t + 19500, kAliceReady);
-    for (int i = 0; i < 6; ++i) s += Line(t + 22000 + 2000 * i, kOK);
-    return s + WaitLine(t + 35000, 90000, "OnStartGame()") + Line(t + 40000, "close");
+    return WaitLine(1000, 60000, "Lobby tree refreshed: 2 items") + Line(3000, kGameNode) + Line(5000, kJoinGame) +
+           WaitLine(6000, 90000, "Lobby window: \"Start Game\" shown") + Line(7500, kStartGame) +
+           WaitLine(8000, 90000, "Front-end command 19005") + Line(12000, "close");
 }
 std::string BobScript()
 {
-    std::string s = WaitLine(1000, 60000, "Lobby tree refreshed: 2 items") + Line(6000, kGameNode) +
-                    Line(8000, kJoinGame) + WaitLine(9000, 90000, "Front-end command 19005");
-    const int t = 9000;
-    s += Line(t, kOK) + Line(t + 2500, kOK) + Line(t + 5000, kOK) + Line(t + 18000, kBobReady);
-    return s + WaitLine(t + 20000, 90000, "OnStartGame()") + Line(t + 25000, "close");
+    return WaitLine(1000, 60000, "Lobby tree refreshed: 2 items") + Line(6000, kGameNode) + Line(8000, kJoinGame) +
+           WaitLine(9000, 90000, "Front-end command 19005") + Line(13000, "close");
 }
 
 TEST(LobbyWindowProgram, PlayersJoinTheGameOfTheTreeAndItsHostStartsIt)
@@ -120,8 +100,8 @@ TEST(LobbyWindowProgram, PlayersJoinTheGameOfTheTreeAndItsHostStartsIt)
     EXPECT_NE(log.find("game 100 started by DPID 2 at 127.0.0.1"), std::string::npos) << log;
     EXPECT_NE(bob.err.find("joining the session at 127.0.0.1:" + std::to_string(nGamePort)), std::string::npos)
         << bob.err;
-    // From the briefing room into the match.
-    for (const ProgramRun* pRun : {&alice, &bob}) EXPECT_NE(pRun->err.find("OnStartGame()"), std::string::npos) << pRun->err;
+    // No wait of either script ran out.
+    for (const ProgramRun* pRun : {&alice, &bob}) EXPECT_EQ(pRun->err.find("in vain"), std::string::npos) << pRun->err;
 }
 
 } // namespace
