@@ -294,6 +294,7 @@ TEST(HeadlessProgram, AWaitWhoseTextNeverComesStopsTheProgramWithTheText)
 {
     ProgramRunOptions options;
     options.script = "0 move 1 2\n100 wait 2000 a line nobody writes\n60000 close\n";
+    options.waitsMayRunOut = true;
     ProgramRun run = RunProgram(options);
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find("input script line 2: waited "), std::string::npos) << run.err;

@@ -218,6 +218,16 @@ ProgramRun RunProgram(const ProgramRunOptions& options)
                       << ")" << core << "; the end of its standard error:\n"
                       << tail;
     }
+    if (!options.waitsMayRunOut) {
+        const size_t at = run.err.find(" ms in vain for \"");
+        if (at != std::string::npos) {
+            const size_t from = run.err.rfind('\n', at);
+            const size_t to = run.err.find('\n', at);
+            ADD_FAILURE() << options.program << "'s input script waited in vain: "
+                          << run.err.substr(from == std::string::npos ? 0 : from + 1,
+                                            to == std::string::npos ? std::string::npos : to - (from + 1));
+        }
+    }
     return run;
 }
 

@@ -19,6 +19,10 @@ struct ProgramRunOptions {
     std::string soundOut;                     // file name inside the run folder, or empty
     std::map<std::string, std::string> env;   // extra environment
     int timeoutSeconds = 120;
+    // A script's wait for a text that never came fails the test (the script's note of it names
+    // the text, so a test that looks for the text afterwards would find it there); a test that
+    // is about such a wait says so here.
+    bool waitsMayRunOut = false;
 };
 
 struct RunFolderKeeper;
