@@ -161,13 +161,15 @@ public:
 private:
     void OnCommand(int nId);
     void ShowMembers();
-    // The commands that run the set-up screens, the ladders, find-player and the clans, and
-    // the tournament panel of the refresh: the screens are not in the window yet (each command
-    // traces so), the panel shows nothing.
+    // The set-up screen over the window: a new room, game or tournament, sent on OK; the
+    // current item's settings, only shown.
     void CreateRoom();
     void CreateGame();
     void CreateTournament();
     void ShowGameSettings();
+    // The commands that run the ladders, find-player and the clans, and the tournament panel
+    // of the refresh: the screens are not in the window yet (each command traces so), the
+    // panel shows nothing.
     void ShowTournamentLadder();
     void ShowWorldLadder();
     void FindPlayer();

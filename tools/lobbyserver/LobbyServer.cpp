@@ -617,6 +617,12 @@ void CLobbyServer::SeedItems()
             // joined from the lobby window.
             info.abArena[64] = 8;
             item.SetGameInfo(reinterpret_cast<const uint8_t*>(&info), sizeof info);
+        } else if (seed.dwKind == kRoom) {
+            // A room's settings (none fixed): the lobby window offers what its users may create
+            // in it, and a new item starts from them.
+            LobbyGameInfo info = MakeLobbyGameInfo();
+            info.dwFlags = seed.dwKind | seed.dwBlockFlags;
+            item.SetGameInfo(reinterpret_cast<const uint8_t*>(&info), sizeof info);
         } else {
             item.m_dwFlags = seed.dwKind;
         }
