@@ -65,35 +65,11 @@ constexpr User kUsers[] = {{"alice", "wonderland", "01chas11.bmp", "star.bmp"},
                            {"bob", "bobsecret", "03chas11.bmp", "ring.bmp"},
                            {"carol", "carolsecret", "05chas11.bmp", "cross.bmp"}};
 
+// The saved lobby account, and the player set-up's choice of camouflage and insignia.
 void WriteAccount(const CNetGameFolder& folder, uint16_t nLobbyPort, const User& user)
 {
-    DropStarterLobbyAccount(folder.Root() / "data" / "KOLVANE.INI");
-    std::ofstream ini(folder.Root() / "data" / "KOLVANE.INI", std::ios::app);
-    ini << "\n[MultiPlay]\nNumLobby=1\nLobby1=" << kLobbyName << "\nDefLobby=1\n";
-    ini << "\n[" << kLobbyName << "]\nServerAddress=127.0.0.1\nServerPort=" << nLobbyPort
-        << "\ntcpip=1\nUserName=" << user.pszName << "\nPassword=" << user.pszPassword << "\nSaveDetails=1\n";
-    ini.close();
-    const fs::path path = folder.Root() / "data" / "KOLVANE.INI";
-    std::string text = ReadFileText(path);
-    const std::string head = "[Player]\n";
-    const std::string lines = std::string("Camo=") + user.pszCamo + "\nInsignia=" + user.pszInsignia + "\n";
-    const size_t at = text.find(head);
-    if (at == std::string::npos) text += "\n" + head + lines;
-    else text.insert(at + head.size(), lines);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-ProgramRunOptions LobbyRun(const CNetGameFolder& folder, uint16_t nGamePort, const std::string& script)
-{
-    ProgramRunOptions options;
-    options.args = {"/LOBBY"};
-    options.env["KOLVANE_ROOT"] = folder.Root().string();
-    options.env["KOLVANE_TRACE"] = "1";
-    options.env["KOLVANE_DPLAY_PORTS"] = std::to_string(nGamePort);
-    options.script = script;
-    options.timeoutSeconds = 240;
-    options.virtualStepMs = 0;
-    return options;
+    WriteSavedLobbyAccount(folder.Root(), nLobbyPort, user.pszName, user.pszPassword);
+    WritePlayerArt(folder.Root(), user.pszCamo, user.pszInsignia);
 }
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
@@ -111,8 +87,11 @@ public:
         if (m_ServerFolder.Root().empty()) return false;
         const fs::path scenario = m_ServerFolder.Root() / "scenario.txt";
         std::ofstream(scenario) << kScenario;
+        // The players hear of the game's start 3 s apart and join its session in turn: the
+        // room's player numbers of two guests joining at once can differ between the machines
+        // (each puts a player it hears of late after itself), and then the match cannot start.
         m_pServer = std::make_unique<CLobbyServerProcess>(m_ServerFolder.Root(), kLobbyName, m_nLobbyPort,
-                                                          std::vector<std::string>{"--scenario=" + scenario.string()});
+                                                          std::vector<std::string>{"--scenario=" + scenario.string(), "--start-gap=3000"});
         for (size_t i = 0; i < m_Folders.size(); ++i) {
             if (m_Folders[i].Root().empty() || !m_pServer->AddUser(kUsers[i].pszName, kUsers[i].pszPassword))
                 return false;
@@ -124,7 +103,7 @@ public:
     {
         std::vector<std::thread> threads;
         for (size_t i = 0; i < m_Folders.size(); ++i) {
-            threads.emplace_back([this, i, &scripts] { m_Runs[i] = RunProgram(LobbyRun(m_Folders[i], m_nGamePort, scripts[i])); });
+            threads.emplace_back([this, i, &scripts] { m_Runs[i] = RunProgram(LobbyModeRun(m_Folders[i].Root(), m_nGamePort, scripts[i], 240)); });
             // The next starts once this one is logged on: the server's DPIDs follow the order.
             const std::string logon = std::string("log-on of \"") + kUsers[i].pszName + "\"";
             for (int n = 0; n < 12000 && !Has(m_pServer->Log(), logon); ++n)
@@ -147,20 +126,20 @@ private:
     std::string m_ServerLog;
 };
 
-// In the briefing room, whose settings the lobby game fixed: each OKs his player set-up and
-// gets ready (line i's box); the host presses OK until the room lets him start.
-std::string BriefingRoom(int t, int nLine, bool bHost)
+// In the briefing room, whose settings the lobby game fixed: each OKs his player set-up once it
+// shows and gets ready; the host presses OK until the room lets him start. The host is on the
+// first line, the guests in the order they joined the game's session, which is theirs to race
+// for: a guest ticks both lines' boxes, and only his own box takes it.
+std::string BriefingRoom(int t, bool bHost)
 {
-    std::vector<std::pair<int, std::string>> lines = {
-        {t + 7000, kOK}, {t + 9500, kOK}, {t + 12000, kOK},
-    };
-    // The host is on the first line; the guests in the order they joined the game's session,
-    // which is theirs to race for: each ticks both lines' boxes, and only his own box takes it.
     auto Ready = [](int nRow) { return "click 27 " + std::to_string(73 + 28 * nRow + 14); };
-    if (bHost) lines.emplace_back(t + 15000, Ready(0));
-    else lines.insert(lines.end(), {{t + 15000, Ready(1)}, {t + 17000, Ready(2)}});
-    if (bHost)
-        for (int i = 0; i < 4; ++i) lines.emplace_back(t + 22000 + 2000 * i, kOK);
+    std::vector<std::pair<int, std::string>> lines = {{t + 7000, kOK}, {t + 9500, kOK}, {t + 12000, kOK}};
+    if (bHost) {
+        lines.emplace_back(t + 15000, Ready(0));
+        for (int i = 0; i < 6; ++i) lines.emplace_back(t + 22000 + 2000 * i, kOK);
+    } else {
+        lines.insert(lines.end(), {{t + 15000, Ready(1)}, {t + 17000, Ready(2)}});
+    }
     std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string s;
     for (const auto& [nMs, line] : lines) s += Line(nMs, line);
@@ -175,13 +154,13 @@ std::string HostScript()
                     Line(20500, kOK) + Line(23000, kOK) +
                     WaitLine(24000, 90000, "Lobby window: \"Start Game\" shown") + Line(25500, kStartGame) +
                     WaitLine(26000, 90000, "Front-end command 19005");
-    return s + BriefingRoom(27000, 0, true);
+    return s + BriefingRoom(27000, true);
 }
 std::string GuestScript(int nLine)
 {
     const std::string s = WaitLine(1000, 90000, kNewItemTrace) + Line(3000, kSecondNode) +
                           Line(5000 + 1500 * nLine, kJoinGame) + WaitLine(6000, 90000, "Front-end command 19005");
-    return s + BriefingRoom(7000, nLine, false);
+    return s + BriefingRoom(7000, false);
 }
 
 TEST(LobbyCreateProgram, APlayerCreatesAGameTwoJoinItAndAllPlayItsMatch)

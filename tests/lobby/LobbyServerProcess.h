@@ -52,6 +52,33 @@ inline std::string WaitLine(int nMs, int nLimitMs, const std::string& text)
 // The game's trace as its login window opens.
 inline constexpr const char* kLoginWindowOpens = "Front-end command 19012";
 
+// The test lobby's account in the settings file of a game folder (root), pointing at the
+// server's port on 127.0.0.1, with the user's details saved: the lobby mode logs on at once.
+inline void WriteSavedLobbyAccount(const std::filesystem::path& root, uint16_t nLobbyPort, const char* pszUser,
+                                   const char* pszPassword)
+{
+    DropStarterLobbyAccount(root / "data" / "KOLVANE.INI");
+    std::ofstream ini(root / "data" / "KOLVANE.INI", std::ios::app);
+    ini << "\n[MultiPlay]\nNumLobby=1\nLobby1=" << kLobbyName << "\nDefLobby=1\n";
+    ini << "\n[" << kLobbyName << "]\nServerAddress=127.0.0.1\nServerPort=" << nLobbyPort
+        << "\ntcpip=1\nUserName=" << pszUser << "\nPassword=" << pszPassword << "\nSaveDetails=1\n";
+}
+// A run of the game of that folder in lobby mode on the real clock, its trace on, its game
+// sessions on the port, driven by the script.
+inline ProgramRunOptions LobbyModeRun(const std::filesystem::path& root, uint16_t nGamePort, const std::string& script,
+                                      int nTimeoutSeconds)
+{
+    ProgramRunOptions options;
+    options.args = {"/LOBBY"};
+    options.env["KOLVANE_ROOT"] = root.string();
+    options.env["KOLVANE_TRACE"] = "1";
+    options.env["KOLVANE_DPLAY_PORTS"] = std::to_string(nGamePort);
+    options.script = script;
+    options.timeoutSeconds = nTimeoutSeconds;
+    options.virtualStepMs = 0;
+    return options;
+}
+
 class CLobbyServerProcess {
 public:
     CLobbyServerProcess(const std::filesystem::path& folder, std::string lobbyName, uint16_t nPort,
@@ -144,3 +171,18 @@ private:
     std::vector<std::string> m_extra;
     pid_t m_pid = -1;
 };
+
+// The player set-up's last choice of camouflage and insignia in the settings file's own player
+// section of a game folder (root): each player of a room his own, as the room's set-up takes no
+// insignia another player has.
+inline void WritePlayerArt(const std::filesystem::path& root, const char* pszCamo, const char* pszInsignia)
+{
+    const std::filesystem::path path = root / "data" / "KOLVANE.INI";
+    std::string text = ReadFileText(path);
+    const std::string head = "[Player]\n";
+    const std::string lines = std::string("Camo=") + pszCamo + "\nInsignia=" + pszInsignia + "\n";
+    const size_t at = text.find(head);
+    if (at == std::string::npos) text += "\n" + head + lines;
+    else text.insert(at + head.size(), lines);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}

@@ -584,8 +584,15 @@ void CLobbyServer::StartGame(DPID from, uint32_t dwItem)
     Bytes commences = Words({LOBBY_GAME_COMMENCES, dwItem, from});
     commences.insert(commences.end(), address.begin(), address.end());
     commences.push_back(0);
-    for (const LobbyMember& member : m_Items[dwItem].m_Members)
-        if (member.dwBits & LOBBYMEMBER_GAME) Send(member.dpid, commences);
+    // With a gap the players hear of it one after the other, the first (the host) at once.
+    const auto now = Clock::now();
+    int nPlayer = 0;
+    for (const LobbyMember& member : m_Items[dwItem].m_Members) {
+        if (!(member.dwBits & LOBBYMEMBER_GAME)) continue;
+        if (m_Options.dwStartGapMs == 0 || nPlayer == 0) Send(member.dpid, commences);
+        else m_Held.push_back({now + std::chrono::milliseconds(uint64_t(m_Options.dwStartGapMs) * nPlayer), member.dpid, commences});
+        ++nPlayer;
+    }
     Log("game %u started by DPID %u at %s", unsigned(dwItem), unsigned(from), address.c_str());
 }
 
@@ -727,6 +734,14 @@ void CLobbyServer::RunDueEvents(Clock::time_point now)
         }
     }
     for (const Timer& timer : due) Fire(timer);
+    for (auto it = m_Held.begin(); it != m_Held.end();) {
+        if (it->at > now) {
+            ++it;
+            continue;
+        }
+        if (IsLoggedOn(it->to)) Send(it->to, it->message);
+        it = m_Held.erase(it);
+    }
     if (now >= m_NextKeepAlive) {
         m_NextKeepAlive = now + std::chrono::seconds(kKeepAliveSeconds);
         SendTo(LoggedOn(), Words({LOBBY_KEEP_ALIVE, kLobbyServerDpid}));
