@@ -14,6 +14,7 @@
 #include "lobby/LobbyLogon.h"
 #include "lobby/LobbyMessages.h"
 #include "lobby/LobbyModel.h"
+#include "lobby/LobbySettingScreen.h"
 #include "lobby/LobbyWrappers.h"
 #include "lobby/TournamentPanel.h"
 #include "match/Countries.h"
@@ -591,13 +592,57 @@ void CLobbyWindow::OnCommand(int nId)
     }
 }
 
-void CLobbyWindow::CreateRoom() { g_BugTrace.Printf(kTraceCategory, "Lobby window: \"Create New Room\" not yet"); }
-void CLobbyWindow::CreateGame() { g_BugTrace.Printf(kTraceCategory, "Lobby window: \"Create New Game\" not yet"); }
-void CLobbyWindow::CreateTournament()
+namespace {
+
+// What the window gives the set-up screen of a new item: its kind (the screen's mode), its
+// first name, its item class bits and how long from now the server keeps it waiting.
+struct NewItemKind {
+    int nMode;
+    const char* pszName;
+    uint32_t dwClassBits;
+    int nMinutes;
+};
+constexpr NewItemKind kNewRoom{LOBBYITEM_ROOM, "Room", 0, 30};
+constexpr NewItemKind kNewGame{LOBBYITEM_GAME, "Game", LOBBYITEM_CLASS_A | LOBBYITEM_CLASS_B, 10};
+constexpr NewItemKind kNewTournament{LOBBYITEM_TOURNAMENT, "Tournament", LOBBYITEM_CLASS_B, 60};
+
+// The set-up screen of a new item on top of the window; on OK the window sends the item.
+void CreateFromSetUpScreen(CLobbyWindow* pWindow, const NewItemKind& kind)
 {
-    g_BugTrace.Printf(kTraceCategory, "Lobby window: \"Create New Tournament\" not yet");
+    std::string name;
+    std::vector<uint8_t> block;
+    {
+        CLobbySettingScreen screen(kind.nMode);
+        screen.m_Item.m_strName = kind.pszName;
+        screen.m_Info.dwFlags = (screen.m_Info.dwFlags & ~uint32_t(LOBBYITEM_CLASS_A | LOBBYITEM_CLASS_B)) | kind.dwClassBits;
+        screen.m_Info.dwTimeLimit =
+            LobbyToServerTime(GetLobbyTime(0, kind.nMinutes), g_LobbyModel.m_nClockDifference);
+        EngineTrace("Lobby window: set-up screen of a new %s", kind.pszName);
+        if (screen.Run() == 1) {
+            name = screen.m_Item.m_strName;
+            block = screen.m_Item.m_Block;
+        }
+    }
+    if (!block.empty()) {
+        EngineTrace("Lobby window: creating %s \"%s\"", kind.pszName, name.c_str());
+        pWindow->CreateItem(name.c_str(), block.data(), block.size(), 0);
+    }
+    pWindow->Draw(true);
 }
-void CLobbyWindow::ShowGameSettings() { g_BugTrace.Printf(kTraceCategory, "Lobby window: \"Game Settings\" not yet"); }
+
+} // namespace
+
+void CLobbyWindow::CreateRoom() { CreateFromSetUpScreen(this, kNewRoom); }
+void CLobbyWindow::CreateGame() { CreateFromSetUpScreen(this, kNewGame); }
+void CLobbyWindow::CreateTournament() { CreateFromSetUpScreen(this, kNewTournament); }
+void CLobbyWindow::ShowGameSettings()
+{
+    {
+        CLobbySettingScreen screen(0);
+        screen.Run();
+    }
+    Draw(true);
+}
 void CLobbyWindow::ShowTournamentLadder()
 {
     RunLadderWindow(0);

@@ -171,7 +171,8 @@ public:
 private:
     void OnCommand(int nId);
     void ShowMembers();
-    // The commands that run the set-up screens: not in the window yet (each command traces so).
+    // The set-up screen over the window: a new room, game or tournament, sent on OK; the
+    // current item's settings, only shown.
     void CreateRoom();
     void CreateGame();
     void CreateTournament();

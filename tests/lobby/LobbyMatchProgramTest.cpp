@@ -61,15 +61,7 @@ void WriteAccount(const CNetGameFolder& folder, uint16_t nLobbyPort, const User&
     ini << "\n[" << kLobbyName << "]\nServerAddress=127.0.0.1\nServerPort=" << nLobbyPort
         << "\ntcpip=1\nUserName=" << user.pszName << "\nPassword=" << user.pszPassword << "\nSaveDetails=1\n";
     ini.close();
-    // The set-up's choice in the settings file's own player section.
-    const fs::path path = folder.Root() / "data" / "KOLVANE.INI";
-    std::string text = ReadFileText(path);
-    const std::string head = "[Player]\n";
-    const std::string lines = std::string("Camo=") + user.pszCamo + "\nInsignia=" + user.pszInsignia + "\n";
-    const size_t at = text.find(head);
-    if (at == std::string::npos) text += "\n" + head + lines;
-    else text.insert(at + head.size(), lines);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    WritePlayerArt(folder.Root(), user.pszCamo, user.pszInsignia);
 }
 
 // An input script's lines gathered in any order, put in the order of their times.

@@ -171,3 +171,18 @@ private:
     std::vector<std::string> m_extra;
     pid_t m_pid = -1;
 };
+
+// The player set-up's last choice of camouflage and insignia in the settings file's own player
+// section of a game folder (root): each player of a room his own, as the room's set-up takes no
+// insignia another player has.
+inline void WritePlayerArt(const std::filesystem::path& root, const char* pszCamo, const char* pszInsignia)
+{
+    const std::filesystem::path path = root / "data" / "KOLVANE.INI";
+    std::string text = ReadFileText(path);
+    const std::string head = "[Player]\n";
+    const std::string lines = std::string("Camo=") + pszCamo + "\nInsignia=" + pszInsignia + "\n";
+    const size_t at = text.find(head);
+    if (at == std::string::npos) text += "\n" + head + lines;
+    else text.insert(at + head.size(), lines);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}

@@ -841,3 +841,45 @@ TEST_F(LobbyServerWorldTest, TheScenariosFilesAreAnnouncedAndSentPackedOnlyWhenT
 }
 
 } // namespace
+
+namespace {
+
+// With a start gap a game's players hear of its start one after the other, the host first.
+TEST_F(LobbyServerWorldTest, WithAStartGapTheGamesPlayersHearOfItsStartInTurn)
+{
+    LobbyServerOptions options;
+    std::string error;
+    ASSERT_TRUE(ReadLobbyScenario(std::string(kWorld) + "launch 20 0 bob alice carol\n", &options.scenario, &error))
+        << error;
+    options.dwStartGapMs = 3000;
+    m_Server.Configure(options);
+    ASSERT_NO_FATAL_FAILURE(LogOn(3, "bob"));
+    ASSERT_NO_FATAL_FAILURE(LogOn(2, "alice"));
+    ASSERT_NO_FATAL_FAILURE(LogOn(4, "carol"));
+    Out();
+    auto Starts = [this] {
+        Lines starts;
+        for (const std::string& line : Out())
+            if (line.find(" 3028 ") != std::string::npos) starts.push_back(line);
+        return starts;
+    };
+    const auto now = CLobbyServer::Clock::now();
+    const struct {
+        int nSeconds;
+        Lines starts;
+    } steps[] = {
+        {0, {"3: 3028 20 3 \"127.0.0.1\""}},
+        {2, {}},
+        {4, {"2: 3028 20 3 \"127.0.0.1\""}},
+        {5, {}},
+        {7, {"4: 3028 20 3 \"127.0.0.1\""}},
+        {30, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.nSeconds);
+        m_Server.RunDueEvents(now + std::chrono::seconds(step.nSeconds));
+        EXPECT_EQ(Starts(), step.starts) << m_Log;
+    }
+}
+
+} // namespace

@@ -4,6 +4,8 @@
 //   room ID PARENT NAME           a room; PARENT 0 puts it at the top, else it is an earlier room
 //   game ID PARENT NAME           a game in an earlier room or tournament
 //   tournament ID PARENT NAME     a tournament in an earlier room (or at the top, PARENT 0)
+//   tournaments ID PARENT NAME    a room of tournaments (its settings have the tournament format):
+//                                 a room whose users create tournaments
 //   boot USER SECONDS REASON      SECONDS after USER's next log-on the server boots him with the
 //                                 reason code REASON (each boot line serves one log-on, in order)
 //   announce USER SECONDS TEXT    SECONDS after USER's first log-on every logged-on user reads
@@ -104,11 +106,12 @@ public:
         if (keyword == "room") return Item(line, 1);
         if (keyword == "game") return Item(line, 2);
         if (keyword == "tournament") return Item(line, 4);
+        if (keyword == "tournaments") return Item(line, 1, kScenarioTournamentRoom);
         if (keyword == "boot" || keyword == "announce") return UserEvent(line, keyword == "boot");
         if (keyword == "launch") return Launch(line);
         if (keyword == "advert" || keyword == "arena") return File(line, keyword == "arena");
         if (keyword == "ladder") return Ladder(line);
-        return Fail("\"" + keyword + "\" is no statement (room, game, tournament, boot, announce, launch, advert, arena, ladder)");
+        return Fail("\"" + keyword + "\" is no statement (room, game, tournament, tournaments, boot, announce, launch, advert, arena, ladder)");
     }
 
 private:
@@ -147,10 +150,11 @@ private:
         if (pUser->size() > kScenarioMaxName) return Fail("a user's name has 1 to 63 characters");
         return true;
     }
-    bool Item(CLine& line, uint32_t dwKind)
+    bool Item(CLine& line, uint32_t dwKind, uint32_t dwBlockFlags = 0)
     {
         LobbyScenarioItem item;
         item.dwKind = dwKind;
+        item.dwBlockFlags = dwBlockFlags;
         if (!Id(line, "an item's id", 1, &item.dwId) || !Id(line, "a parent", 0, &item.dwParent)) return false;
         item.name = line.Rest();
         if (item.name.empty() || item.name.size() > kScenarioMaxName) return Fail("a name has 1 to 63 characters");

@@ -12,7 +12,10 @@ struct LobbyScenarioItem {
     uint32_t dwParent = 0; // 0: at the top
     uint32_t dwKind = 0;   // 1 room, 2 game, 4 tournament
     std::string name;
+    uint32_t dwBlockFlags = 0; // a room's settings flags beside its kind
 };
+// The settings flag of a room of tournaments (the tournament format).
+constexpr uint32_t kScenarioTournamentRoom = 0x1000;
 
 struct LobbyScenarioEvent {
     enum Kind { Boot, Announce, Launch };

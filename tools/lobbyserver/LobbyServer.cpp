@@ -590,8 +590,15 @@ void CLobbyServer::StartGame(DPID from, uint32_t dwItem)
     Bytes commences = Words({LOBBY_GAME_COMMENCES, dwItem, from});
     commences.insert(commences.end(), address.begin(), address.end());
     commences.push_back(0);
-    for (const LobbyMember& member : m_Items[dwItem].m_Members)
-        if (member.dwBits & LOBBYMEMBER_GAME) Send(member.dpid, commences);
+    // With a gap the players hear of it one after the other, the first (the host) at once.
+    const auto now = Clock::now();
+    int nPlayer = 0;
+    for (const LobbyMember& member : m_Items[dwItem].m_Members) {
+        if (!(member.dwBits & LOBBYMEMBER_GAME)) continue;
+        if (m_Options.dwStartGapMs == 0 || nPlayer == 0) Send(member.dpid, commences);
+        else m_Held.push_back({now + std::chrono::milliseconds(uint64_t(m_Options.dwStartGapMs) * nPlayer), member.dpid, commences});
+        ++nPlayer;
+    }
     Log("game %u started by DPID %u at %s", unsigned(dwItem), unsigned(from), address.c_str());
 }
 
@@ -622,6 +629,12 @@ void CLobbyServer::SeedItems()
             // Room for eight players (the arena block's player count): a seeded game can be
             // joined from the lobby window.
             info.abArena[64] = 8;
+            item.SetGameInfo(reinterpret_cast<const uint8_t*>(&info), sizeof info);
+        } else if (seed.dwKind == kRoom) {
+            // A room's settings (none fixed): the lobby window offers what its users may create
+            // in it, and a new item starts from them.
+            LobbyGameInfo info = MakeLobbyGameInfo();
+            info.dwFlags = seed.dwKind | seed.dwBlockFlags;
             item.SetGameInfo(reinterpret_cast<const uint8_t*>(&info), sizeof info);
         } else {
             item.m_dwFlags = seed.dwKind;
@@ -727,6 +740,14 @@ void CLobbyServer::RunDueEvents(Clock::time_point now)
         }
     }
     for (const Timer& timer : due) Fire(timer);
+    for (auto it = m_Held.begin(); it != m_Held.end();) {
+        if (it->at > now) {
+            ++it;
+            continue;
+        }
+        if (IsLoggedOn(it->to)) Send(it->to, it->message);
+        it = m_Held.erase(it);
+    }
     if (now >= m_NextKeepAlive) {
         m_NextKeepAlive = now + std::chrono::seconds(kKeepAliveSeconds);
         SendTo(LoggedOn(), Words({LOBBY_KEEP_ALIVE, kLobbyServerDpid}));

@@ -52,6 +52,7 @@ struct LobbyServerOptions {
     std::string listenAddress = "127.0.0.1";
     uint16_t port = 0;                 // 0: the transport's first session port
     uint32_t dwMinimumVersion = 0;     // a log-on of an older program version gets reason 100
+    uint32_t dwStartGapMs = 0;         // between two players' 3028 of a game's start, in member order
     LobbyScenario scenario;
     std::string filesFolder = ".";     // where the scenario's files are
 };
@@ -176,5 +177,12 @@ private:
     std::map<std::string, size_t> m_BootsUsed;
     std::vector<bool> m_EventDone;
     std::vector<Timer> m_Timers;
+    // Messages held back until their time (the later players' starts of a game, with a gap).
+    struct Held {
+        Clock::time_point at;
+        DPID to;
+        std::vector<uint8_t> message;
+    };
+    std::vector<Held> m_Held;
     Clock::time_point m_NextKeepAlive{};
 };

@@ -1,5 +1,6 @@
 // lobbyserver: the stand-in online lobby.
 //   lobbyserver [--db=FILE] [--lobby=NAME] [--listen=ADDRESS] [--port=N] [--min-version=A.B.C.D]
+//               [--start-gap=MS]
 //               [--launch-game=NAME | --scenario=FILE [--files=FOLDER]]
 //   lobbyserver [--db=FILE] --add-user NAME      (the password is read from standard input)
 //   lobbyserver [--db=FILE] --dump-results       (the stored game results, one line each)
@@ -8,6 +9,8 @@
 // --launch-game the first two users who log on are put into a game of that name, which starts
 // a few seconds later, hosted by the first of them. A scenario file (its grammar is at the top
 // of LobbyScenario.cpp) seeds rooms, games and tournaments and boots, announces and launches.
+// --start-gap=MS tells a game's players of its start one after the other, MS apart, the host
+// first (a test's players then join the game's session in turn).
 #include "LobbyAccounts.h"
 #include "LobbyScenario.h"
 #include "LobbyServer.h"
@@ -54,7 +57,7 @@ int Usage(const char* pszWhy)
 {
     std::fprintf(stderr, "lobbyserver: %s\n", pszWhy);
     std::fprintf(stderr, "usage: lobbyserver [--db=FILE] [--lobby=NAME] [--listen=ADDRESS] [--port=N] [--launch-game=NAME] "
-                         "[--scenario=FILE] [--files=FOLDER] [--min-version=A.B.C.D]\n       lobbyserver [--db=FILE] --add-user NAME  "
+                         "[--scenario=FILE] [--files=FOLDER] [--min-version=A.B.C.D] [--start-gap=MS]\n       lobbyserver [--db=FILE] --add-user NAME  "
                          "(password on standard input)\n       lobbyserver [--db=FILE] --dump-results\n");
     return 2;
 }
@@ -97,6 +100,11 @@ int main(int argc, char** argv)
             const unsigned long n = std::strtoul(value.c_str(), &pEnd, 10);
             if (value.empty() || *pEnd || n == 0 || n > 65535) return Usage("the port is 1 to 65535");
             options.port = uint16_t(n);
+        } else if (StartsWith(arg, "--start-gap=", &value)) {
+            char* pEnd = nullptr;
+            const unsigned long n = std::strtoul(value.c_str(), &pEnd, 10);
+            if (value.empty() || *pEnd || n > 10000) return Usage("the start gap is 0 to 10000 ms");
+            options.dwStartGapMs = uint32_t(n);
         } else if (StartsWith(arg, "--min-version=", &value)) {
             if (!ParseVersion(value, &options.dwMinimumVersion)) return Usage("a version is A.B.C.D");
         } else if (StartsWith(arg, "--launch-game=", &value)) {
