@@ -41,7 +41,7 @@ constexpr const char* kCreateGame = "click 540 193";
 constexpr const char* kGameSettings = "click 540 147";
 // The set-up screen: its name field, its buttons and OK (also the game type screen's and the
 // tournament options' OK), and Full Strategy in the play style menu.
-constexpr const char* kNameField = "click 600 32";
+constexpr const char* kItemNameField = "click 600 32";
 constexpr const char* kPlayStyle = "click 92 138";
 constexpr const char* kGameOptions = "click 92 184";
 constexpr const char* kTournament = "click 92 329";
@@ -169,7 +169,7 @@ TEST_F(LobbyWindowCreateTest, EachCreateCommandSendsWhatItsSetUpScreenMade)
          60},
         {"a room", kLoungeNode, kLounge, {kCreateRoom, kOk}, "Room", LOBBYITEM_ROOM, 0, 30},
         // The player adds an "s" to the name the window gave.
-        {"a game", kLoungeNode, kLounge, {kCreateGame, kNameField, "key S", kOk}, "Games",
+        {"a game", kLoungeNode, kLounge, {kCreateGame, kItemNameField, "key S", kOk}, "Games",
          LOBBYITEM_GAME | LOBBYITEM_CLASS_A | LOBBYITEM_CLASS_B, 0, 10},
     };
     for (const Case& c : cases) {
@@ -221,7 +221,7 @@ TEST_F(LobbyWindowCreateTest, BackAndTheSettingsOnlyShownSendNothing)
         const char* pszWhat;
         std::vector<std::string> steps;
     } cases[] = {
-        {"Back on a new game", {kLoungeNode, kCreateGame, kNameField, "key S", kBack}},
+        {"Back on a new game", {kLoungeNode, kCreateGame, kItemNameField, "key S", kBack}},
         // Shown only: no Back, PLAY STYLE does nothing; Escape ends it.
         {"the room's settings", {kLoungeNode, kGameSettings, kPlayStyle, "key VK_ESCAPE"}},
         {"the room's settings, OK", {kLoungeNode, kGameSettings, kOk}},

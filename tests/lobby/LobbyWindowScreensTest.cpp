@@ -48,7 +48,7 @@
 
 namespace {
 
-constexpr uint32_t kOwn = 7;
+constexpr uint32_t kOwnDpid = 7;
 
 // Sees every idle pass of the screen on top of the stack, whichever modal loop runs it: the
 // step gets that screen and the pass's number and may end it.
@@ -118,8 +118,8 @@ protected:
     void Start(const std::string& scenario, const std::string& user, const char* pszFiles = nullptr)
     {
         ASSERT_NO_FATAL_FAILURE(m_Bridge.AddUser(user));
-        ASSERT_NO_FATAL_FAILURE(m_Bridge.Start(scenario, kOwn, pszFiles));
-        g_LobbyModel.m_dpidOwn = kOwn;
+        ASSERT_NO_FATAL_FAILURE(m_Bridge.Start(scenario, kOwnDpid, pszFiles));
+        g_LobbyModel.m_dpidOwn = kOwnDpid;
         g_LobbyModel.m_dwState |= kLobbyStateAccount | kLobbyStateTcpip;
     }
     // Carries the server's answers to the client until it has nothing more to say.
@@ -267,7 +267,7 @@ TEST_F(LobbyWindowScreensTest, AFoundPlayersItemIsEntered)
     EXPECT_EQ(window.GetTree().GetSelectedItemId(), 30u);
     EXPECT_EQ(g_LobbyModel.m_Items[30].m_dwParentId, 20u);
     EXPECT_EQ(g_LobbyModel.m_Items[20].m_dwParentId, 10u);
-    EXPECT_NE(g_LobbyModel.m_Items[30].GetMemberFlags(kOwn) & LOBBYMEMBER_ROOM, 0u);
+    EXPECT_NE(g_LobbyModel.m_Items[30].GetMemberFlags(kOwnDpid) & LOBBYMEMBER_ROOM, 0u);
 }
 
 TEST_F(LobbyWindowScreensTest, AMessageInsideAWrapperReachesTheWindowWithItsSize)
@@ -284,8 +284,8 @@ TEST_F(LobbyWindowScreensTest, AMessageInsideAWrapperReachesTheWindowWithItsSize
     m_Driver.m_Step = [&](CMenuScreen&, int) {
         // As the lobby connection's poll hands it on: the handler unwraps it and offers the
         // inside to the screens.
-        if (HandleLobbyMessage(&g_LobbyDPlay, wrapped.data(), wrapped.size(), kLobbyServerDpid, kOwn))
-            OfferLobbyMessageToScreens(wrapped.data(), wrapped.size(), kLobbyServerDpid, kOwn, false);
+        if (HandleLobbyMessage(&g_LobbyDPlay, wrapped.data(), wrapped.size(), kLobbyServerDpid, kOwnDpid))
+            OfferLobbyMessageToScreens(wrapped.data(), wrapped.size(), kLobbyServerDpid, kOwnDpid, false);
         nAfter = window.GetUserCount();
         window.EndDialog(2);
     };
@@ -301,10 +301,10 @@ protected:
     {
         LobbyWindowScreensTest::SetUp();
         SetLobbySendStandIn(&m_Sent);
-        g_LobbyModel.m_dpidOwn = kOwn;
+        g_LobbyModel.m_dpidOwn = kOwnDpid;
         g_LobbyModel.m_dwState = kLobbyStateLoggedOn | kLobbyStateAccount;
-        g_LobbyModel.m_Users[kOwn].m_strName = "oscar";
-        g_LobbyModel.m_Users[kOwn].m_nRank = 4;
+        g_LobbyModel.m_Users[kOwnDpid].m_strName = "oscar";
+        g_LobbyModel.m_Users[kOwnDpid].m_nRank = 4;
         for (const auto& t : std::vector<std::pair<int, const char*>>{{355, "Tournament"}, {496, "Rank"},
                                                                        {785, "of"}, {786, "Round"},
                                                                        {887, "Tournament finished"},
@@ -344,8 +344,8 @@ TEST_F(LobbyWindowPanelTest, ThePanelsControlsFollowTheTournament)
     Item(20, 10, LOBBYITEM_TOURNAMENT | kRunningClosed, dwEnd);
     Item(21, 20, LOBBYITEM_GAME);
     Item(40, 10, uint32_t(LOBBYITEM_TOURNAMENT) | uint32_t(LOBBYTOURN_FINISHED));
-    g_LobbyModel.m_Items[20].m_Members.push_back(LobbyMember{kOwn, kMayPlay, 6, 1});
-    g_LobbyModel.m_Items[21].m_Members.push_back(LobbyMember{kOwn, LOBBYMEMBER_ROOM | LOBBYMEMBER_GAME, 0, 0});
+    g_LobbyModel.m_Items[20].m_Members.push_back(LobbyMember{kOwnDpid, kMayPlay, 6, 1});
+    g_LobbyModel.m_Items[21].m_Members.push_back(LobbyMember{kOwnDpid, LOBBYMEMBER_ROOM | LOBBYMEMBER_GAME, 0, 0});
     g_LobbyModel.m_Items[21].m_Members.push_back(LobbyMember{9, LOBBYMEMBER_ROOM | LOBBYMEMBER_GAME | LOBBYMEMBER_HOST, 0, 0});
     const struct {
         const char* pszWhat;
@@ -367,7 +367,7 @@ TEST_F(LobbyWindowPanelTest, ThePanelsControlsFollowTheTournament)
     CLobbyWindow window;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
-        g_LobbyModel.m_Items[21].FindMember(kOwn)->dwBits = c.dwOwnGameBits ? c.dwOwnGameBits : LOBBYMEMBER_ROOM;
+        g_LobbyModel.m_Items[21].FindMember(kOwnDpid)->dwBits = c.dwOwnGameBits ? c.dwOwnGameBits : LOBBYMEMBER_ROOM;
         g_LobbyModel.m_dwCurrentItem = c.dwCurrent;
         window.Refresh();
         EXPECT_EQ(Shown(window, IDC_LOBBY_TOURNAMENT_TEXT), c.bText);
