@@ -150,8 +150,8 @@ TEST_F(LobbySettingScreenTest, ViewingOnlyEveryButtonDoesNothing)
         EXPECT_TRUE(w.GetStyle() & WS_VISIBLE) << nId << " opened a sub-screen";
     }
     EXPECT_TRUE(PostedCommands().empty()) << "no landscape selection asked for";
-    EXPECT_EQ(w.m_Info.dwFlags, block.dwFlags);
-    EXPECT_EQ(w.m_Info.nOptions, 0x7F);
+    EXPECT_EQ(+w.m_Info.dwFlags, +block.dwFlags);
+    EXPECT_EQ(+w.m_Info.nOptions, 0x7F);
 }
 
 TEST_F(LobbySettingScreenTest, ARoomThatFixesThePlayStyleShowsItAndKeepsItsButtonStill)
@@ -178,8 +178,8 @@ TEST_F(LobbySettingScreenTest, ARoomThatFixesThePlayStyleShowsItAndKeepsItsButto
     ShowControl(&w, true);
     Press(w, LSET_PLAY_STYLE);
     EXPECT_TRUE(w.GetStyle() & WS_VISIBLE);
-    EXPECT_EQ(w.m_Info.nPlayStyle, 1);
-    EXPECT_EQ(w.m_Info.dwFlags, LOBBYITEM_GAME | LOBBYINFO_PLAY_STYLE);
+    EXPECT_EQ(+w.m_Info.nPlayStyle, 1);
+    EXPECT_EQ(+w.m_Info.dwFlags, LOBBYITEM_GAME | LOBBYINFO_PLAY_STYLE);
 }
 
 TEST_F(LobbySettingScreenTest, ThePlayStyleMenuChangesTheBlockAsChosen)
@@ -210,9 +210,9 @@ TEST_F(LobbySettingScreenTest, ThePlayStyleMenuChangesTheBlockAsChosen)
         Press(w, LSET_PLAY_STYLE);
         EXPECT_TRUE(g_MenuScreenStack.empty()) << c.what;
         EXPECT_TRUE(w.GetStyle() & WS_VISIBLE) << c.what;
-        EXPECT_EQ(w.m_Info.nPlayStyle, c.nPlayStyle) << c.what;
-        EXPECT_EQ(w.m_Info.dwFlags, c.dwFlags) << c.what;
-        EXPECT_EQ(w.m_Info.nOptions, c.nOptions) << c.what;
+        EXPECT_EQ(+w.m_Info.nPlayStyle, c.nPlayStyle) << c.what;
+        EXPECT_EQ(+w.m_Info.dwFlags, c.dwFlags) << c.what;
+        EXPECT_EQ(+w.m_Info.nOptions, c.nOptions) << c.what;
         EXPECT_EQ(UnitFlagsOf(w.m_Info), c.nUnitFlags) << c.what;
         EXPECT_EQ(Text(w, LSET_PLAY_STYLE_TEXT).rfind("<<< ", 0) == 0, !(c.dwFlags & LOBBYINFO_PLAY_STYLE)) << c.what;
     }
@@ -233,8 +233,8 @@ TEST_F(LobbySettingScreenTest, TheGameTypeScreensOkFixesTheStyleAndTheOptionsBut
     const std::vector<CGameSettings> profiles = LoadGameProfiles(1, 0);
     ASSERT_FALSE(profiles.empty());
     const CGameSettings& profile = profiles.front();
-    EXPECT_EQ(w.m_Info.dwFlags, LOBBYITEM_GAME | LOBBYINFO_PLAY_STYLE | LOBBYINFO_STYLE | LOBBYINFO_OPTIONS);
-    EXPECT_EQ(w.m_Info.dwTournamentFlags, 0x20081u) << "kept whatever the screen did";
+    EXPECT_EQ(+w.m_Info.dwFlags, LOBBYITEM_GAME | LOBBYINFO_PLAY_STYLE | LOBBYINFO_STYLE | LOBBYINFO_OPTIONS);
+    EXPECT_EQ(+w.m_Info.dwTournamentFlags, 0x20081u) << "kept whatever the screen did";
     CGameSettings back;
     ApplyLobbyGameInfo(w.m_Info, &back);
     EXPECT_EQ(back.m_nStyle, 0);
@@ -313,7 +313,7 @@ TEST_F(LobbySettingScreenTest, AnOpenLandscapeGivesUpTheChosenOneAndAChosenOneEn
     EXPECT_FALSE(w.m_Info.dwFlags & LOBBYINFO_LANDSCAPE) << "the chosen landscape is given up";
     EXPECT_TRUE(Shown(w, LSET_ARENA_PROMPT));
     EXPECT_EQ(Text(w, LSET_ARENA_PROMPT), GetGameText(740));
-    EXPECT_EQ(w.m_Info.dwCount, 1u);
+    EXPECT_EQ(+w.m_Info.dwCount, 1u);
     EXPECT_EQ(Text(w, LSET_TOURNAMENT_TEXT),
               "Start=Wed Mar 10 14:34:00 2027 , Length=7 days, Games a day=1, Open landscape=Yes");
 
@@ -379,10 +379,10 @@ TEST_F(LobbySettingScreenTest, OkStoresTheBlockIntoTheItemForTheCaller)
     ASSERT_EQ(screen.Run(), 1);
     LobbyGameInfo sent;
     ASSERT_TRUE(ReadLobbyGameInfo(screen.m_Item.m_Block.data(), screen.m_Item.m_Block.size(), &sent));
-    EXPECT_EQ(sent.dwSize, kLobbyGameInfoSize);
-    EXPECT_EQ(sent.dwFlags, LOBBYITEM_GAME | LOBBYITEM_CLASS_A | LOBBYITEM_CLASS_B | LOBBYINFO_PLAY_STYLE);
-    EXPECT_EQ(sent.dwTimeLimit, 12345u);
-    EXPECT_EQ(sent.nPlayStyle, 1);
+    EXPECT_EQ(+sent.dwSize, kLobbyGameInfoSize);
+    EXPECT_EQ(+sent.dwFlags, LOBBYITEM_GAME | LOBBYITEM_CLASS_A | LOBBYITEM_CLASS_B | LOBBYINFO_PLAY_STYLE);
+    EXPECT_EQ(+sent.dwTimeLimit, 12345u);
+    EXPECT_EQ(+sent.nPlayStyle, 1);
     EXPECT_EQ(screen.m_Item.m_strName, "Games");
 }
 
