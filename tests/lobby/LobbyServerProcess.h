@@ -148,21 +148,9 @@ public:
 private:
     pid_t Spawn(const std::vector<std::string>& args, int fdIn, const std::filesystem::path& output)
     {
-        const std::string program = (GameFolder() / "lobbyserver").string();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int fdOut = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fdIn, 0);
-            dup2(fdOut, 1);
-            dup2(fdOut, 2);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        return pid;
+        std::vector<std::string> words{(GameFolder() / "lobbyserver").string()};
+        words.insert(words.end(), args.begin(), args.end());
+        return SpawnProcess(words, {}, {}, output, output, fdIn);
     }
 
     std::filesystem::path m_folder;

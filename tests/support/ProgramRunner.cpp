@@ -126,6 +126,55 @@ std::string MatchEndScript(int nFromMs, int nStepMs)
     return script;
 }
 
+int SpawnProcess(const std::vector<std::string>& words, const std::map<std::string, std::string>& env,
+                   const fs::path& folder, const fs::path& outPath, const fs::path& errPath, int fdIn)
+{
+    // Everything the child needs is made here, before the fork: the test process has threads
+    // of its own (a network session, the gtest runner's), and a child that allocates could
+    // wait forever for a lock one of them held at the moment of the fork. The child then makes
+    // only system calls.
+    std::vector<std::string> environment;
+    extern char** environ;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string line = *entry;
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos && env.count(line.substr(0, eq))) continue;
+        environment.push_back(line);
+    }
+    for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& line : environment) envp.push_back(line.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argWords = words;
+    std::vector<char*> argv;
+    for (auto& word : argWords) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::string folderText = folder.string();
+    const std::string outText = outPath.string();
+    const std::string errText = errPath.string();
+    const std::string cannotStart = "cannot start " + words.front() + "\n";
+    struct rlimit core;
+    const bool bCoreLimit = getrlimit(RLIMIT_CORE, &core) == 0;
+    if (bCoreLimit) core.rlim_cur = core.rlim_max;
+
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (!folderText.empty() && chdir(folderText.c_str()) != 0) _exit(126);
+    const int out = open(outText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = errText == outText ? out : open(errText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0) _exit(126);
+    dup2(out, 1);
+    dup2(err, 2);
+    const int in = fdIn >= 0 ? fdIn : open("/dev/null", O_RDONLY);
+    if (in >= 0) dup2(in, 0);
+    // A crash leaves its core in the run's folder where the system writes cores there,
+    // for a look afterwards (the folder stays when the test fails).
+    if (bCoreLimit) setrlimit(RLIMIT_CORE, &core);
+    execve(argv[0], argv.data(), envp.data());
+    if (write(2, cannotStart.data(), cannotStart.size()) < 0) _exit(127);
+    _exit(127);
+}
+
 ProgramRun RunProgram(const ProgramRunOptions& options)
 {
     ProgramRun run;
@@ -149,32 +198,9 @@ ProgramRun RunProgram(const ProgramRunOptions& options)
     fs::path outPath = run.folder / "stdout.txt";
     fs::path errPath = run.folder / "stderr.txt";
 
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(run.folder.c_str()) != 0) _exit(126);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0) _exit(126);
-        dup2(out, 1);
-        dup2(err, 2);
-        int in = open("/dev/null", O_RDONLY);
-        if (in >= 0) dup2(in, 0);
-        // A crash leaves its core in the run's folder where the system writes cores there,
-        // for a look afterwards (the folder stays when the test fails).
-        struct rlimit core;
-        if (getrlimit(RLIMIT_CORE, &core) == 0) {
-            core.rlim_cur = core.rlim_max;
-            setrlimit(RLIMIT_CORE, &core);
-        }
-        setenv("XDG_CONFIG_HOME", run.configHome.c_str(), 1);
-        for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        for (auto& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(errno));
-        _exit(127);
-    }
+    std::map<std::string, std::string> env = options.env;
+    env.emplace("XDG_CONFIG_HOME", run.configHome.string());
+    const pid_t pid = SpawnProcess(words, env, run.folder, outPath, errPath);
     if (pid < 0) {
         run.err = std::string("fork failed: ") + std::strerror(errno);
         return run;

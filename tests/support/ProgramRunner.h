@@ -53,6 +53,13 @@ struct ProgramRun {
 std::filesystem::path GameFolder();
 
 ProgramRun RunProgram(const ProgramRunOptions& options);
+// Starts words[0] (a path) with the other words in the folder (none: this one), with the
+// environment plus env, its standard output and error to the files (one file when the paths
+// are the same) and its input from fdIn (-1: nothing); the child's pid, or -1. Safe to call
+// from a test process that runs threads.
+int SpawnProcess(const std::vector<std::string>& words, const std::map<std::string, std::string>& env,
+                 const std::filesystem::path& folder, const std::filesystem::path& outPath,
+                 const std::filesystem::path& errPath, int fdIn = -1);
 // The options of a run of the game from its menus in a game folder of the test's own (the
 // single-player start, the trace on), as the tests that load a saved game from the menu use it.
 ProgramRunOptions GameMenuRunOptions(const std::filesystem::path& root, int nTimeoutSeconds);
