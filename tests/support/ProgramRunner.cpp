@@ -175,6 +175,48 @@ int SpawnProcess(const std::vector<std::string>& words, const std::map<std::stri
     _exit(127);
 }
 
+// What a process that hangs is doing, for the failure that reports it: the program it runs
+// (a child that never reached its program still runs the test's), each thread's name and the
+// kernel's wait, and, where gdb is installed, every thread's stack (also kept in the folder).
+static std::string DescribeHungProcess(pid_t pid, const fs::path& folder)
+{
+    std::ostringstream text;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code ec;
+    text << "program: " << fs::read_symlink(proc + "/exe", ec).string() << "\n";
+    for (const auto& task : fs::directory_iterator(proc + "/task", ec)) {
+        auto first = [](const fs::path& path) {
+            std::string line;
+            std::ifstream in(path);
+            std::getline(in, line);
+            return line;
+        };
+        text << "thread " << task.path().filename().string() << " " << first(task.path() / "comm") << ": waits in "
+             << first(task.path() / "wchan") << "\n";
+    }
+    if (access("/usr/bin/gdb", X_OK) == 0) {
+        const fs::path stacks = folder / "hang-stacks.txt";
+        const int gdb = SpawnProcess({"/usr/bin/gdb", "-batch", "-nx", "-p", std::to_string(pid), "-ex",
+                                      "thread apply all bt 40"},
+                                     {}, {}, stacks, stacks);
+        if (gdb > 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            int status = 0;
+            while (waitpid(gdb, &status, WNOHANG) != gdb) {
+                if (std::chrono::steady_clock::now() > until) {
+                    kill(gdb, SIGKILL);
+                    waitpid(gdb, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            const std::string all = Slurp(stacks);
+            text << "stacks (" << stacks.string() << "):\n" << all.substr(all.size() > 12000 ? all.size() - 12000 : 0);
+        }
+    }
+    return text.str();
+}
+
 ProgramRun RunProgram(const ProgramRunOptions& options)
 {
     ProgramRun run;
@@ -217,6 +259,7 @@ ProgramRun RunProgram(const ProgramRunOptions& options)
         if (done < 0 && errno != EINTR) break;
         if (std::chrono::steady_clock::now() > deadline) {
             run.timedOut = true;
+            run.hangReport = DescribeHungProcess(pid, run.folder);
             kill(pid, SIGKILL);
             waitpid(pid, &wstatus, 0);
             break;
@@ -234,7 +277,7 @@ ProgramRun RunProgram(const ProgramRunOptions& options)
     if (run.timedOut)
         ADD_FAILURE() << options.program << " did not end within " << nTimeoutSeconds
                       << " s, so the runner killed it; the end of its standard error:\n"
-                      << tail;
+                      << tail << "\nwhere it stood:\n" << run.hangReport;
     else if (run.signal != 0) {
         std::string core;
         std::error_code ec;

@@ -31,6 +31,7 @@ struct ProgramRun {
     int status = -1;          // process exit status; -1 when killed by a signal
     int signal = 0;           // the signal that ended it, or 0
     bool timedOut = false;    // killed at the deadline
+    std::string hangReport;   // at the deadline: what the program was doing (threads, stacks)
     // (A signal or the deadline also adds a test failure that says what ended the program.)
     std::string out;          // standard output
     std::string err;          // standard error (the trace)

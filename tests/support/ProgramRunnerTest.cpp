@@ -38,6 +38,8 @@ TEST(ProgramRunner, AProgramEndedByASignalFailsTheTestAndTheSignalIsNamed)
 TEST(ProgramRunner, AProgramThatOutlivesItsDeadlineFailsTheTest)
 {
     EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(RunShell("exec sleep 60", 1).timedOut), "so the runner killed it");
+    // The failure says where the program stood: it had reached its program (here sleep).
+    EXPECT_NONFATAL_FAILURE(RunShell("exec sleep 60", 1), "bin/sleep\n");
 }
 
 TEST(ProgramRunner, AnExitStatusIsNoFailureOfTheRunner)
