@@ -37,6 +37,7 @@
 namespace {
 
 using lobbytest::Bytes;
+using lobbytest::DebugTextAfterTheFrontEnd;
 using lobbytest::Text;
 using lobbytest::Words;
 using lobbytest::operator+;
@@ -515,8 +516,9 @@ TEST_F(LobbyBannerTest, AReceivedArenaTextureBecomesTheArenaTextureNameAndALongN
 TEST_F(LobbyBannerTest, TheNextLevelSetUpTakesAReceivedArenaTextureFromTheLobbyFolderOrFallsBack)
 {
     ASSERT_TRUE(FromServer(FileData(1, "floor.bmp", std::vector<uint8_t>(600, 7)), nullptr));
-    LoadStadiumModels(1.0f, 1.0f);
-    EXPECT_TRUE(Traced("Alternate Stadium Texture from: " + GetLobbyFilePath("floor.bmp")));
+    const std::string traced = DebugTextAfterTheFrontEnd([] { LoadStadiumModels(1.0f, 1.0f); });
+    EXPECT_NE(traced.find("Alternate Stadium Texture from: " + GetLobbyFilePath("floor.bmp")), std::string::npos)
+        << traced;
     EXPECT_STREQ(GetArenaTexture(), "floor.bmp");
     FreeLandscapeScene();
 
@@ -524,7 +526,9 @@ TEST_F(LobbyBannerTest, TheNextLevelSetUpTakesAReceivedArenaTextureFromTheLobbyF
     ASSERT_TRUE(FromServer(Announce(1, "-\n0\ngone.bmp"), nullptr));
     ASSERT_EQ(m_Sent.m_Sent.size(), 1u) << "asked for";
     SetLobbyArenaTexture("gone.bmp");
-    LoadStadiumModels(1.0f, 1.0f);
+    const std::string missing = DebugTextAfterTheFrontEnd([] { LoadStadiumModels(1.0f, 1.0f); });
+    EXPECT_NE(missing.find("Alternate Stadium Texture not found at: " + GetLobbyFilePath("gone.bmp")), std::string::npos)
+        << missing;
     EXPECT_STREQ(GetArenaTexture(), "stadium.bmp");
     FreeLandscapeScene();
 }
