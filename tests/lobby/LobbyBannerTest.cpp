@@ -4,6 +4,7 @@
 // arena texture, and the three frames of the starter advert as pictures.
 #include "GuiTestSupport.h"
 #include "LobbyTestSupport.h"
+#include "ProgramRunner.h"
 #include "QdlbWriter.h"
 
 #include "LobbyAccounts.h"
@@ -531,6 +532,32 @@ TEST_F(LobbyBannerTest, TheNextLevelSetUpTakesAReceivedArenaTextureFromTheLobbyF
         << missing;
     EXPECT_STREQ(GetArenaTexture(), "stadium.bmp");
     FreeLandscapeScene();
+}
+
+// The level set-up reads the stands' models from the models library (the starter's) whichever
+// texture they wear: a received one switches the library off for the texture alone.
+TEST_F(LobbyBannerTest, TheStandsModelsComeFromTheModelsLibraryWhateverTheirTexture)
+{
+    ASSERT_EQ(g_ModelsLibrary.Open((GameFolder() / "models.QBL").string().c_str()), 1);
+    const uint8_t nSavedFromLibrary = g_EngineConfig.ReadFromLibrary;
+    g_EngineConfig.ReadFromLibrary = 1;
+    ASSERT_TRUE(FromServer(FileData(1, "floor.bmp", std::vector<uint8_t>(600, 7)), nullptr));
+    const struct {
+        const char* pszTexture;
+        const char* pszWorn;
+    } kCases[] = {{"floor.bmp", "floor.bmp"}, {"gone.bmp", "stadium.bmp"}, {"stadium.bmp", "stadium.bmp"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pszTexture);
+        SetArenaTexture(c.pszTexture);
+        const std::string traced = DebugTextAfterTheFrontEnd([] { LoadStadiumModels(1.0f, 1.0f); });
+        EXPECT_NE(g_pStadiumModel, nullptr) << traced;
+        EXPECT_NE(g_pStadiumCornerModel, nullptr) << traced;
+        EXPECT_STREQ(GetArenaTexture(), c.pszWorn);
+        EXPECT_EQ(g_EngineConfig.ReadFromLibrary, 1);
+        FreeLandscapeScene();
+    }
+    g_EngineConfig.ReadFromLibrary = nSavedFromLibrary;
+    g_ModelsLibrary.Close();
 }
 
 TEST_F(LobbyBannerTest, TheLobbyFolderIsBesideTheDataFolder)
