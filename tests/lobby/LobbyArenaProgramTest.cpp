@@ -25,7 +25,9 @@
 #include <utility>
 #include <vector>
 
-namespace {
+// A namespace of its own: the test programs may be built in batches of files, where the other
+// lobby program tests' names would meet these.
+namespace lobbyarena {
 
 namespace fs = std::filesystem;
 
@@ -187,4 +189,4 @@ TEST(LobbyArenaProgram, AReceivedArenaTextureCoversTheArenaOfTheNextMatch)
     EXPECT_GT(nGreen, stand.pixels.size() / 4);
 }
 
-} // namespace
+} // namespace lobbyarena
