@@ -3,8 +3,8 @@
 // 127.0.0.1, logged on with their saved details, fetch it into their lobby folders from their
 // windows. The server then launches its game; both go through the briefing room into the match,
 // whose level set-up takes the arena's texture from the lobby folder and says so in the trace
-// (which runs past the front end). A picture of Alice's view at the match's start shows the
-// arena in the received texture, not in the stadium's own.
+// (which runs past the front end). A picture of Alice's view, turned to the northern stand in
+// the match, shows the arena in the received texture, not in the stadium's own.
 #include "LobbyServerProcess.h"
 
 #include "FileContents.h"
@@ -167,8 +167,10 @@ TEST(LobbyArenaProgram, AReceivedArenaTextureCoversTheArenaOfTheNextMatch)
         // from there.
         EXPECT_EQ(ReadFileText(folders[i].Root() / "lobby" / kTexture), texture) << log;
         EXPECT_TRUE(Has(run.err, "\nOnStartGame()")) << run.err;
-        EXPECT_TRUE(Has(run.err, "Alternate Stadium Texture from: ")) << run.err;
-        EXPECT_TRUE(Has(run.err, std::string("lobby\\") + kTexture)) << run.err;
+        const size_t at = run.err.find("Alternate Stadium Texture from: ");
+        ASSERT_NE(at, std::string::npos) << run.err;
+        const std::string line = run.err.substr(at, run.err.find('\n', at) - at);
+        EXPECT_TRUE(line.ends_with(std::string("\\lobby\\") + kTexture)) << line;
         EXPECT_FALSE(Has(run.err, "Alternate Stadium Texture not found")) << run.err;
     }
     EXPECT_TRUE(Has(log, "game 100 started")) << log;
