@@ -87,11 +87,10 @@ public:
         if (m_ServerFolder.Root().empty()) return false;
         const fs::path scenario = m_ServerFolder.Root() / "scenario.txt";
         std::ofstream(scenario) << kScenario;
-        // The players hear of the game's start 3 s apart and join its session in turn: the
-        // room's player numbers of two guests joining at once can differ between the machines
-        // (each puts a player it hears of late after itself), and then the match cannot start.
+        // The players hear of the game's start at once: the two guests join its session
+        // together, and their rooms must still number the players as the host does.
         m_pServer = std::make_unique<CLobbyServerProcess>(m_ServerFolder.Root(), kLobbyName, m_nLobbyPort,
-                                                          std::vector<std::string>{"--scenario=" + scenario.string(), "--start-gap=3000"});
+                                                          std::vector<std::string>{"--scenario=" + scenario.string()});
         for (size_t i = 0; i < m_Folders.size(); ++i) {
             if (m_Folders[i].Root().empty() || !m_pServer->AddUser(kUsers[i].pszName, kUsers[i].pszPassword))
                 return false;
