@@ -178,7 +178,9 @@ TEST(LobbyArenaProgram, AReceivedArenaTextureCoversTheArenaOfTheNextMatch)
     std::string error;
     ASSERT_TRUE(kvtest::ReadPngFile(shot, &picture, &error)) << error;
     const kvtest::Picture stand = Part(picture, kStand);
-    kvtest::ExpectReferencePicture(std::string(KV_LOBBY_TEST_DIR) + "/ref", "lobby_arena_match", stand);
+    // No exact picture here: on the real clock the camera's glide after the turn ends at a
+    // point that depends on the frames' timing, and a pixel on a square's edge can differ
+    // from run to run.
     // The stand wears the received squares, lit: much of it magenta, much green, which the
     // stadium's own crowd, boards and concrete never are.
     size_t nMagenta = 0, nGreen = 0;
