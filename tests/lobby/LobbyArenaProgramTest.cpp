@@ -7,6 +7,7 @@
 // the match, shows the arena in the received texture, not in the stadium's own.
 #include "LobbyServerProcess.h"
 
+#include "ArenaTexture.h"
 #include "FileContents.h"
 #include "MenuPlaces.h"
 #include "NetGameFolder.h"
@@ -35,17 +36,6 @@ constexpr const char* kTexture = "floor.bmp";
 // The game the server launches once both are logged on, a few seconds on (the windows ask for
 // the announced file meanwhile).
 constexpr const char* kScenario = "room 10 0 Lounge\ngame 100 10 Friday game\nlaunch 100 4 alice bob\narena floor.bmp\n";
-
-// The received texture: squares of magenta and green, colours the stadium's own never has.
-constexpr uint32_t kMagenta = 0xF000F0u, kGreen = 0x00E000u;
-std::string ArenaTexture()
-{
-    kvtest::Picture picture;
-    picture.width = picture.height = 64;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) picture.pixels.push_back((x / 16 + y / 16) % 2 ? kMagenta : kGreen);
-    return kvtest::BmpFileBytes(picture);
-}
 
 // A lobby user and his player set-up's last choice of camouflage and insignia (each his own).
 struct User {
@@ -132,7 +122,7 @@ TEST(LobbyArenaProgram, AReceivedArenaTextureCoversTheArenaOfTheNextMatch)
     while (nGamePort == nLobbyPort) nGamePort = FreeUdpPort();
     const fs::path files = serverFolder.Root() / "files";
     fs::create_directories(files);
-    const std::string texture = ArenaTexture();
+    const std::string texture = kvtest::ArenaTextureBytes();
     std::ofstream(files / kTexture, std::ios::binary) << texture;
     const fs::path scenario = serverFolder.Root() / "scenario.txt";
     std::ofstream(scenario) << kScenario;
@@ -183,14 +173,9 @@ TEST(LobbyArenaProgram, AReceivedArenaTextureCoversTheArenaOfTheNextMatch)
     // from run to run.
     // The stand wears the received squares, lit: much of it magenta, much green, which the
     // stadium's own crowd, boards and concrete never are.
-    size_t nMagenta = 0, nGreen = 0;
-    for (uint32_t px : stand.pixels) {
-        const int r = int(px >> 16 & 0xFF), g = int(px >> 8 & 0xFF), b = int(px & 0xFF);
-        nMagenta += r > 150 && b > 150 && g < 60;
-        nGreen += g > 150 && r < 60 && b < 60;
-    }
-    EXPECT_GT(nMagenta, stand.pixels.size() / 4);
-    EXPECT_GT(nGreen, stand.pixels.size() / 4);
+    const kvtest::ArenaColourCount count = kvtest::CountArenaColours(stand);
+    EXPECT_GT(count.nMagenta, stand.pixels.size() / 4);
+    EXPECT_GT(count.nGreen, stand.pixels.size() / 4);
 }
 
 } // namespace lobbyarena
