@@ -170,7 +170,7 @@ TEST(LobbyArenaProgram, AReceivedArenaTextureCoversTheArenaOfTheNextMatch)
     const kvtest::Picture stand = Part(picture, kStand);
     // No exact picture here: on the real clock the camera's glide after the turn ends at a
     // point that depends on the frames' timing, and a pixel on a square's edge can differ
-    // from run to run.
+    // from run to run (the landscape tests' ArenaTexturePicture holds the exact pictures).
     // The stand wears the received squares, lit: much of it magenta, much green, which the
     // stadium's own crowd, boards and concrete never are.
     const kvtest::ArenaColourCount count = kvtest::CountArenaColours(stand);
