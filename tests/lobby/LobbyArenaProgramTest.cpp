@@ -37,24 +37,14 @@ constexpr const char* kTexture = "floor.bmp";
 // the announced file meanwhile).
 constexpr const char* kScenario = "room 10 0 Lounge\ngame 100 10 Friday game\nlaunch 100 4 alice bob\narena floor.bmp\n";
 
-// A lobby user and his player set-up's last choice of camouflage and insignia (each his own).
-struct User {
-    const char* pszName;
-    const char* pszPassword;
-    const char* pszCamo;
-    const char* pszInsignia;
-};
-constexpr User kUsers[] = {{"alice", "wonderland", "01chas11.bmp", "star.bmp"},
-                           {"bob", "bobsecret", "03chas11.bmp", "ring.bmp"}};
+constexpr LobbyProgramUser kUsers[] = {
+    {"alice", "wonderland", "01chas11.bmp", "star.bmp"},
+    {"bob", "bobsecret", "03chas11.bmp", "ring.bmp"}};
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
-// The room's ready box of line i; the host's game settings in the room.
+// The room's ready box of line i.
 std::string ReadyBox(int i) { return "click 27 " + std::to_string(73 + 28 * i + 14); }
-constexpr const char* kPlayStyle = "click 92 138";
-constexpr const char* kGameOptions = "click 92 184";
-constexpr const char* kArena = "click 92 386";
-constexpr const char* kFullStrategy = "click 320 206";
 
 // A right click on the map by its northern edge turns the camera there: the arena's northern
 // stand fills the top of the view (the pointer stays on the map, where it scrolls nothing).
@@ -95,8 +85,8 @@ std::string AliceScript(const fs::path& shot)
 {
     const int t = 1000;
     std::vector<std::pair<int, std::string>> lines = {
-        {t + 2000, kPlayStyle}, {t + 4000, kFullStrategy}, {t + 6500, kGameOptions}, {t + 9000, kOK},
-        {t + 11000, kArena},   {t + 14000, kOK},          {t + 16500, kOK},         {t + 19000, kOK},
+        {t + 2000, kSetupPlayStyle}, {t + 4000, kSetupFullStrategy}, {t + 6500, kSetupGameOptions}, {t + 9000, kOK},
+        {t + 11000, kSetupArena},   {t + 14000, kOK},          {t + 16500, kOK},         {t + 19000, kOK},
         {t + 21500, ReadyBox(0)}};
     for (int i = 0; i < 6; ++i) lines.emplace_back(t + 24000 + 2000 * i, kOK);
     return WaitLine(0, 90000, "Front-end command 19005") + InOrder(lines) + WaitLine(t + 36000, 90000, "OnStartGame()") +

@@ -40,33 +40,22 @@ constexpr const char* kSecondNode = "click 100 93";
 constexpr const char* kCreateNew = "click 540 193";
 constexpr const char* kJoinGame = "click 540 216";
 constexpr const char* kStartGame = "click 540 239";
-// The set-up screen's buttons, the play style menu's Full Strategy, the landscape selection's
-// players bar a step up from its two.
-constexpr const char* kPlayStyle = "click 92 138";
-constexpr const char* kGameOptions = "click 92 184";
+// The set-up screen's tournament button and the landscape selection's players bar a step up
+// from its two (the others are LobbyServerProcess.h's).
 constexpr const char* kTournament = "click 92 329";
-constexpr const char* kArena = "click 92 386";
-constexpr const char* kFullStrategy = "click 320 206";
 constexpr const char* kOnePlayerMore = "click 90 319";
 
 constexpr const char* kScenario = "room 10 0 Lounge\ntournaments 20 0 Cups\n";
 // The first item the server makes.
 constexpr const char* kNewItemTrace = "Lobby item 1000 ";
 
-// A lobby user and his player set-up's last choice of camouflage and insignia (each his own:
-// the room's set-up takes no insignia another player has).
-struct User {
-    const char* pszName;
-    const char* pszPassword;
-    const char* pszCamo;
-    const char* pszInsignia;
-};
-constexpr User kUsers[] = {{"alice", "wonderland", "01chas11.bmp", "star.bmp"},
-                           {"bob", "bobsecret", "03chas11.bmp", "ring.bmp"},
-                           {"carol", "carolsecret", "05chas11.bmp", "cross.bmp"}};
+constexpr LobbyProgramUser kUsers[] = {
+    {"alice", "wonderland", "01chas11.bmp", "star.bmp"},
+    {"bob", "bobsecret", "03chas11.bmp", "ring.bmp"},
+    {"carol", "carolsecret", "05chas11.bmp", "cross.bmp"}};
 
 // The saved lobby account, and the player set-up's choice of camouflage and insignia.
-void WriteAccount(const CNetGameFolder& folder, uint16_t nLobbyPort, const User& user)
+void WriteAccount(const CNetGameFolder& folder, uint16_t nLobbyPort, const LobbyProgramUser& user)
 {
     WriteSavedLobbyAccount(folder.Root(), nLobbyPort, user.pszName, user.pszPassword);
     WritePlayerArt(folder.Root(), user.pszCamo, user.pszInsignia);
@@ -148,8 +137,8 @@ std::string BriefingRoom(int t, bool bHost)
 std::string HostScript()
 {
     std::string s = WaitLine(1000, 60000, "Lobby window: \"Create New Game\" shown") + Line(2500, kFirstNode) +
-                    Line(4000, kCreateNew) + Line(6500, kPlayStyle) + Line(8500, kFullStrategy) +
-                    Line(11000, kGameOptions) + Line(13500, kOK) + Line(16000, kArena) + Line(19000, kOnePlayerMore) +
+                    Line(4000, kCreateNew) + Line(6500, kSetupPlayStyle) + Line(8500, kSetupFullStrategy) +
+                    Line(11000, kSetupGameOptions) + Line(13500, kOK) + Line(16000, kSetupArena) + Line(19000, kOnePlayerMore) +
                     Line(20500, kOK) + Line(23000, kOK) +
                     WaitLine(24000, 90000, "Lobby window: \"Start Game\" shown") + Line(25500, kStartGame) +
                     WaitLine(26000, 90000, "Front-end command 19005");
@@ -205,8 +194,8 @@ TEST(LobbyCreateProgram, APlayerCreatesATournamentWithItsOptionsAndTheTreeShowsI
     ASSERT_TRUE(lobby.Prepare());
     const std::string alice = WaitLine(1000, 60000, "Lobby window: \"Create New Game\" shown") + Line(2500, kSecondNode) +
                               WaitLine(3000, 30000, "Lobby window: \"Create New Tournament\" shown") +
-                              Line(4500, kCreateNew) + Line(7000, kPlayStyle) + Line(9000, kFullStrategy) +
-                              Line(11500, kGameOptions) + Line(14000, kOK) + Line(16500, kTournament) +
+                              Line(4500, kCreateNew) + Line(7000, kSetupPlayStyle) + Line(9000, kSetupFullStrategy) +
+                              Line(11500, kSetupGameOptions) + Line(14000, kOK) + Line(16500, kTournament) +
                               Line(19000, kOpenLandscape) + Line(20500, kOK) + Line(23000, kOK) +
                               WaitLine(24000, 30000, "Lobby window: \"Join Tournament\" shown") + Line(25000, "close");
     const std::string bob = WaitLine(1000, 90000, kNewItemTrace) + Line(2500, kSecondNode) + Line(4500, kThirdNode) +
