@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+// A namespace of its own: the test programs may be built in batches of files, where the other
+// briefing-room tests' names would meet these.
+namespace joinorder {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -114,7 +116,6 @@ protected:
     int32_t m_dpidSavedSessionHost = 0;
 };
 
-} // namespace
 
 // The host (DPID 1) and the guests 2 and 3. Each case is one guest's view: the players it found
 // in the session when it joined, the players the session told it of before the host's listing
@@ -217,3 +218,5 @@ TEST(PlayerTableNumberingTest, OnlyTheSamePlayersEachOnceRenumberTheTable)
         EXPECT_EQ(rows, c.rows);
     }
 }
+
+} // namespace joinorder
