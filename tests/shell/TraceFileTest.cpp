@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -115,4 +122,37 @@ TEST_F(TraceTest, LinkInPlaceOfTheLogIsNotFollowed)
     EXPECT_NE(ReadHostFile(User("btrace.txt")).find("x"), std::string::npos);
     std::filesystem::remove(User("trace2.txt"));
     std::filesystem::remove(target);
+}
+
+// The developer log writes the lines it still holds when the program ends, after other static
+// objects may have gone: the folders its path is mapped through must still stand then. A child
+// process whose log could not be opened holds a line, gets its folder back and ends the usual
+// way: the line is in the fallback file, and the end raises no fault (the sanitizer builds end
+// the child with a failure status on a read of freed memory).
+TEST_F(TraceTest, LinesHeldAtTheProgramsEndReachTheFallbackFile)
+{
+    const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                       ("kolvane-trace-end-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "game");
+    const std::string user = (root / "user").string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        PlatformSetFoldersForTest((root / "game").string(), user);
+        std::filesystem::remove_all(user);  // the log cannot be opened now
+        if (g_BugTrace.m_pFile) g_BugTrace.m_pFile = nullptr;  // the parent's open log is not ours
+        g_BugTrace.m_bEnabled = true;
+        g_BugTrace.m_dwMask = 1;
+        g_BugTrace.Printf(1, "held to the end");
+        std::filesystem::create_directories(user);
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::ifstream in(root / "user" / "btrace.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("held to the end"), std::string::npos) << text;
+    std::filesystem::remove_all(root);
 }
