@@ -23,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <ctime>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -91,7 +92,12 @@ public:
     {
         std::vector<std::thread> threads;
         for (size_t i = 0; i < m_Folders.size(); ++i) {
-            threads.emplace_back([this, i, &scripts] { m_Runs[i] = RunProgram(LobbyModeRun(m_Folders[i].Root(), m_nGamePort, scripts[i], 240)); });
+            // The calendar at noon of today: the tournament options' default start is two hours
+            // from now, which late at night is an hour of 24 or 25 that the screen refuses.
+            ProgramRunOptions options = LobbyModeRun(m_Folders[i].Root(), m_nGamePort, scripts[i], 240);
+            options.args.push_back("--calendar=" + std::to_string(std::time(nullptr) / 86400 * 86400 + 12 * 3600));
+            options.env["TZ"] = "UTC";
+            threads.emplace_back([this, i, &scripts, options] { m_Runs[i] = RunProgram(options); });
             // The next starts once this one is logged on: the server's DPIDs follow the order.
             const std::string logon = std::string("log-on of \"") + kUsers[i].pszName + "\"";
             for (int n = 0; n < 12000 && !Has(m_pServer->Log(), logon); ++n)

@@ -15,6 +15,9 @@ struct PlatformOptions {
     uint32_t virtualStepMs = 10;  // milliseconds the virtual clock advances per main-loop pass
     std::string soundOut;         // --sound-out=FILE.wav (KOLVANE_SOUND_OUT)
     uint32_t renderThreads = 1;   // --render-threads=N (KOLVANE_RENDER_THREADS): 3D drawing threads, 0 one per core
+    int64_t calendarSeconds = 0;  // --calendar=SECONDS: the date and time the calendar clock starts at
+                                  // (seconds since 1970; 0 the system's), for runs that must not
+                                  // depend on the day or the hour they are made at
 };
 
 // Reads the layer's switches (each begins with "--") from the command line and
