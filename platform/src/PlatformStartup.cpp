@@ -32,46 +32,43 @@ bool MatchSwitch(const char* word, const char* name, std::string* pValue, bool* 
     return false;
 }
 
-bool ParseStep(const std::string& text, uint32_t* pStep)
+// A whole number of at most nMaxDigits decimal digits, nothing else, from nLow to nHigh.
+bool ParseCount(const std::string& text, size_t nMaxDigits, int64_t nLow, int64_t nHigh, int64_t* pValue)
 {
-    if (text.empty() || text.size() > 6) return false;
-    uint32_t value = 0;
+    if (text.empty() || text.size() > nMaxDigits) return false;
+    int64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
-        value = value * 10 + uint32_t(c - '0');
+        value = value * 10 + int64_t(c - '0');
     }
-    if (value == 0 || value > 100000) return false;
-    *pStep = value;
+    if (value < nLow || value > nHigh) return false;
+    *pValue = value;
+    return true;
+}
+
+bool ParseStep(const std::string& text, uint32_t* pStep)
+{
+    int64_t value = 0;
+    if (!ParseCount(text, 6, 1, 100000, &value)) return false;
+    *pStep = uint32_t(value);
     return true;
 }
 
 bool ApplyRenderThreads(const std::string& value, PlatformOptions* pOptions, std::string* pError)
 {
-    uint32_t n = 0;
-    bool ok = !value.empty() && value.size() <= 3;
-    for (char c : value) ok = ok && c >= '0' && c <= '9';
-    if (ok) {
-        for (char c : value) n = n * 10 + uint32_t(c - '0');
-        ok = n <= 256;
-    }
-    if (!ok) {
+    int64_t n = 0;
+    if (!ParseCount(value, 3, 0, 256, &n)) {
         *pError = "--render-threads takes a count from 0 (one per core) to 256, not \"" + value + "\"";
         return false;
     }
-    pOptions->renderThreads = n;
+    pOptions->renderThreads = uint32_t(n);
     return true;
 }
 
 bool ApplyCalendar(const std::string& value, PlatformOptions* pOptions, std::string* pError)
 {
     int64_t n = 0;
-    bool ok = !value.empty() && value.size() <= 11;
-    for (char c : value) ok = ok && c >= '0' && c <= '9';
-    if (ok) {
-        for (char c : value) n = n * 10 + int64_t(c - '0');
-        ok = n > 0 && n <= int64_t(0xFFFFFFFFu);
-    }
-    if (!ok) {
+    if (!ParseCount(value, 11, 1, int64_t(0xFFFFFFFFu), &n)) {
         *pError = "--calendar takes a time in seconds since 1970, from 1 to 4294967295, not \"" + value + "\"";
         return false;
     }
