@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
 
 std::vector<std::unique_ptr<CTransportDispatcher>> g_aTransportDispatchers;
 
@@ -107,16 +108,17 @@ void QuickPartition(TransportCandidate* p, int n)
     }
 }
 
-// The player's transporters by ascending object id.
-std::vector<CResourceTransporter*> CollectTransporters(int nPlayer)
+// The player's transporters by ascending object id, in place of what the list held.
+void CollectTransporters(int nPlayer, std::vector<CResourceTransporter*>& trucks)
 {
-    std::vector<CResourceTransporter*> trucks;
-    std::vector<int> specs;
+    trucks.clear();
+    int anSpecs[std::size(kTransporterTypes)];
+    size_t nSpecs = 0;
     for (int32_t nType : kTransporterTypes) {
         const int nSpec = GetSpecIndexForType(nType, nPlayer);
-        if (std::find(specs.begin(), specs.end(), nSpec) != specs.end())
+        if (std::find(anSpecs, anSpecs + nSpecs, nSpec) != anSpecs + nSpecs)
             continue;
-        specs.push_back(nSpec);
+        anSpecs[nSpecs++] = nSpec;
         for (CGameObject* p : GetPlayerObjectsOfSpec(nPlayer, nSpec))
             if (CResourceTransporter* pTruck = AsResourceTransporter(p))
                 trucks.push_back(pTruck);
@@ -124,8 +126,18 @@ std::vector<CResourceTransporter*> CollectTransporters(int nPlayer)
     std::sort(trucks.begin(), trucks.end(),
               [](const CResourceTransporter* a, const CResourceTransporter* b) { return a->m_oi < b->m_oi; });
     trucks.erase(std::unique(trucks.begin(), trucks.end()), trucks.end());
-    return trucks;
 }
+
+// The lists of one pass over all players, kept between passes so that a pass allocates
+// nothing once they have grown to the match's size.
+struct PassLists {
+    std::vector<TransportRequest*> all;
+    std::vector<int> keep;
+    std::vector<TransportRequest*> drop;
+    std::vector<TransportRequest*> now;
+    std::vector<TransportRequest*> dispatch;
+};
+PassLists g_PassLists;
 
 bool IsFree(const CResourceTransporter* pTruck)
 {
@@ -200,15 +212,23 @@ void CTransportDispatcher::ForgetObject(uint16_t oi)
 
 std::vector<TransportSource> CTransportDispatcher::WeighSources(const TransportRequest& request)
 {
-    std::vector<CGameObject*> found;
+    std::vector<TransportSource> sources;
+    WeighSources(request, sources);
+    return sources;
+}
+
+void CTransportDispatcher::WeighSources(const TransportRequest& request, std::vector<TransportSource>& sources)
+{
+    sources.clear();
+    std::vector<CGameObject*>& found = m_Scratch.found;
+    found.clear();
     CollectResourceSources(m_nPlayer, request.nKind, found);
     int32_t nLargest = 0;
     for (CGameObject* pSource : found)
         if (CExtractor* pHolder = AsExtractor(pSource))
             nLargest = std::max(nLargest, pHolder->Remaining);
-    std::vector<TransportSource> sources;
     if (nLargest <= 0)
-        return sources;
+        return;
     sources.reserve(found.size());
     for (CGameObject* pSource : found) {
         CExtractor* pHolder = AsExtractor(pSource);
@@ -221,7 +241,6 @@ std::vector<TransportSource> CTransportDispatcher::WeighSources(const TransportR
             fWeight = 0.2f;
         sources.push_back(TransportSource{pSource, fWeight, GetRouteCost(pSource->m_oi, request.oiBuilding)});
     }
-    return sources;
 }
 
 bool CTransportDispatcher::ChooseSource(CResourceTransporter* pTruck, const TransportRequest& request,
@@ -258,7 +277,7 @@ bool CTransportDispatcher::Evaluate(CResourceTransporter* pTruck, const Transpor
         WeighedSources alone;
         WeighedSources& weighed = pWeighed ? *pWeighed : alone;
         if (!weighed.bWeighed) {
-            weighed.sources = WeighSources(request);
+            WeighSources(request, weighed.sources);
             weighed.bWeighed = true;
         }
         return ChooseSource(pTruck, request, weighed.sources, pOut);
@@ -271,11 +290,22 @@ void CTransportDispatcher::Dispatch(const std::vector<TransportRequest*>& reques
 {
     if (!m_bEnabled || requests.empty())
         return;
-    const std::vector<CResourceTransporter*> trucks = CollectTransporters(m_nPlayer);
+    std::vector<CResourceTransporter*>& trucks = m_Scratch.trucks;
+    CollectTransporters(m_nPlayer, trucks);
     // The sources of a request, their weights and route costs are the same for every
-    // transporter of the pass: they are weighed once, when a transporter first asks.
-    std::vector<std::vector<TransportCandidate>> lists(requests.size());
-    std::vector<WeighedSources> weighed(requests.size());
+    // transporter of the pass: they are weighed once, when a transporter first asks. The
+    // lists keep their room from the last pass.
+    std::vector<std::vector<TransportCandidate>>& lists = m_Scratch.lists;
+    std::vector<WeighedSources>& weighed = m_Scratch.weighed;
+    if (lists.size() < requests.size())
+        lists.resize(requests.size());
+    if (weighed.size() < requests.size())
+        weighed.resize(requests.size());
+    for (size_t r = 0; r < requests.size(); ++r) {
+        lists[r].clear();
+        weighed[r].bWeighed = false;
+        weighed[r].sources.clear();
+    }
     for (CResourceTransporter* pTruck : trucks) {
         if (!IsFree(pTruck))
             continue;
@@ -286,8 +316,10 @@ void CTransportDispatcher::Dispatch(const std::vector<TransportRequest*>& reques
         }
     }
 
-    std::vector<uint16_t> taken;
-    std::vector<TransportRequest*> served;
+    std::vector<uint16_t>& taken = m_Scratch.taken;
+    std::vector<TransportRequest*>& served = m_Scratch.served;
+    taken.clear();
+    served.clear();
     const float fRange = GetRange();
     for (size_t r = 0; r < requests.size(); ++r) {
         std::vector<TransportCandidate>& list = lists[r];
@@ -367,28 +399,29 @@ void RunTransportDispatch()
     if (g_aTransportDispatchers.empty())
         SetUpTransportDispatchers();
     for (int p = 0; p < kTransportDispatchers; ++p) {
-        std::vector<TransportRequest*> all;
-        GetTransportRequests(p, all);
+        PassLists& l = g_PassLists;
+        l.all.clear();
+        l.keep.clear();
+        l.drop.clear();
+        l.now.clear();
+        l.dispatch.clear();
+        GetTransportRequests(p, l.all);
         // The requests by their place in the queue. Removing the drop list moves each kept
         // request forward by the number of dropped ones before it; the kept ones are taken
         // again at their new places, so the dispatch list names the same requests.
-        std::vector<int> keep;
-        std::vector<TransportRequest*> drop;
-        for (int i = 0; i < int(all.size()); ++i) {
-            TransportRequest* pRequest = all[size_t(i)];
+        for (int i = 0; i < int(l.all.size()); ++i) {
+            TransportRequest* pRequest = l.all[size_t(i)];
             if (GetGameObject(pRequest->oiBuilding) && IsServedKind(pRequest->nKind))
-                keep.push_back(i - int(drop.size()));
+                l.keep.push_back(i - int(l.drop.size()));
             else
-                drop.push_back(pRequest);
+                l.drop.push_back(pRequest);
         }
-        RemoveTransportRequests(p, drop);
-        std::vector<TransportRequest*> now;
-        GetTransportRequests(p, now);
-        std::vector<TransportRequest*> dispatch;
-        for (int nPlace : keep)
-            if (nPlace < int(now.size()))
-                dispatch.push_back(now[size_t(nPlace)]);
+        RemoveTransportRequests(p, l.drop);
+        GetTransportRequests(p, l.now);
+        for (int nPlace : l.keep)
+            if (nPlace < int(l.now.size()))
+                l.dispatch.push_back(l.now[size_t(nPlace)]);
         if (size_t(p) < g_aTransportDispatchers.size() && g_aTransportDispatchers[size_t(p)])
-            g_aTransportDispatchers[size_t(p)]->Dispatch(dispatch);
+            g_aTransportDispatchers[size_t(p)]->Dispatch(l.dispatch);
     }
 }

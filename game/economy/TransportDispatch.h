@@ -51,6 +51,7 @@ public:
     // The sources of the request's resource with their weights and route costs, in the order
     // the economy returns them (empty when none); then the transporter's best of them.
     std::vector<TransportSource> WeighSources(const TransportRequest& request);
+    void WeighSources(const TransportRequest& request, std::vector<TransportSource>& sources);
     bool ChooseSource(CResourceTransporter* pTransporter, const TransportRequest& request,
                       const std::vector<TransportSource>& sources, TransportCandidate* pOut);
 
@@ -60,6 +61,18 @@ public:
     int32_t m_nCrowdLimit = 3;
     // Key: source id in the high half, target id in the low half.
     std::map<uint32_t, float> m_RouteCosts;
+
+private:
+    // The lists of a pass, kept with their room for the next one; nothing of the world.
+    struct Scratch {
+        std::vector<CResourceTransporter*> trucks;
+        std::vector<std::vector<TransportCandidate>> lists;
+        std::vector<WeighedSources> weighed;
+        std::vector<uint16_t> taken;
+        std::vector<TransportRequest*> served;
+        std::vector<CGameObject*> found;
+    };
+    Scratch m_Scratch;
 };
 
 // Empty between matches; the first dispatch of a match fills it.

@@ -7,6 +7,7 @@
 #include "objects/GameObject.h"
 #include "3dmath.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -41,6 +42,14 @@ void TransportRequestQueue::Remove(const TransportRequest* pEntry)
     for (int i = 0; i < nCount && nFound < 0; ++i)
         if (&aEntries[SlotOf(*this, i)] == pEntry) nFound = i;
     if (nFound < 0) return;
+    if (nFirst == 0) {
+        // The entries already stand from slot 0 (every removal leaves them so): the ones
+        // behind the removed entry move forward by one, the rest stay where they are.
+        std::copy(aEntries + nFound + 1, aEntries + nCount, aEntries + nFound);
+        nCount -= 1;
+        nNext = nCount;
+        return;
+    }
     TransportRequest aKept[kTransportRequestSlots];
     int nKept = 0;
     for (int i = 0; i < nCount; ++i)

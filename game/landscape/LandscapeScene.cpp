@@ -93,9 +93,9 @@ void CopyPath(char* pszOut, const char* pszIn)
 
 // A model from the models library (or the models folder when the game reads loose
 // files), without asking anyone when it is not there.
-bool LoadModelQuietly(C3DModel* pModel, const char* pszName)
+bool LoadModelQuietly(C3DModel* pModel, const char* pszName, bool bFromLibrary)
 {
-    if (g_EngineConfig.ReadFromLibrary) {
+    if (bFromLibrary) {
         if (!g_ModelsLibrary.IsOpen() || !g_ModelsLibrary.Seek(pszName))
             return false;
         const void* pData = g_ModelsLibrary.ReadMember(pszName);
@@ -348,10 +348,10 @@ C3DModel* LoadTileModelVariants(const char* pszName, int nTile, int nVariants, i
 
 namespace {
 
-void LoadStadiumModel(float fScaleH, float fScaleV, C3DModel** ppSlot, const char* pszFile)
+void LoadStadiumModel(float fScaleH, float fScaleV, C3DModel** ppSlot, const char* pszFile, bool bFromLibrary)
 {
     auto* pModel = new C3DModel;
-    if (!LoadModelQuietly(pModel, pszFile)) {
+    if (!LoadModelQuietly(pModel, pszFile, bFromLibrary)) {
         delete pModel;
         *ppSlot = nullptr;
         return;
@@ -370,6 +370,9 @@ void LoadStadiumModels(float fScaleH, float fScaleV)
     g_pStadiumModel = g_pStadiumCornerModel = nullptr;
     CDeferPrepare defer;
     bool bAlternate = strcasecmp(g_szArenaTexture, kDefaultArenaTexture) != 0;
+    // The lobby's texture switches the library off for textures alone: the stands' models
+    // come from where they always do.
+    const bool bModelsFromLibrary = g_EngineConfig.ReadFromLibrary != 0;
     char szSavedTextures[MAX_PATH];
     CopyPath(szSavedTextures, g_EngineConfig.Textures);
     if (bAlternate) {
@@ -388,11 +391,13 @@ void LoadStadiumModels(float fScaleH, float fScaleV)
             std::snprintf(g_szArenaTexture, sizeof g_szArenaTexture, "%s", kDefaultArenaTexture);
             bAlternate = false;
         } else {
-            g_BugTrace.Printf(1, "Alternate Stadium Texture from: %s", szFile);
+            // The developer log takes no lines once the front end is up: this goes where the
+            // "not found" trace goes.
+            DebugStreamPrintf(g_DebugStream, "Alternate Stadium Texture from: %s\n", szFile);
         }
     }
-    LoadStadiumModel(fScaleH, fScaleV, &g_pStadiumModel, "stadium.a3d");
-    LoadStadiumModel(fScaleH, fScaleV, &g_pStadiumCornerModel, "stadiumc.a3d");
+    LoadStadiumModel(fScaleH, fScaleV, &g_pStadiumModel, "stadium.a3d", bModelsFromLibrary);
+    LoadStadiumModel(fScaleH, fScaleV, &g_pStadiumCornerModel, "stadiumc.a3d", bModelsFromLibrary);
     if (bAlternate) {
         g_EngineConfig.ReadFromLibrary = 1;
         CopyPath(g_EngineConfig.Textures, szSavedTextures);

@@ -281,13 +281,19 @@ void CClansWindow::OnCommand(int nId)
         RequestClans();
         UpdateButtons();
         break;
-    case CLANS_CREATE:
+    case CLANS_CREATE: {
+        // The server answers a new clan with the own clan and the list at once: on a near
+        // server they come while the create-clan screen still plays its way out, and this
+        // window, beneath it on the stack, takes them then. The own clan is forgotten only
+        // when no answer told it meanwhile, else the founder would stay clanless here.
+        const int nAnswersBefore = m_nOwnClanAnswers;
         if (RunCreateClanWindow()) {
-            m_nOwnClan = kNoClan;
+            if (m_nOwnClanAnswers == nAnswersBefore) m_nOwnClan = kNoClan;
             ClearClanSelection();
             FillClanList();
         }
         break;
+    }
     case CLANS_BOOT:
     case CLANS_MAKE_ADMIN: {
         int32_t nMember = 0;
@@ -362,6 +368,7 @@ void CClansWindow::OnNetMessage(const uint8_t* p, size_t cb)
     case LOBBY_OWN_CLAN:
         if (cb < 8) return;
         m_nOwnClan = int32_t(Word(p, 4));
+        ++m_nOwnClanAnswers;
         ClearClanSelection();
         FillClanList();
         UpdateButtons();

@@ -109,6 +109,8 @@ private:
 
     LobbyClanMap m_Clans;
     int32_t m_nOwnClan = kNoClan;
+    // The own-clan answers (3043) taken so far.
+    int m_nOwnClanAnswers = 0;
     CDDListBox* m_pClanList = nullptr;
     CDDListBox* m_pMemberList = nullptr;
 };

@@ -417,22 +417,39 @@ bool IsFullUpdate(const CGameObject* pObject)
 
 CGameObject* RebuildObjectChain()
 {
-    // Every object of every square and of the tunnels, in ascending index order.
+    // Every object of every square and of the tunnels, in ascending index order. The table
+    // is empty between rebuilds (the walk empties what it reads), and only the entries up to
+    // the highest index found are walked.
     static CGameObject* apByIndex[kMaxObjects];
-    std::fill(apByIndex, apByIndex + kMaxObjects, nullptr);
+    int nEnd = 0;
     auto collect = [&](CGameObject* pHead) {
         int nSteps = 0;
         for (CGameObject* p = pHead; p; p = p->m_pNextInSquare) {
             if (++nSteps > kLoopSentryLimit) LoopSentry();
-            if (p->m_oi < kMaxObjects) apByIndex[p->m_oi] = p;
+            if (p->m_oi < kMaxObjects) {
+                apByIndex[p->m_oi] = p;
+                nEnd = std::max(nEnd, int(p->m_oi) + 1);
+            }
         }
     };
+    // A walk the loop sentry stops leaves the table empty too.
+    struct EmptyOnThrow {
+        const int& nEnd;
+        bool bWalked = false;
+        ~EmptyOnThrow()
+        {
+            if (!bWalked) std::fill(apByIndex, apByIndex + nEnd, nullptr);
+        }
+    } emptyOnThrow{nEnd};
     for (MapSquare& square : g_MapSquares.squares) collect(square.pFirstObject);
     collect(FirstTunnelObject());
+    emptyOnThrow.bWalked = true;
     CGameObject* pFirst = nullptr;
     CGameObject* pLast = nullptr;
-    for (CGameObject* p : apByIndex) {
+    for (int i = 0; i < nEnd; ++i) {
+        CGameObject* p = apByIndex[i];
         if (!p) continue;
+        apByIndex[i] = nullptr;
         if (pLast) pLast->m_pNextObject = p;
         else pFirst = p;
         pLast = p;

@@ -373,6 +373,29 @@ void ApplyPlayerSetup(const uint8_t* p)
         RequestMissingArt(g_NetPlayers.m_Rows[size_t(nAgain)]);
 }
 
+// The players as the host's table lists them to a newcomer: each row's flags come first, all
+// of them at once, and the host's own DPID closes the list. Heard only while this machine,
+// a guest, waits for it after joining.
+bool s_bAwaitingListing = false;
+std::vector<int32_t> s_HostListing;
+
+// A guest takes the order in which the host listed its table: the players it heard of while
+// it joined (another guest joining at the same time) it may have put elsewhere. Players the
+// listing lacks (heard of since) keep their order after the listed ones.
+void TakeHostListing()
+{
+    std::vector<int32_t> order;
+    for (int32_t dpid : s_HostListing)
+        if (g_NetPlayers.FindPlayer(dpid) >= 0 && std::find(order.begin(), order.end(), dpid) == order.end())
+            order.push_back(dpid);
+    s_HostListing.clear();
+    if (order.empty()) return;
+    g_NetPlayers.SortRows();
+    for (const CNetPlayerInfo& row : g_NetPlayers.m_Rows)
+        if (std::find(order.begin(), order.end(), row.m_dpid) == order.end()) order.push_back(row.m_dpid);
+    g_NetPlayers.TakeNumbering(order.data(), int(order.size()));
+}
+
 void ApplyOne(const uint8_t* p, size_t cb, DPID dpidFrom)
 {
     const int32_t nType = ReadI32(p);
@@ -425,6 +448,10 @@ void ApplyOne(const uint8_t* p, size_t cb, DPID dpidFrom)
             const uint32_t dwMask = ReadU32(p + 16);
             dwFlags = (dwFlags & ~dwMask) | (dwMask & ReadU32(p + 20));
         }
+        if (s_bAwaitingListing && nRow >= 0 && ReadU32(p + 16) == 0xFFFFFFFFu && !IsLocalHost() &&
+            int32_t(dpidFrom) == TrustedHost() &&
+            std::find(s_HostListing.begin(), s_HostListing.end(), ReadI32(p + 12)) == s_HostListing.end())
+            s_HostListing.push_back(ReadI32(p + 12));
         break;
     }
     case CMD_ROOM_JOIN_TEAM: {
@@ -437,6 +464,9 @@ void ApplyOne(const uint8_t* p, size_t cb, DPID dpidFrom)
     case CMD_ROOM_HOST: {
         const int32_t dpidHost = ReadI32(p + 12);
         if (dpidHost != table.m_dpidLocal) table.m_dpidHost = dpidHost;
+        if (s_bAwaitingListing && dpidHost != table.m_dpidLocal && int32_t(dpidFrom) == dpidHost) TakeHostListing();
+        s_bAwaitingListing = false;
+        s_HostListing.clear();
         g_BugTrace.Printf(kTraceCategory, "The Host is %08X (is me=%d)", unsigned(dpidHost),
                           dpidHost == table.m_dpidLocal ? 1 : 0);
         break;
@@ -529,6 +559,8 @@ void RebuildPlayerTable(int32_t dpidLocal, const char* pszLocalName, const std::
                         bool bHost)
 {
     g_NetPlayers.m_Rows.clear();
+    s_HostListing.clear();
+    s_bAwaitingListing = !bHost;
     g_NetPlayers.m_dpidLocal = dpidLocal;
     g_NetPlayers.m_dpidHost = bHost ? dpidLocal : 0;
     for (size_t i = 0; i < others.size(); ++i)

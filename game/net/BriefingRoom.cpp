@@ -207,6 +207,10 @@ bool AcceptStartMessage(const CGameMessage* pMessage)
     // A message that cannot be read is the start handler's to drop.
     if (!start.Read(reinterpret_cast<const uint8_t*>(pMessage), size_t(pMessage->nSize))) return true;
     if (start.dpidHost == g_NetPlayers.m_dpidLocal) return true;
+    // The host's numbering decides: holding the same players, this room takes it.
+    const int nHumans = std::clamp(int(start.setup.m_nHumans), 0, int(kMaxNetPlayers));
+    if (nHumans == start.setup.m_nHumans && g_NetPlayers.TakeNumbering(start.adpidPlayers, nHumans))
+        g_BugTrace.Printf(kTraceCategory, "The room takes the host's numbering of its %d players", nHumans);
     const std::string why = DescribeStartDifference(g_NetPlayers, start);
     if (why.empty()) return true;
     g_BugTrace.Printf(kTraceCategory, "Start refused: %s", why.c_str());

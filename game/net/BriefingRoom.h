@@ -106,7 +106,8 @@ bool IsStartAllowed(const CNetPlayerTable& table);
 std::string DescribeStartDifference(const CNetPlayerTable& table, const StartGameMessage& start);
 // A guest's check of the host's start message against its own table, once his room ended with
 // the host's start (the host itself, and a machine that came through no room, such as the match
-// runner's seats, have nothing to check). False when the players differ: the start is refused, with a trace and a message box;
+// runner's seats, have nothing to check). The host's numbering decides: holding the same players,
+// the table takes the start's order. False when the players differ: the start is refused, with a trace and a message box;
 // the guest does not acknowledge it, leaves the game's session (the host hears that the player
 // is gone and gets no acknowledgement, so no match starts with him) and goes where leaving the
 // room leads (the session browser, or the lobby).

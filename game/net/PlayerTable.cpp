@@ -127,6 +127,23 @@ void CNetPlayerTable::SortRows()
                      [](const CNetPlayerInfo& a, const CNetPlayerInfo& b) { return a.m_nSortKey < b.m_nSortKey; });
 }
 
+bool CNetPlayerTable::TakeNumbering(const int32_t* adpidPlayers, int nPlayers)
+{
+    if (!adpidPlayers || nPlayers < 0 || size_t(nPlayers) != m_Rows.size()) return false;
+    std::vector<CNetPlayerInfo> rows;
+    rows.reserve(m_Rows.size());
+    std::vector<bool> taken(m_Rows.size(), false);
+    for (int i = 0; i < nPlayers; ++i) {
+        const int nRow = FindPlayer(adpidPlayers[i]);
+        if (nRow < 0 || taken[size_t(nRow)]) return false;
+        taken[size_t(nRow)] = true;
+        rows.push_back(m_Rows[size_t(nRow)]);
+        rows.back().m_nSortKey = i;
+    }
+    m_Rows = std::move(rows);
+    return true;
+}
+
 uint32_t CNetPlayerTable::ArtClashWith(int32_t dpid, size_t nOther) const
 {
     const int nOwn = FindPlayer(dpid);

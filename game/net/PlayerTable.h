@@ -85,6 +85,11 @@ public:
     // A copy of the local player's row, or an empty one when he has none.
     CNetPlayerInfo GetLocalPlayerInfo() const;
     void SortRows();
+    // The host's numbering of the players: when the table holds exactly these players (each
+    // once), its rows take their order and the sort keys their numbers (0 first) and true is
+    // returned; otherwise the table stays as it is. A guest numbers the players it hears of by
+    // when it heard of them, which two guests joining at once do differently.
+    bool TakeNumbering(const int32_t* adpidPlayers, int nPlayers);
     // No other player outside his team shows his insignia or camouflage (names compared
     // without regard to case), nor a team-mate his camouflage while the team does not share
     // its army. A player without a choice, or whose team leader has none, clashes with

@@ -5,6 +5,7 @@
 #include "match/MatchGlobals.h"
 #include "match/Slices.h"
 #include "net/NetSeams.h"
+#include "win/platform.h"
 
 namespace {
 CLoopDriver g_GameTurns;
@@ -21,6 +22,26 @@ void CLoopDriver::OnIdle(CDDWindow* pWindow)
 void CLoopDriver::PumpNetworkMessages() { ::PumpNetworkMessages(); }
 
 DWORD CLoopDriver::GameTime() { return DWORD(g_dwGameTime); }
+
+namespace {
+// Headless on the real clock: the frames are paced, but nothing shows them.
+bool FramesUnseen() { return PlatformPacesFrames() && !PlatformShowsPictures(); }
+} // namespace
+
+bool CLoopDriver::DrawsFrame()
+{
+    if (!FramesUnseen()) return true;
+    const DWORD dwNow = timeGetTime();
+    if (m_bUnseenFrameDrawn && dwNow - m_dwUnseenFrame < kUnseenFrameMs) return false;
+    m_bUnseenFrameDrawn = true;
+    m_dwUnseenFrame = dwNow;
+    return true;
+}
+
+void CLoopDriver::EndPass()
+{
+    PlatformRestBetweenUnseenFrames();
+}
 
 void SetLoopDriver(CLoopDriver* pDriver) { g_pDriver = pDriver ? pDriver : &g_GameTurns; }
 

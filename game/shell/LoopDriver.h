@@ -18,10 +18,23 @@ public:
     virtual void PumpNetworkMessages();
     // The clock that the frame, the music and the landscape's animations go by: the game time.
     virtual DWORD GameTime();
-    // Whether this pass's frame draws and shows its picture. The game draws every frame; a
-    // driver that looks only at some of them (the runner's screenshots) leaves the others
-    // undrawn, as a replay played fast in a window does.
-    virtual bool DrawsFrame() { return true; }
+    // Whether this pass's frame draws and shows its picture. The game draws every frame that
+    // is shown; headless on the real clock, where nobody looks at them, one now and then
+    // (kUnseenFrameMs apart), which keeps the picture a screenshot takes current. A driver
+    // that looks only at some of them (the runner's screenshots) leaves the others undrawn,
+    // as a replay played fast in a window does.
+    virtual bool DrawsFrame();
+    // The end of a loop pass that no screen's idle turn paces: the match's, or one without a
+    // window. Headless on the real clock the game rests until the next blank a display would
+    // have, as a window's shown frames wait for it, instead of spinning through passes that
+    // have nothing to do; a driver that paces its own passes (the runner) overrides it.
+    virtual void EndPass();
+
+    static constexpr DWORD kUnseenFrameMs = 100;
+
+private:
+    DWORD m_dwUnseenFrame = 0;
+    bool m_bUnseenFrameDrawn = false;
 };
 
 // The driver of the main loop from now on; null gives the game's own turns back.

@@ -186,6 +186,8 @@ void RunMessageLoop(BOOL* pbQuit, CDDWindow** ppWindow)
             // Outside a match no frame runs: the menus' sounds are placed and freed here.
             UpdateSound();
         }
+        // A screen's idle turn rests between its own frames.
+        if (g_bMatchRunning || !pWindow) LoopDriver().EndPass();
     }
 }
 

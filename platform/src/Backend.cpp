@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace kv;
@@ -288,6 +289,17 @@ void BackendPresent(const uint32_t* pixels, int width, int height, int pitchInPi
     Backend().PictureChanged();
 }
 
+void CBlankClock::WaitForNext(int hz)
+{
+    if (hz <= 0 || hz > 1000) hz = kDefaultRefreshHz;
+    using Clock = std::chrono::steady_clock;
+    const Clock::duration period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / hz;
+    const Clock::time_point now = Clock::now();
+    if (m_next == Clock::time_point{}) m_next = now + period;
+    else if (m_next <= now) m_next += ((now - m_next) / period + 1) * period;
+    std::this_thread::sleep_until(m_next);
+}
+
 void BackendWaitForVerticalBlank() { Backend().WaitForVerticalBlank(); }
 bool BackendPacesFrames() { return Backend().PacesFrames(); }
 namespace {
@@ -300,6 +312,16 @@ bool PlatformPacesFrames()
     const int forced = g_framePacingForTest.load();
     return forced < 0 ? BackendPacesFrames() : forced != 0;
 }
+
+void PlatformRestBetweenUnseenFrames()
+{
+    if (ClockIsVirtual() || !PlatformPacesFrames() || Backend().ShowsPictures()) return;
+    // The main loop's rest.
+    static CBlankClock s_blanks;
+    s_blanks.WaitForNext(CBlankClock::kDefaultRefreshHz);
+}
+
+bool PlatformShowsPictures() { return Backend().ShowsPictures(); }
 
 void PlatformSetFramePacingForTest(int paced) { g_framePacingForTest = paced < 0 ? -1 : (paced ? 1 : 0); }
 

@@ -6,6 +6,7 @@
 #include "win/ddraw.h"
 #include "win/windows.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +51,18 @@ public:
     virtual void SetCursorShape(int /*resource*/) {}
     virtual void WarpMouse(int /*x*/, int /*y*/) {}
     virtual void AudioSourceChanged() {}
+};
+
+// The blanks of a display of hz frames a second, one period apart from the first wait on;
+// a display that names no rate, or an unlikely one, has the usual 60.
+class CBlankClock {
+public:
+    static constexpr int kDefaultRefreshHz = 60;
+    // Sleeps until the first blank after now.
+    void WaitForNext(int hz);
+
+private:
+    std::chrono::steady_clock::time_point m_next{};
 };
 
 BackendImpl* CreateHeadlessBackend(const std::string& soundOut);

@@ -19,12 +19,14 @@ using namespace kv;
 
 namespace {
 
-std::mutex g_pathLock;
-std::string g_gameFolder;
-std::string g_userFolder;
-std::string g_currentFolder;
-std::string g_tempFolder;
-std::string g_programName;
+// The folders outlive every static object of the program: a destructor that runs at exit (a
+// trace that writes what it still holds) may still map a path.
+std::mutex& g_pathLock = *new std::mutex;
+std::string& g_gameFolder = *new std::string;
+std::string& g_userFolder = *new std::string;
+std::string& g_currentFolder = *new std::string;
+std::string& g_tempFolder = *new std::string;
+std::string& g_programName = *new std::string;
 
 std::string Normalised(const std::string& path)
 {

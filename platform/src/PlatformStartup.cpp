@@ -62,6 +62,23 @@ bool ApplyRenderThreads(const std::string& value, PlatformOptions* pOptions, std
     return true;
 }
 
+bool ApplyCalendar(const std::string& value, PlatformOptions* pOptions, std::string* pError)
+{
+    int64_t n = 0;
+    bool ok = !value.empty() && value.size() <= 11;
+    for (char c : value) ok = ok && c >= '0' && c <= '9';
+    if (ok) {
+        for (char c : value) n = n * 10 + int64_t(c - '0');
+        ok = n > 0 && n <= int64_t(0xFFFFFFFFu);
+    }
+    if (!ok) {
+        *pError = "--calendar takes a time in seconds since 1970, from 1 to 4294967295, not \"" + value + "\"";
+        return false;
+    }
+    pOptions->calendarSeconds = n;
+    return true;
+}
+
 bool ApplyVirtualClock(const std::string& value, bool hasValue, PlatformOptions* pOptions, std::string* pError)
 {
     pOptions->virtualClock = true;
@@ -140,9 +157,14 @@ std::optional<std::string> ParsePlatformSwitches(int argc, const char* const* ar
             if (!ApplyVirtualClock(value, hasValue, &options, pError)) return std::nullopt;
         } else if (MatchSwitch(word, "--render-threads", &value, &hasValue)) {
             if (!ApplyRenderThreads(value, &options, pError)) return std::nullopt;
+        } else if (MatchSwitch(word, "--calendar", &value, &hasValue)) {
+            if (!hasValue || !ApplyCalendar(value, &options, pError)) {
+                if (!hasValue) *pError = "--calendar needs a time: --calendar=SECONDS";
+                return std::nullopt;
+            }
         } else {
             *pError = std::string("unknown switch \"") + word +
-                      "\" (the platform's switches are --headless, --backend=, --input-script=, --virtual-clock[=MS], --sound-out=, --render-threads=)";
+                      "\" (the platform's switches are --headless, --backend=, --input-script=, --virtual-clock[=MS], --sound-out=, --render-threads=, --calendar=)";
             return std::nullopt;
         }
     }
@@ -191,6 +213,7 @@ std::optional<std::string> PlatformStartup(int argc, const char* const* argv, st
     // A scripted run starts at time zero, not at however long the start-up took, so that
     // its script, its pictures and its sound fall on the same passes every time.
     if (options.virtualClock) PlatformSetVirtualTime(0);
+    if (options.calendarSeconds) PlatformSetCalendarTime(options.calendarSeconds);
     PlatformUseBackend(options.backend);
     if (options.backend == PlatformBackend::Sdl && std::strcmp(kv::Backend().Name(), "sdl") != 0) {
         const char* x11 = std::getenv("DISPLAY");

@@ -54,6 +54,14 @@ const Shape kShapes[] = {
     {"four and five wide", {{0.0f, 0.0f}, {5.0f, 0.0f}, {4.0f, 9.0f}}},
     {"four wide columns", {{0.5f, 0.0f}, {4.5f, 0.0f}, {4.5f, 6.0f}}},
     {"widening from one", {{3.0f, 0.0f}, {0.0f, 11.0f}, {9.0f, 11.0f}}},
+    // Tall and one or two columns of centres wide (vapour trail fins seen edge on): rows of
+    // one pixel, rows of two, rows with none between them, and the middle vertex's row.
+    {"needle, one column", {{0.45f, 0.0f}, {0.62f, 20.0f}, {0.5f, 21.3f}}},
+    {"needle, two columns", {{0.2f, 0.0f}, {1.9f, 30.0f}, {1.6f, 30.5f}}},
+    {"two columns, rows of two", {{0.4f, 0.0f}, {1.7f, 0.2f}, {1.6f, 12.0f}}},
+    {"two columns, middle vertex", {{0.5f, 0.0f}, {1.8f, 6.3f}, {0.7f, 14.0f}}},
+    {"two columns on the grid", {{0.5f, 0.5f}, {2.5f, 0.5f}, {0.5f, 9.5f}}},
+    {"three columns, tall", {{0.3f, 0.0f}, {2.8f, 25.0f}, {2.6f, 26.0f}}},
 };
 
 struct StateCase {
@@ -62,6 +70,7 @@ struct StateCase {
     uint8_t texBlend, src, dest;
     float zSpread; // depth difference across the triangle
     bool flat = false;
+    bool tex4444 = false; // a 4-4-4-4 texture (point sampled) rather than 5-6-5
 };
 
 const StateCase kStates[] = {
@@ -74,6 +83,15 @@ const StateCase kStates[] = {
     {"untextured flat, no fog or depth", false, false, false, false, false, false, TexModulate, 0, 0, 0.0f, true},
     {"untextured, depth not written", false, false, false, true, true, false, TexModulate, 0, 0, 0.3f},
     {"steep depth", true, false, false, false, true, true, TexModulate, 0, 0, 0.4f}, // steep on the small shapes
+    {"vapour trail", true, false, false, false, true, false, TexModulateAlpha, BlendInvSrcAlpha, BlendInvSrcAlpha,
+     0.1f, false, true},
+    {"smoke, fogged", true, false, false, true, true, false, TexModulateAlpha, BlendSrcAlpha, BlendInvSrcAlpha, 0.1f,
+     false, true},
+    {"modulated by texture alpha, additive", true, false, false, false, true, false, TexModulate, BlendOne, BlendOne,
+     0.1f, false, true},
+    {"decal alpha over the colour", true, false, false, true, true, true, TexDecalAlpha, 0, 0, 0.1f, false, true},
+    {"texels copied", true, false, true, false, true, true, TexDecal, 0, 0, 0.2f},
+    {"texture added", true, false, false, false, false, false, TexAdd, BlendSrcAlpha, BlendInvSrcAlpha, 0.0f},
 };
 
 struct Result {
@@ -89,7 +107,8 @@ Result Draw(const StateCase& sc, const Shape& shape, int pass)
     for (int i = 0; i < 16 * 16; ++i) texels[i] = uint16_t(i * 2654435761u >> 16);
     texels[5] = texels[77] = 0; // keyed out
     TextureView tex;
-    tex.pixels = PixelBuffer{reinterpret_cast<uint8_t*>(texels), 32, 16, 16, PixelFormat::R5G6B5};
+    tex.pixels = PixelBuffer{reinterpret_cast<uint8_t*>(texels), 32, 16, 16,
+                             sc.tex4444 ? PixelFormat::A4R4G4B4 : PixelFormat::R5G6B5};
     tex.bColorKey = true;
 
     Result res;

@@ -124,6 +124,34 @@ TEST_F(DispatchTest, TheEarlierRequestGetsTheTransporterTheLaterOneWaits)
     EXPECT_TRUE(Queue().empty());
 }
 
+// Each pass weighs its own requests afresh: the next pass's first request, for another
+// target, neither takes the last pass's sources and route costs nor its candidates.
+TEST_F(DispatchTest, APassWeighsItsRequestsAfreshNotAsTheLastPassDid)
+{
+    CExtractor* pNear = world.Mine(world.m_anCoalMine[0], 9000, 500.0f, 500.0f);
+    CExtractor* pFar = world.Mine(world.m_anCoalMine[0], 9000, 520.0f, 500.0f);
+    CProcessingPlant* pA = world.Plant(world.m_anSteelWorks[0], 600.0f, 600.0f);
+    CProcessingPlant* pB = world.Plant(world.m_anPowerStation[0], 700.0f, 700.0f);
+    CResourceTransporter* pFirst = world.Lorry(510.0f, 400.0f);
+    Cost(pNear, pA, 50.0f);
+    Cost(pFar, pA, 800.0f);
+    Cost(pNear, pB, 800.0f);
+    Cost(pFar, pB, 50.0f);
+    Request(pA, RESOURCE_COAL);
+    RunTransportDispatch();
+    ASSERT_EQ(pFirst->m_oiDestination, pA->m_oi);
+    EXPECT_EQ(pFirst->m_oiSource, pNear->m_oi);
+
+    CResourceTransporter* pSecond = world.Lorry(510.0f, 400.0f);
+    Request(pB, RESOURCE_COAL);
+    RunTransportDispatch();
+    EXPECT_EQ(pSecond->m_oiDestination, pB->m_oi);
+    EXPECT_EQ(pSecond->m_oiSource, pFar->m_oi);
+    EXPECT_EQ(pFirst->m_oiDestination, pA->m_oi);
+    EXPECT_EQ(pFirst->m_oiSource, pNear->m_oi);
+    EXPECT_TRUE(Queue().empty());
+}
+
 TEST_F(DispatchTest, ATargetWithMoreThanThreeWaitingGetsNoTransporter)
 {
     CExtractor* pCoal = world.Mine(world.m_anCoalMine[0], 9000, 500.0f, 500.0f);

@@ -218,6 +218,45 @@ TEST_F(TransportRequestTest, RemovalCompactsTheQueue)
     EXPECT_EQ(pQueue->nNext, 0);
 }
 
+// A removal from a queue that starts at slot 0 or wraps past the last slot (as a saved
+// game may leave it) keeps the others in queue order from slot 0; the slots past the count
+// keep what they held.
+TEST_F(TransportRequestTest, RemovalKeepsQueueOrderWhereverTheQueueStarts)
+{
+    struct Case {
+        int nFirst;
+        int nRemoved;   // place in queue order
+    };
+    const Case cases[] = {{0, 0}, {0, 2}, {0, 4}, {126, 0}, {126, 1}, {126, 3}, {126, 4}, {3, 2}};
+    constexpr int kCount = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "first " << c.nFirst << ", removed " << c.nRemoved);
+        TransportRequestQueue& q = *GetTransportRequestQueue(0);
+        for (int i = 0; i < kTransportRequestSlots; ++i) {
+            q.aEntries[i] = TransportRequest{};
+            q.aEntries[i].nPriority = 1000 + i;   // marks the slot
+        }
+        for (int i = 0; i < kCount; ++i)
+            q.aEntries[(c.nFirst + i) % kTransportRequestSlots].oiBuilding = uint16_t(10 + i);
+        q.nFirst = c.nFirst;
+        q.nCount = kCount;
+        q.nNext = (c.nFirst + kCount) % kTransportRequestSlots;
+        TransportRequestQueue before = q;
+        RemoveTransportRequest(0, &q.aEntries[(c.nFirst + c.nRemoved) % kTransportRequestSlots]);
+
+        std::vector<uint16_t> want;
+        for (int i = 0; i < kCount; ++i)
+            if (i != c.nRemoved) want.push_back(uint16_t(10 + i));
+        std::vector<uint16_t> got;
+        for (TransportRequest* p : Requests()) got.push_back(p->oiBuilding);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(q.nFirst, 0);
+        EXPECT_EQ(q.nNext, kCount - 1);
+        for (int i = kCount - 1; i < kTransportRequestSlots; ++i)
+            EXPECT_EQ(q.aEntries[i].nPriority, before.aEntries[i].nPriority) << "slot " << i;
+    }
+}
+
 TEST_F(TransportRequestTest, ResetEmptiesEveryQueue)
 {
     RequestTransport(RESOURCE_STEEL, world.Birth(0, nSpec));

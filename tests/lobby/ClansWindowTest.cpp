@@ -7,6 +7,7 @@
 #include "gui/DDControls.h"
 #include "gui/DDListBox.h"
 #include "lobby/ClansWindow.h"
+#include "lobby/LobbyLogon.h"
 #include "lobby/LobbyMessages.h"
 #include "lobby/LobbyModel.h"
 #include "lobby/LobbyProtocol.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -280,6 +282,70 @@ TEST_F(ClansWindowTest, TheCreateClanScreenShowsOkFromThreeCharactersAndSendsThe
     screen.GetDlgItem(CLANS_NAME_EDIT)->SetText("abc");
     screen.WndProc(WM_COMMAND, 2, 0);
     EXPECT_EQ(Sent(), std::vector<std::string>{});
+}
+
+// Keeps what the window sends and answers a new clan as the server does: the own clan, then the
+// list, through the lobby's handler to every screen on the stack as the connection's poll
+// offers them. At once (a near server: the create-clan screen is still up) or when the test
+// hands them on.
+class CNewClanAnswers : public SendRecorder {
+public:
+    explicit CNewClanAnswers(bool bAtOnce) : m_bAtOnce(bAtOnce) {}
+    bool Send(DPID from, DPID to, DWORD dwFlags, const void* pData, DWORD cbData) override
+    {
+        SendRecorder::Send(from, to, dwFlags, pData, cbData);
+        if (cbData >= 4 && ReadLobbyWord(static_cast<const uint8_t*>(pData)) == LOBBY_CREATE_CLAN) {
+            m_Pending = {Words({LOBBY_OWN_CLAN, 5}), ClanList({{5, "Wolves"}})};
+            if (m_bAtOnce) HandOn();
+        }
+        return true;
+    }
+    void HandOn()
+    {
+        std::vector<Bytes> pending;
+        pending.swap(m_Pending);
+        for (Bytes& m : pending)
+            if (HandleLobbyMessage(&g_LobbyDPlay, m.data(), m.size(), kLobbyServerDpid, 7))
+                OfferLobbyMessageToScreens(m.data(), m.size(), kLobbyServerDpid, 7, false);
+    }
+    bool m_bAtOnce;
+    std::vector<Bytes> m_Pending;
+};
+
+TEST_F(ClansWindowTest, TheFounderIsInHerNewClanWhenTheServerAnswersBeforeOrAfterHerScreenHasGone)
+{
+    for (const bool bAtOnce : {true, false}) {
+        SCOPED_TRACE(bAtOnce ? "answered while the create-clan screen is up" : "answered after it has gone");
+        CNewClanAnswers server(bAtOnce);
+        SetLobbySendStandIn(&server);
+        bool bCreated = false;
+        CHookedScreen<CClansWindow> window([&](CHookedScreen<CClansWindow>& w, int nFrame) {
+            if (nFrame == 1) {
+                // "Create Clan", the name field, "Wolves", OK.
+                Script("100 click 570 182\n1500 click 420 132\n1700 click 420 132\n2000 key w\n2150 key o\n"
+                       "2300 key l\n2450 key v\n2600 key e\n2750 key s\n3500 click 593 467\n");
+                return 0;
+            }
+            // Back in the clans window after OK: the answers not handed on yet come now.
+            const bool bSent = std::any_of(server.m_Sent.begin(), server.m_Sent.end(),
+                                           [](const SentMessage& m) { return m.Word(0) == LOBBY_CREATE_CLAN; });
+            if (!bCreated && bSent && g_MenuScreenStack.size() == 1) {
+                bCreated = true;
+                server.HandOn();
+            }
+            if (bCreated && w.GetOwnClan() == 5) return 2;
+            return nFrame > 5000 ? 3 : 0;
+        });
+        EXPECT_EQ(window.DoModal(), 2);
+        EXPECT_EQ(window.GetOwnClan(), 5);
+        // Her clan is chosen: she may leave it, and founds no other.
+        EXPECT_EQ(Shown(window), (std::set<int>{CLANS_LEAVE}));
+        EXPECT_EQ(ListTexts(window, CLANS_CLAN_LIST), std::vector<std::string>{"Wolves"});
+        std::vector<uint32_t> types;
+        for (const SentMessage& m : server.m_Sent) types.push_back(m.Word(0));
+        EXPECT_EQ(types, (std::vector<uint32_t>{LOBBY_CLAN_LIST_REQUEST, LOBBY_CREATE_CLAN, LOBBY_CLAN_REQUEST}));
+        SetLobbySendStandIn(&m_Sent);
+    }
 }
 
 TEST_F(ClansWindowTest, ThePictureOfAnAdministratorWithAnotherMemberChosen)

@@ -4,6 +4,7 @@
 // arena texture, and the three frames of the starter advert as pictures.
 #include "GuiTestSupport.h"
 #include "LobbyTestSupport.h"
+#include "ProgramRunner.h"
 #include "QdlbWriter.h"
 
 #include "LobbyAccounts.h"
@@ -37,6 +38,7 @@
 namespace {
 
 using lobbytest::Bytes;
+using lobbytest::DebugTextAfterTheFrontEnd;
 using lobbytest::Text;
 using lobbytest::Words;
 using lobbytest::operator+;
@@ -515,8 +517,9 @@ TEST_F(LobbyBannerTest, AReceivedArenaTextureBecomesTheArenaTextureNameAndALongN
 TEST_F(LobbyBannerTest, TheNextLevelSetUpTakesAReceivedArenaTextureFromTheLobbyFolderOrFallsBack)
 {
     ASSERT_TRUE(FromServer(FileData(1, "floor.bmp", std::vector<uint8_t>(600, 7)), nullptr));
-    LoadStadiumModels(1.0f, 1.0f);
-    EXPECT_TRUE(Traced("Alternate Stadium Texture from: " + GetLobbyFilePath("floor.bmp")));
+    const std::string traced = DebugTextAfterTheFrontEnd([] { LoadStadiumModels(1.0f, 1.0f); });
+    EXPECT_NE(traced.find("Alternate Stadium Texture from: " + GetLobbyFilePath("floor.bmp")), std::string::npos)
+        << traced;
     EXPECT_STREQ(GetArenaTexture(), "floor.bmp");
     FreeLandscapeScene();
 
@@ -524,9 +527,37 @@ TEST_F(LobbyBannerTest, TheNextLevelSetUpTakesAReceivedArenaTextureFromTheLobbyF
     ASSERT_TRUE(FromServer(Announce(1, "-\n0\ngone.bmp"), nullptr));
     ASSERT_EQ(m_Sent.m_Sent.size(), 1u) << "asked for";
     SetLobbyArenaTexture("gone.bmp");
-    LoadStadiumModels(1.0f, 1.0f);
+    const std::string missing = DebugTextAfterTheFrontEnd([] { LoadStadiumModels(1.0f, 1.0f); });
+    EXPECT_NE(missing.find("Alternate Stadium Texture not found at: " + GetLobbyFilePath("gone.bmp")), std::string::npos)
+        << missing;
     EXPECT_STREQ(GetArenaTexture(), "stadium.bmp");
     FreeLandscapeScene();
+}
+
+// The level set-up reads the stands' models from the models library (the starter's) whichever
+// texture they wear: a received one switches the library off for the texture alone.
+TEST_F(LobbyBannerTest, TheStandsModelsComeFromTheModelsLibraryWhateverTheirTexture)
+{
+    ASSERT_EQ(g_ModelsLibrary.Open((GameFolder() / "models.QBL").string().c_str()), 1);
+    const uint8_t nSavedFromLibrary = g_EngineConfig.ReadFromLibrary;
+    g_EngineConfig.ReadFromLibrary = 1;
+    ASSERT_TRUE(FromServer(FileData(1, "floor.bmp", std::vector<uint8_t>(600, 7)), nullptr));
+    const struct {
+        const char* pszTexture;
+        const char* pszWorn;
+    } kCases[] = {{"floor.bmp", "floor.bmp"}, {"gone.bmp", "stadium.bmp"}, {"stadium.bmp", "stadium.bmp"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pszTexture);
+        SetArenaTexture(c.pszTexture);
+        const std::string traced = DebugTextAfterTheFrontEnd([] { LoadStadiumModels(1.0f, 1.0f); });
+        EXPECT_NE(g_pStadiumModel, nullptr) << traced;
+        EXPECT_NE(g_pStadiumCornerModel, nullptr) << traced;
+        EXPECT_STREQ(GetArenaTexture(), c.pszWorn);
+        EXPECT_EQ(g_EngineConfig.ReadFromLibrary, 1);
+        FreeLandscapeScene();
+    }
+    g_EngineConfig.ReadFromLibrary = nSavedFromLibrary;
+    g_ModelsLibrary.Close();
 }
 
 TEST_F(LobbyBannerTest, TheLobbyFolderIsBesideTheDataFolder)

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <ctime>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -40,33 +41,22 @@ constexpr const char* kSecondNode = "click 100 93";
 constexpr const char* kCreateNew = "click 540 193";
 constexpr const char* kJoinGame = "click 540 216";
 constexpr const char* kStartGame = "click 540 239";
-// The set-up screen's buttons, the play style menu's Full Strategy, the landscape selection's
-// players bar a step up from its two.
-constexpr const char* kPlayStyle = "click 92 138";
-constexpr const char* kGameOptions = "click 92 184";
+// The set-up screen's tournament button and the landscape selection's players bar a step up
+// from its two (the others are LobbyServerProcess.h's).
 constexpr const char* kTournament = "click 92 329";
-constexpr const char* kArena = "click 92 386";
-constexpr const char* kFullStrategy = "click 320 206";
 constexpr const char* kOnePlayerMore = "click 90 319";
 
 constexpr const char* kScenario = "room 10 0 Lounge\ntournaments 20 0 Cups\n";
 // The first item the server makes.
 constexpr const char* kNewItemTrace = "Lobby item 1000 ";
 
-// A lobby user and his player set-up's last choice of camouflage and insignia (each his own:
-// the room's set-up takes no insignia another player has).
-struct User {
-    const char* pszName;
-    const char* pszPassword;
-    const char* pszCamo;
-    const char* pszInsignia;
-};
-constexpr User kUsers[] = {{"alice", "wonderland", "01chas11.bmp", "star.bmp"},
-                           {"bob", "bobsecret", "03chas11.bmp", "ring.bmp"},
-                           {"carol", "carolsecret", "05chas11.bmp", "cross.bmp"}};
+constexpr LobbyProgramUser kUsers[] = {
+    {"alice", "wonderland", "01chas11.bmp", "star.bmp"},
+    {"bob", "bobsecret", "03chas11.bmp", "ring.bmp"},
+    {"carol", "carolsecret", "05chas11.bmp", "cross.bmp"}};
 
 // The saved lobby account, and the player set-up's choice of camouflage and insignia.
-void WriteAccount(const CNetGameFolder& folder, uint16_t nLobbyPort, const User& user)
+void WriteAccount(const CNetGameFolder& folder, uint16_t nLobbyPort, const LobbyProgramUser& user)
 {
     WriteSavedLobbyAccount(folder.Root(), nLobbyPort, user.pszName, user.pszPassword);
     WritePlayerArt(folder.Root(), user.pszCamo, user.pszInsignia);
@@ -87,11 +77,10 @@ public:
         if (m_ServerFolder.Root().empty()) return false;
         const fs::path scenario = m_ServerFolder.Root() / "scenario.txt";
         std::ofstream(scenario) << kScenario;
-        // The players hear of the game's start 3 s apart and join its session in turn: the
-        // room's player numbers of two guests joining at once can differ between the machines
-        // (each puts a player it hears of late after itself), and then the match cannot start.
+        // The players hear of the game's start at once: the two guests join its session
+        // together, and their rooms must still number the players as the host does.
         m_pServer = std::make_unique<CLobbyServerProcess>(m_ServerFolder.Root(), kLobbyName, m_nLobbyPort,
-                                                          std::vector<std::string>{"--scenario=" + scenario.string(), "--start-gap=3000"});
+                                                          std::vector<std::string>{"--scenario=" + scenario.string()});
         for (size_t i = 0; i < m_Folders.size(); ++i) {
             if (m_Folders[i].Root().empty() || !m_pServer->AddUser(kUsers[i].pszName, kUsers[i].pszPassword))
                 return false;
@@ -103,7 +92,12 @@ public:
     {
         std::vector<std::thread> threads;
         for (size_t i = 0; i < m_Folders.size(); ++i) {
-            threads.emplace_back([this, i, &scripts] { m_Runs[i] = RunProgram(LobbyModeRun(m_Folders[i].Root(), m_nGamePort, scripts[i], 240)); });
+            // The calendar at noon of today: the tournament options' default start is two hours
+            // from now, which late at night is an hour of 24 or 25 that the screen refuses.
+            ProgramRunOptions options = LobbyModeRun(m_Folders[i].Root(), m_nGamePort, scripts[i], 240);
+            options.args.push_back("--calendar=" + std::to_string(std::time(nullptr) / 86400 * 86400 + 12 * 3600));
+            options.env["TZ"] = "UTC";
+            threads.emplace_back([this, i, &scripts, options] { m_Runs[i] = RunProgram(options); });
             // The next starts once this one is logged on: the server's DPIDs follow the order.
             const std::string logon = std::string("log-on of \"") + kUsers[i].pszName + "\"";
             for (int n = 0; n < 12000 && !Has(m_pServer->Log(), logon); ++n)
@@ -149,8 +143,8 @@ std::string BriefingRoom(int t, bool bHost)
 std::string HostScript()
 {
     std::string s = WaitLine(1000, 60000, "Lobby window: \"Create New Game\" shown") + Line(2500, kFirstNode) +
-                    Line(4000, kCreateNew) + Line(6500, kPlayStyle) + Line(8500, kFullStrategy) +
-                    Line(11000, kGameOptions) + Line(13500, kOK) + Line(16000, kArena) + Line(19000, kOnePlayerMore) +
+                    Line(4000, kCreateNew) + Line(6500, kSetupPlayStyle) + Line(8500, kSetupFullStrategy) +
+                    Line(11000, kSetupGameOptions) + Line(13500, kOK) + Line(16000, kSetupArena) + Line(19000, kOnePlayerMore) +
                     Line(20500, kOK) + Line(23000, kOK) +
                     WaitLine(24000, 90000, "Lobby window: \"Start Game\" shown") + Line(25500, kStartGame) +
                     WaitLine(26000, 90000, "Front-end command 19005");
@@ -206,8 +200,8 @@ TEST(LobbyCreateProgram, APlayerCreatesATournamentWithItsOptionsAndTheTreeShowsI
     ASSERT_TRUE(lobby.Prepare());
     const std::string alice = WaitLine(1000, 60000, "Lobby window: \"Create New Game\" shown") + Line(2500, kSecondNode) +
                               WaitLine(3000, 30000, "Lobby window: \"Create New Tournament\" shown") +
-                              Line(4500, kCreateNew) + Line(7000, kPlayStyle) + Line(9000, kFullStrategy) +
-                              Line(11500, kGameOptions) + Line(14000, kOK) + Line(16500, kTournament) +
+                              Line(4500, kCreateNew) + Line(7000, kSetupPlayStyle) + Line(9000, kSetupFullStrategy) +
+                              Line(11500, kSetupGameOptions) + Line(14000, kOK) + Line(16500, kTournament) +
                               Line(19000, kOpenLandscape) + Line(20500, kOK) + Line(23000, kOK) +
                               WaitLine(24000, 30000, "Lobby window: \"Join Tournament\" shown") + Line(25000, "close");
     const std::string bob = WaitLine(1000, 90000, kNewItemTrace) + Line(2500, kSecondNode) + Line(4500, kThirdNode) +

@@ -40,20 +40,13 @@ constexpr const char* kExitTab = "click 18 462";
 constexpr const char* kSurrender = "click 320 258";
 inline std::string ReadyBox(int i) { return "click 27 " + std::to_string(73 + 28 * i + 14); }
 
-// A lobby user and his player set-up's last choice of camouflage and insignia (each his own).
-struct User {
-    const char* pszName;
-    const char* pszPassword;
-    const char* pszCamo;
-    const char* pszInsignia;
-};
-constexpr User kAlice{"alice", "wonderland", "01chas11.bmp", "star.bmp"};
-constexpr User kBob{"bob", "bobsecret", "03chas11.bmp", "ring.bmp"};
+constexpr LobbyProgramUser kAlice{"alice", "wonderland", "01chas11.bmp", "star.bmp"};
+constexpr LobbyProgramUser kBob{"bob", "bobsecret", "03chas11.bmp", "ring.bmp"};
 
 // The lobby account in the settings file, pointing at the test's server, with the user's
 // details as a player saved them before (a password from before is taken as it stands): the
 // lobby mode logs on at once.
-void WriteAccount(const CNetGameFolder& folder, uint16_t nLobbyPort, const User& user)
+void WriteAccount(const CNetGameFolder& folder, uint16_t nLobbyPort, const LobbyProgramUser& user)
 {
     DropStarterLobbyAccount(folder.Root() / "data" / "KOLVANE.INI");
     std::ofstream ini(folder.Root() / "data" / "KOLVANE.INI", std::ios::app);
@@ -143,10 +136,6 @@ std::string DumpResults(const CLobbyServerProcess& server, const fs::path& folde
 // settings are done. Each leaves the results screens with their OKs; the program then ends by
 // itself, for the lobby's mode.
 constexpr int kBobStartsLaterMs = 3000;
-constexpr const char* kPlayStyle = "click 92 138";
-constexpr const char* kGameOptions = "click 92 184";
-constexpr const char* kArena = "click 92 386";
-constexpr const char* kFullStrategy = "click 320 206";
 constexpr int kSurrenderMs = 48000;
 
 // The room opens about 12 s into Alice's run.
@@ -156,8 +145,8 @@ std::string AliceScript()
 {
     CTimedLines s;
     const int t = kRoomMs;
-    s.At(t, kPlayStyle).At(t + 2000, kFullStrategy).At(t + 4500, kGameOptions).At(t + 7000, kOK);
-    s.At(t + 9000, kArena).At(t + 12000, kOK).At(t + 14500, kOK).At(t + 17000, kOK).At(t + 19500, ReadyBox(0));
+    s.At(t, kSetupPlayStyle).At(t + 2000, kSetupFullStrategy).At(t + 4500, kSetupGameOptions).At(t + 7000, kOK);
+    s.At(t + 9000, kSetupArena).At(t + 12000, kOK).At(t + 14500, kOK).At(t + 17000, kOK).At(t + 19500, ReadyBox(0));
     for (int i = 0; i < 6; ++i) s.At(t + 22000 + 2000 * i, kOK);
     s.At(kSurrenderMs, kExitTab).At(kSurrenderMs + 1000, kSurrender);
     return s.Script(MatchEndScript(kSurrenderMs + 4000, 1500)).At(kSurrenderMs + 40000, "close").Text();

@@ -169,11 +169,14 @@ TEST(LobbyScreensProgram, FindLadderBannerAndArenaTextureFromTheWindow)
 
 // The clans window from the lobby window's "Clans": Alice founds "wolves" in the create-clan
 // screen; Bob, who logs on once it exists, chooses it in the list and joins it; Alice chooses
-// her clan again until she sees him among its members.
+// her clan again until she sees him among its members, chooses his line (the second of the
+// member list, by user id) and makes him the clan's administrator.
 constexpr const char* kClans = "click 490 55";
 constexpr const char* kCreateClan = "click 570 182";
 constexpr const char* kJoinClan = "click 570 152";
 constexpr const char* kFirstClan = "click 170 148";
+constexpr const char* kSecondMember = "click 340 163";
+constexpr const char* kMakeAdmin = "click 570 242";
 
 std::string FounderScript()
 {
@@ -184,7 +187,8 @@ std::string FounderScript()
     s += Line(10000, kOK) + WaitLine(10500, 20000, "The clans window holds clan");
     // Bob joins a while after: her clan chosen again and again shows its members as they are.
     for (int i = 0; i < 15; ++i) s += Line(14000 + 2000 * i, kFirstClan);
-    return s + WaitLine(45000, 30000, "with 2 members") + Line(47000, "close");
+    return s + WaitLine(45000, 30000, "with 2 members") + Line(46000, kSecondMember) + Line(47000, kMakeAdmin) +
+           Line(49000, "close");
 }
 std::string JoinerScript()
 {
@@ -194,7 +198,7 @@ std::string JoinerScript()
            Line(30000, "close");
 }
 
-TEST(LobbyScreensProgram, AClanIsFoundedAndJoinedThroughClans)
+TEST(LobbyScreensProgram, AClanIsFoundedJoinedAndHandedOverThroughClans)
 {
     LobbyPair run;
     ASSERT_NO_FATAL_FAILURE(run.Run("room 10 0 Lounge\ngame 100 10 Friday game\n", true, "\"wolves\" made by user",
@@ -210,8 +214,12 @@ TEST(LobbyScreensProgram, AClanIsFoundedAndJoinedThroughClans)
         return id == std::string::npos ? std::string("?") : log.substr(id + 8, log.find('\n', id) - id - 8);
     };
     const std::string a = UserId("alice"), b = UserId("bob");
+    // Founded, joined, and handed over by the founder's "make admin": Bob made administrator,
+    // then Alice no longer one.
     for (const std::string& line : {"clan 1 \"wolves\" made by user " + a, "clan 1: operation 2 on user " + b + " by user " + b,
-                                    "clan 1: operation 6 on user " + b + " by user " + b})
+                                    "clan 1: operation 6 on user " + b + " by user " + b,
+                                    "clan 1: operation 4 on user " + b + " by user " + a,
+                                    "clan 1: operation 5 on user " + a + " by user " + a})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log << alice.err;
     EXPECT_EQ(log.find("not allowed"), std::string::npos) << log;
     EXPECT_NE(alice.err.find("The clans window holds clan 1 with 2 members"), std::string::npos) << alice.err;

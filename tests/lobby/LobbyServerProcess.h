@@ -160,6 +160,22 @@ private:
     pid_t m_pid = -1;
 };
 
+// A lobby user of the program tests and his player set-up's last choice of camouflage and
+// insignia (each his own: the room's set-up takes no insignia another player has).
+struct LobbyProgramUser {
+    const char* pszName;
+    const char* pszPassword;
+    const char* pszCamo;
+    const char* pszInsignia;
+};
+
+// The lobby set-up screen's buttons for the play style, the game options and the arena, and the
+// play style menu's Full Strategy.
+inline constexpr const char* kSetupPlayStyle = "click 92 138";
+inline constexpr const char* kSetupGameOptions = "click 92 184";
+inline constexpr const char* kSetupArena = "click 92 386";
+inline constexpr const char* kSetupFullStrategy = "click 320 206";
+
 // The player set-up's last choice of camouflage and insignia in the settings file's own player
 // section of a game folder (root): each player of a room his own, as the room's set-up takes no
 // insignia another player has.

@@ -9,9 +9,12 @@
 #include "shell/Shell.h"
 #include "shell/TraceFile.h"
 
+#include "DebugStream.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -117,5 +120,20 @@ private:
     bool m_bSavedTrace = false;
     int32_t m_nSavedTraceLimit = 0;
 };
+
+// What a call writes to the debug stream, run as after the front end's display set-up: the
+// developer log switched off (it takes no lines from then on).
+inline std::string DebugTextAfterTheFrontEnd(const std::function<void()>& call)
+{
+    static std::string text;
+    text.clear();
+    const bool bLogWas = g_BugTrace.m_bEnabled;
+    g_BugTrace.m_bEnabled = false;
+    SetDebugOutputSink([](const char* psz) { text += psz; });
+    call();
+    SetDebugOutputSink(nullptr);
+    g_BugTrace.m_bEnabled = bLogWas;
+    return text;
+}
 
 } // namespace lobbytest

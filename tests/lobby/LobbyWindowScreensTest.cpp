@@ -71,6 +71,7 @@ private:
     int m_nPass = 0;
 };
 
+using lobbytest::DebugTextAfterTheFrontEnd;
 using lobbytest::RecordingOpener;
 
 class LobbyWindowScreensTest : public SetupScreenTest {
@@ -447,10 +448,9 @@ TEST_F(LobbyWindowScreensTest, TheServersFilesFillTheBannerAndTheArenaTexture)
     EXPECT_TRUE(LobbyFileExists("floor.bmp"));
     EXPECT_STREQ(GetArenaTexture(), "floor.bmp");
     // The next match's level set-up covers its arena with it.
-    LoadStadiumModels(1.0f, 1.0f);
-    EXPECT_TRUE(std::any_of(g_BugTrace.m_Lines.begin(), g_BugTrace.m_Lines.end(), [](const std::string& line) {
-        return line.find("Alternate Stadium Texture from: " + GetLobbyFilePath("floor.bmp")) != std::string::npos;
-    }));
+    const std::string traced = DebugTextAfterTheFrontEnd([] { LoadStadiumModels(1.0f, 1.0f); });
+    EXPECT_NE(traced.find("Alternate Stadium Texture from: " + GetLobbyFilePath("floor.bmp")), std::string::npos)
+        << traced;
     FreeLandscapeScene();
     EXPECT_EQ(window.GetBanner()->FrameCount(), 3) << m_Bridge.m_Log;
     EXPECT_EQ(frames, (std::vector<int>{0, 1, 2})) << "the banner animates";

@@ -300,3 +300,33 @@ TEST(HeadlessProgram, AWaitWhoseTextNeverComesStopsTheProgramWithTheText)
     EXPECT_NE(run.err.find("input script line 2: waited "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(" ms in vain for \"a line nobody writes\""), std::string::npos) << run.err;
 }
+
+TEST(HeadlessPacing, OnTheRealClockTheLoopRestsToTheBlanksOfADisplayAndOnTheVirtualClockNever)
+{
+    // Blanks 60 times a second: three rests end on three blanks in a row, two periods or
+    // more apart from the first; fifty rests that did not return at once would take 0.8 s.
+    using Clock = std::chrono::steady_clock;
+    const struct {
+        uint32_t nVirtualStep;
+        bool bPaced;
+        int nWaits;
+    } cases[] = {{0, true, 3}, {10, false, 50}};
+    for (const auto& c : cases) {
+        PlatformUseBackend(PlatformBackend::Headless);
+        PlatformSetVirtualClock(c.nVirtualStep);
+        EXPECT_EQ(PlatformPacesFrames(), c.bPaced) << c.nVirtualStep;
+        EXPECT_FALSE(PlatformShowsPictures());
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < c.nWaits; ++i) PlatformRestBetweenUnseenFrames();
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+        if (c.bPaced) {
+            EXPECT_GE(elapsed, 2 * 1000000 / 60);
+        } else {
+            EXPECT_LT(elapsed, (c.nWaits - 1) * 1000000 / 60) << "the virtual clock waited for blanks";
+        }
+    }
+    // Nor does a flip that nobody sees wait for a blank (a load screen flips at every step).
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < 50; ++i) BackendWaitForVerticalBlank();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count(), 49 * 1000000 / 60);
+}

@@ -39,7 +39,7 @@ TEST(PlatformSwitches, GameWordsPassThroughAndLayerSwitchesAreTaken)
     PlatformOptions options;
     std::string error;
     auto line = Parse({"/MULTI", "--headless", "--virtual-clock=20", "/single", "--sound-out=a.wav",
-                       "--input-script=in.txt", "--render-threads=0"}, &options, &error);
+                       "--input-script=in.txt", "--render-threads=0", "--calendar=1781870400"}, &options, &error);
     ASSERT_TRUE(line) << error;
     EXPECT_EQ(*line, "/MULTI /single");
     EXPECT_EQ(options.backend, PlatformBackend::Headless);
@@ -48,6 +48,7 @@ TEST(PlatformSwitches, GameWordsPassThroughAndLayerSwitchesAreTaken)
     EXPECT_EQ(options.soundOut, "a.wav");
     EXPECT_EQ(options.inputScript, "in.txt");
     EXPECT_EQ(options.renderThreads, 0u);
+    EXPECT_EQ(options.calendarSeconds, 1781870400);
 }
 
 TEST(PlatformSwitches, MalformedSwitchesAreRefused)
@@ -55,7 +56,9 @@ TEST(PlatformSwitches, MalformedSwitchesAreRefused)
     EnvironmentGuard guard;
     const char* bad[] = {"--backend", "--backend=opengl", "--virtual-clock=0", "--virtual-clock=abc",
                          "--virtual-clock=-5", "--input-script", "--sound-out=", "--headlessly", "--x",
-                         "--render-threads", "--render-threads=257", "--render-threads=-1", "--render-threads=2x"};
+                         "--render-threads", "--render-threads=257", "--render-threads=-1", "--render-threads=2x",
+                         "--calendar", "--calendar=", "--calendar=0", "--calendar=-1", "--calendar=12x",
+                         "--calendar=4294967296"};
     for (const char* word : bad) {
         PlatformOptions options;
         std::string error;

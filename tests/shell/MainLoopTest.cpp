@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -109,6 +112,48 @@ TEST(MainLoop, WindowTakesMessagesFirstAndIdlesWhenTheQueueIsEmpty)
     DestroyWindow(hwnd);
     g_hwndMain = nullptr;
     SetLoopDriver(nullptr);
+}
+
+TEST(MainLoop, HeadlessAndPacedTheGameDrawsAFrameNowAndThenAndOtherwiseEveryFrame)
+{
+    // Paced frames that no window shows (headless on the real clock, here forced on the
+    // virtual clock to set the times): the first frame draws, then one every 100 ms of the
+    // clock whatever the passes between. Unpaced (the scripted runs) every frame draws.
+    struct PacingGuard {
+        ~PacingGuard()
+        {
+            PlatformSetFramePacingForTest(-1);
+            PlatformSetVirtualClock(0);
+        }
+    } guard;
+    PlatformUseBackend(PlatformBackend::Headless);
+    PlatformSetVirtualClock(10);
+    const struct {
+        int nPaced;
+        std::vector<std::pair<uint32_t, bool>> frames;  // the clock's time, whether it draws
+    } cases[] = {
+        {1, {{1000, true}, {1010, false}, {1099, false}, {1100, true}, {1150, false}, {1400, true}, {1401, false}}},
+        {0, {{1000, true}, {1010, true}, {1011, true}, {1100, true}}},
+    };
+    for (const auto& c : cases) {
+        PlatformSetFramePacingForTest(c.nPaced);
+        CLoopDriver driver;
+        for (const auto& [dwTime, bDraws] : c.frames) {
+            PlatformSetVirtualTime(dwTime);
+            EXPECT_EQ(driver.DrawsFrame(), bDraws) << "paced " << c.nPaced << " at " << dwTime;
+        }
+    }
+
+    // On the real clock a headless match's passes, and those without a window, rest to the blanks of a display (60 a
+    // second): three passes end on three blanks in a row.
+    PlatformSetFramePacingForTest(-1);
+    PlatformSetVirtualClock(0);
+    ASSERT_TRUE(PlatformPacesFrames());
+    CLoopDriver driver;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) driver.EndPass();
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count(),
+              2 * 1000000 / 60);
 }
 
 TEST(MainLoop, ALoopThatEndsWithAMessageInHandLeavesARequestToEndTheProgramQueued)

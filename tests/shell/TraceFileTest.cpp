@@ -1,9 +1,17 @@
+#include "ProgramRunner.h"
 #include "ShellTestFolder.h"
 #include "shell/TraceFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -115,4 +123,47 @@ TEST_F(TraceTest, LinkInPlaceOfTheLogIsNotFollowed)
     EXPECT_NE(ReadHostFile(User("btrace.txt")).find("x"), std::string::npos);
     std::filesystem::remove(User("trace2.txt"));
     std::filesystem::remove(target);
+}
+
+// The developer log writes the lines it still holds when the program ends, after other static
+// objects may have gone: the folders its path is mapped through must still stand then. The test
+// starts this test program again to run the part below alone (its own end must not be this
+// process's, whose folders its clean-up would take): a log that could not be opened holds a line,
+// the folder comes back, and the program ends the usual way. The line is in the fallback file, and
+// the end raises no fault (the sanitizer builds end a program with a failure status on a read of
+// freed memory).
+TEST(TraceAtTheProgramsEnd, TheHeldLinesPart)
+{
+    const char* pszRoot = std::getenv("KOLVANE_TRACE_END_ROOT");
+    if (!pszRoot || !*pszRoot) GTEST_SKIP() << "run by LinesHeldAtTheProgramsEndReachTheFallbackFile";
+    const std::filesystem::path root = pszRoot;
+    const std::string user = (root / "user").string();
+    PlatformSetFoldersForTest((root / "game").string(), user);
+    std::filesystem::remove_all(user);  // the log cannot be opened now
+    g_BugTrace.m_bEnabled = true;
+    g_BugTrace.m_dwMask = 1;
+    g_BugTrace.Printf(1, "held to the end");
+    std::filesystem::create_directories(user);
+    std::exit(0);
+}
+
+TEST_F(TraceTest, LinesHeldAtTheProgramsEndReachTheFallbackFile)
+{
+    const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                       ("kolvane-trace-end-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "game");
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const std::filesystem::path out = root / "out.txt";
+    const int pid = SpawnProcess({self.string(), "--gtest_filter=TraceAtTheProgramsEnd.TheHeldLinesPart"},
+                                 {{"KOLVANE_TRACE_END_ROOT", root.string()}}, {}, out, out);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << ReadHostFile(out.string());
+    const std::string text = ReadHostFile((root / "user" / "btrace.txt").string());
+    EXPECT_NE(text.find("held to the end"), std::string::npos) << text;
+    std::filesystem::remove_all(root);
 }

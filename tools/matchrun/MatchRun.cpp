@@ -805,6 +805,9 @@ public:
         const bool bWindowShot = IsWindowShotFrame();
         return s_pRun->bDrawAll || !s_pRun->strPendingShot.empty() || bWindowShot;
     }
+    // The runner goes as fast as its slices allow; a machine of a network match rests in its
+    // own step while it waits for the host.
+    void EndPass() override {}
 };
 
 int CRunDriver::RunSimulation()

@@ -40,6 +40,12 @@ public:
         }
     }
 
+    // Nobody sees the pictures, and a flip does not wait for a blank; but a run on the real
+    // clock draws no faster than a window would show: the menus rest between frames as in a
+    // window, and the main loop between passes (PlatformRestBetweenUnseenFrames). On the
+    // virtual clock every pass draws, as the scripted runs expect.
+    bool PacesFrames() const override { return !ClockIsVirtual(); }
+
     void Pump(uint32_t now) override
     {
         if (!m_started) {

@@ -67,9 +67,6 @@ uint32_t DikOfScancode(SDL_Scancode scancode)
 
 void AudioCallback(void*, Uint8* stream, int len) { FillAudio(reinterpret_cast<int16_t*>(stream), len / 4); }
 
-// The refresh rate assumed where the display names none.
-constexpr int kDefaultRefreshHz = 60;
-
 // The sound library under SDL writes its own complaints to the standard error while SDL looks
 // for a device; the one line that says no device was found is ours, so the library's error
 // hook gets a handler that says nothing.
@@ -265,15 +262,7 @@ public:
         // Scripted runs on the virtual clock are not held back.
         if (!m_window || ClockIsVirtual()) return;
         SDL_DisplayMode mode;
-        int hz = SDL_GetWindowDisplayMode(m_window, &mode) == 0 ? mode.refresh_rate : 0;
-        if (hz <= 0 || hz > 1000) hz = kDefaultRefreshHz;
-        using Clock = std::chrono::steady_clock;
-        const Clock::duration period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / hz;
-        const Clock::time_point now = Clock::now();
-        // Blanks come one period apart; the wait ends at the first one after now.
-        if (m_nextBlank == Clock::time_point{}) m_nextBlank = now + period;
-        else if (m_nextBlank <= now) m_nextBlank += ((now - m_nextBlank) / period + 1) * period;
-        std::this_thread::sleep_until(m_nextBlank);
+        m_blanks.WaitForNext(SDL_GetWindowDisplayMode(m_window, &mode) == 0 ? mode.refresh_rate : 0);
     }
 
     bool PacesFrames() const override { return m_window && !ClockIsVirtual(); }
@@ -471,7 +460,7 @@ private:
     std::atomic<bool> m_dirty{false};
     SDL_AudioDeviceID m_audio = 0;
     void* m_alsa = nullptr;
-    std::chrono::steady_clock::time_point m_nextBlank{};
+    CBlankClock m_blanks;
 };
 
 } // namespace

@@ -14,7 +14,8 @@ void BackendPresent(const uint32_t* pixels, int width, int height, int pitchInPi
 // Returns at the display's next vertical blank: a window paces its flips to the refresh.
 // Without a window, or on the virtual clock, it returns at once.
 void BackendWaitForVerticalBlank();
-// Whether BackendWaitForVerticalBlank waits: a window on the real clock.
+// Whether frames are paced: on the real clock, a window's flips wait for its blanks, and a
+// headless run, whose frames nobody sees, draws no faster than a window would show them.
 bool BackendPacesFrames();
 
 // Writes the picture last presented to a BMP or PNG file (by the file's extension).

@@ -15,6 +15,9 @@ struct PlatformOptions {
     uint32_t virtualStepMs = 10;  // milliseconds the virtual clock advances per main-loop pass
     std::string soundOut;         // --sound-out=FILE.wav (KOLVANE_SOUND_OUT)
     uint32_t renderThreads = 1;   // --render-threads=N (KOLVANE_RENDER_THREADS): 3D drawing threads, 0 one per core
+    int64_t calendarSeconds = 0;  // --calendar=SECONDS: the date and time the calendar clock starts at
+                                  // (seconds since 1970; 0 the system's), for runs that must not
+                                  // depend on the day or the hour they are made at
 };
 
 // Reads the layer's switches (each begins with "--") from the command line and
@@ -112,9 +115,17 @@ void PlatformSetVirtualClock(uint32_t stepMs);
 void PlatformSetVirtualTime(uint32_t now);
 // Advances the virtual clock (the main loop's pass, a Sleep); a no-op on the real clock.
 void PlatformAdvanceClock(uint32_t ms);
-// Whether presented frames wait for the display's vertical blank (a window on the real
-// clock; not without a window, nor on the virtual clock).
+// Whether frames are paced: on the real clock a window's wait for its display's vertical
+// blank, and a headless run draws no faster than a window would show; never on the virtual
+// clock.
 bool PlatformPacesFrames();
+// Whether presented pictures are shown as they come (a window); headless they are only
+// kept for whoever reads the picture (a screenshot).
+bool PlatformShowsPictures();
+// Paced frames that nobody sees (headless on the real clock): rests until the next blank a
+// display would have, 60 a second, where a window's frames would wait for theirs. Returns at
+// once elsewhere.
+void PlatformRestBetweenUnseenFrames();
 // Tests: frames paced as in a window (1) or not (0) whatever the backend, or as the
 // backend says again (-1). The virtual clock still never waits for a blank.
 void PlatformSetFramePacingForTest(int paced);
