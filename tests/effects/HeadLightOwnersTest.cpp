@@ -103,7 +103,7 @@ TEST_F(HeadLightOwnersTest, TheStarterKindsLampsStandBeforeTheirTurretsAndTheMar
         EXPECT_EQ(c.nLampsBeforeTheFirstGameObject, k.nLamps) << k.pszKind << ": the lamps come first";
         EXPECT_EQ(dynamic_cast<const CHeadLight*>(pTurret), nullptr) << k.pszKind;
         EXPECT_EQ(pTurret->pParent, p) << k.pszKind;
-        EXPECT_NE(pTurret->pModel, nullptr) << k.pszKind << ": the turret is drawn with its own model";
+        EXPECT_TRUE(IsGameObjectNode(pTurret)) << k.pszKind << ": the turret itself";
     }
 }
 

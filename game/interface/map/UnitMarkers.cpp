@@ -29,7 +29,9 @@ bool MarkerFollowsTurret(uint32_t T) { return (T & 0x800) && !(T & 0x200); }
 
 const C3DObject* MarkerTurretNode(const CGameObject* pUnit)
 {
-    return pUnit ? pUnit->GetFirstGameObjectChild() : nullptr;
+    for (const C3DObject* c = pUnit ? pUnit->pFirstChild : nullptr; c; c = c->pNext)
+        if (c->pModel) return c;
+    return nullptr;
 }
 
 Unit_Marker_Look UnitMarkerLook(uint32_t T, uint32_t S, float fRadius, float fTop, float fYaw, const float* pTurretYaw)

@@ -24,8 +24,8 @@ Unit_Marker_Look UnitMarkerLook(uint32_t T, uint32_t S, float fRadius, float fTo
                                 const float* pTurretYaw);
 // Whether the unit's marker follows its turret.
 bool MarkerFollowsTurret(uint32_t T);
-// The node whose yaw such a marker takes: the unit's first child that is a game object (its
-// turret), past the head lights and other nodes without a part of their own; null without one.
+// The node whose yaw such a marker takes: the unit's first child drawn with a model (its
+// turret), past the head lights and other nodes without a model; null without one.
 const C3DObject* MarkerTurretNode(const CGameObject* pUnit);
 
 // The front layer's owner colour (packed owner colour with red in the low byte, scaled by k,
