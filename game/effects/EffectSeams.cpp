@@ -133,10 +133,10 @@ ObjectEffectListener* s_pObjectEffectListener = nullptr;
 
 void SetObjectEffectListener(ObjectEffectListener* pListener) { s_pObjectEffectListener = pListener; }
 
-C3DObject* CreateHeadLight(float fSize, uint32_t dwColour, int nFlag)
+C3DObject* CreateHeadLight(float fSize, uint32_t dwColour, int nFlag, bool bGlare)
 {
     auto* pLight = new CHeadLight(fSize, dwColour, nFlag != 0);
-    pLight->m_bGlare = false;
+    pLight->m_bGlare = bGlare;
     return pLight;
 }
 

@@ -93,9 +93,9 @@ void SetOrderEffectListener(OrderEffectListener* pListener);
 
 struct EffectSpawnInfo;
 
-// A light cone node of that size and colour (0xRRGGBB) with its glow flag cleared, owned by
-// the caller as a child node; a plain node until the head lights are built.
-C3DObject* CreateHeadLight(float fSize, uint32_t dwColour, int nFlag);
+// A light cone node of that size and colour (0xRRGGBB), owned by the caller as a child node;
+// with bGlare clear it never adds the turning glare of a moving owner.
+C3DObject* CreateHeadLight(float fSize, uint32_t dwColour, int nFlag, bool bGlare = false);
 // An effect of the record's kind at its position (blasts, flashes, smoke, splashes, dust).
 void SpawnEffect(const EffectSpawnInfo* pInfo);
 // The damage smoke and fire of an object brought up to date with its hit points.

@@ -312,7 +312,11 @@ void PickInBox(CClickTargets& t, const RECT& box)
             t.Mark(p->m_oi);
             continue;
         }
+        // Only the parts drawn with a model of their own (a turret, a load) have a rectangle
+        // the last frame wrote: head lights and other nodes without one are no part of the
+        // unit's picture.
         for (C3DObject* c = p->pFirstChild; c; c = c->pNext) {
+            if (!c->pModel) continue;
             const RECT child = *c->GetScreenRect(0);
             if (IsRectInBox(child, box) && Intersect(child, own, nullptr)) {
                 t.Mark(p->m_oi);

@@ -943,6 +943,11 @@ void ApplyMatchWideHead(const MatchWideValues& v)
     loop.bBetweenSlicesRan = v.adwLoop[3] != 0;
     loop.dwLastBetweenSlices = v.adwLoop[4];
     SetSliceLoopState(loop);
+    // The objects were born again before the day the check found was known, and the file holds
+    // no lights of theirs: they take the lights of that day, or a match restored at night would
+    // keep them dark until the next dusk.
+    for (CGameObject* p : g_apObjects)
+        if (p) p->m_bLightsInitial = p->m_bLightsOn = loop.bDay ? 0 : 1;
     SetMovingUnitsSync(v.bSynced != 0, v.dwSyncedAt);
     g_nObstacles = v.nObstacles;
     g_nObstaclesMet = v.nObstaclesMet;

@@ -6,6 +6,7 @@
 #include "movement/FollowerList.h"
 #include "plans/PlanRun.h"
 
+#include "Model.h"
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "match/GameRules.h"
@@ -23,6 +24,8 @@
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "economy/Deposits.h"
+#include "effects/EffectSeams.h"
+#include "effects/HeadLight.h"
 #include "interface/InterfaceSeams.h"
 #include "landscape/Landscape.h"
 #include "match/ComponentData.h"
@@ -99,6 +102,45 @@ CMoveable::CMoveable(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) : CG
     m_vPosAtLastAI = vWorldPos;
     if (pSpec && (Type & (TYPE_MOVING | 0x8000)))
         m_Navigator.Init(this);
+    if (HasHeadLights(Type))
+        FitHeadLights(pMsg ? int(pMsg->nPlayer) : int(g_nLocalPlayer));
+}
+
+bool CMoveable::HasHeadLights(uint32_t dwType)
+{
+    // The submarine (0x80A02) runs dark.
+    if (dwType == 0 || dwType == 0x80A02)
+        return false;
+    if (HasType(dwType, TYPE_LANDMINE) || HasType(dwType, TYPE_PERSON) || HasType(dwType, TYPE_AIRCRAFT) ||
+        HasType(dwType, TYPE_UNCOUNTED))
+        return false;
+    // An armed kind that does not move (a turret) has none.
+    return !((dwType & TYPE_ARMED) && !(dwType & TYPE_MOVING));
+}
+
+// The lamps at the front of the model, half its height up: one in the middle of a transport,
+// a pair beside its sides on the other vehicles. They glare while the lights are on.
+void CMoveable::FitHeadLights(int nOwner)
+{
+    Vec3 vMin, vMax;
+    if (pModel) {
+        pModel->GetBounds(&vMin, &vMax);
+    } else {
+        vMin = vMax = Vec3(0.0f, 0.0f, 0.0f);
+    }
+    const float fWidth = vMax.x - vMin.x, fHeight = vMax.y - vMin.y;
+    const float fSize = std::max(1.0f, 0.6f * fRadius);
+    const uint32_t dwColour = GetPlayerLightColour(nOwner);
+    const float fFront = 0.8f * fRadius;
+    const bool bOne = HasType(Type, kTransportTypeBits);
+    const float afX[2] = {bOne ? 0.0f : -0.8f * fWidth, 0.8f * fWidth};
+    for (int i = 0; i < (bOne ? 1 : 2); ++i) {
+        C3DObject* pLight = CreateHeadLight(fSize, dwColour, 1, true);
+        pLight->SetPosition(afX[i], fHeight / 2.0f, fFront);
+        Attach(pLight, 1);
+        if (!IsVisible())
+            pLight->Hide();
+    }
 }
 
 CMoveable::~CMoveable() = default;

@@ -42,6 +42,10 @@ public:
     CMoveable(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
     ~CMoveable() override;
 
+    // Whether a moving object of that type word is fitted with head lights at birth: ground
+    // vehicles and ships, not mines, people, aircraft, turrets, the submarine or shells.
+    static bool HasHeadLights(uint32_t dwType);
+
     int GetSoundId(int nEvent) override;
     bool SetState(uint32_t dwBits) override;
     void ShowInfo() override;
@@ -145,6 +149,9 @@ public:
     bool IsViewedByOwnerSide() const;
 
 protected:
+    // The type bits of the transports, which have one head light in the middle.
+    static constexpr uint32_t kTransportTypeBits = 0x100200;
+    void FitHeadLights(int nOwner);
     // The slice's formation step: a leader frees the slots of its dead followers, a follower
     // in its slot takes its idle step.
     void UpdateFormationSlot();

@@ -4,8 +4,8 @@
 // trails and destroyed units break up; the trace counts what lives every few seconds of play.
 // When the match is over and the player leaves, the level's effects are released and the trace
 // counts what they freed and what is left: nothing (the move markers stand on the tiles and go
-// with the scene). No starter unit carries the flare launcher, and head lights come only with
-// flares and rally markers, so this battle shows neither.
+// with the scene). The vehicles drive with their head lights on at night and their glare is
+// drawn. No starter unit carries the flare launcher, so this battle lights no flare.
 #include "ProgramRunner.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,8 @@ TracedEffects ReadLeftEffects(const std::string& trace)
 // line the most seen at a slice since the one before); the number of lines in nLines.
 struct TracedLiveEffects {
     int nLines = 0;
-    int nSprites = 0, nBatches = 0, nLights = 0, nDebris = 0, nTrails = 0, nHeadLights = 0;
+    int nSprites = 0, nBatches = 0, nLights = 0, nDebris = 0, nTrails = 0, nHeadLights = 0, nGlareQuads = 0,
+        nFlaresLit = 0;
 };
 
 TracedLiveEffects ReadLiveEffects(const std::string& trace)
@@ -69,16 +70,16 @@ TracedLiveEffects ReadLiveEffects(const std::string& trace)
     TracedLiveEffects most;
     for (size_t at = trace.find("Effects live by slice "); at != std::string::npos;
          at = trace.find("Effects live by slice ", at + 1)) {
-        int nSlice = 0, c[6] = {};
+        int nSlice = 0, c[8] = {};
         if (std::sscanf(trace.c_str() + at,
                         "Effects live by slice %d: %d sprites in %d batches, %d light flashes, %d debris, %d trails, "
-                        "%d head lights",
-                        &nSlice, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5]) != 7)
+                        "%d head lights, %d glare quads drawn, %d flares lit",
+                        &nSlice, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]) != 9)
             continue;
         ++most.nLines;
-        int* const apMost[6] = {&most.nSprites, &most.nBatches, &most.nLights, &most.nDebris, &most.nTrails,
-                                &most.nHeadLights};
-        for (int i = 0; i < 6; ++i)
+        int* const apMost[8] = {&most.nSprites, &most.nBatches, &most.nLights,     &most.nDebris,
+                                &most.nTrails,  &most.nHeadLights, &most.nGlareQuads, &most.nFlaresLit};
+        for (int i = 0; i < 8; ++i)
             *apMost[i] = std::max(*apMost[i], c[i]);
     }
     return most;
@@ -112,6 +113,8 @@ TEST(EffectsProgram, ANightBattleFromLoadGameLeavesNoEffectBehind)
     EXPECT_GT(live.nSprites, 0) << "bursts, smoke and flames";
     EXPECT_GT(live.nTrails, 0) << "the rockets' trails";
     EXPECT_GT(live.nDebris, 0) << "destroyed units break up";
+    EXPECT_GT(live.nHeadLights, 0) << "the vehicles' head lights";
+    EXPECT_GT(live.nGlareQuads, 0) << "their glare drawn at night, the lights being on";
 
     const TracedEffects released = ReadReleasedEffects(run.err);
     ASSERT_TRUE(released.bFound) << run.err;

@@ -1,7 +1,9 @@
-// Blob shadows' opacity and families, and the head light's facing, fades and colours.
+// Blob shadows' opacity and families, the head light's facing, fades and colours, and which
+// moving kinds carry head lights.
 #include "effects/HeadLight.h"
 #include "effects/HsvColour.h"
 #include "effects/ShadowRenderer.h"
+#include "objects/Moveable.h"
 
 #include <gtest/gtest.h>
 
@@ -101,3 +103,27 @@ TEST(RgbColours, PackUnpackAndThePlayersPaleLight)
 }
 
 } // namespace
+
+TEST(HeadLightFitting, WhichMovingKindsGetHeadLights)
+{
+    const struct {
+        uint32_t dwType;
+        bool bLights;
+        const char* pszWhat;
+    } kCases[] = {
+        {0xAA01, true, "a tank"},
+        {0xA01, true, "a rocket launcher"},
+        {0x100A04, true, "a transport"},
+        {0x80A01, true, "a ship"},
+        {0x80A02, false, "the submarine"},
+        {0xCA01, false, "infantry"},
+        {0x18A03, false, "an aircraft"},
+        {0x8801, false, "a turret"},
+        {0x2000201, false, "a land mine"},
+        {0x60F, false, "a flare in flight"},
+        {0x601, false, "a shell"},
+        {0, false, "no type"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(CMoveable::HasHeadLights(c.dwType), c.bLights) << c.pszWhat;
+}

@@ -27,6 +27,13 @@ float Unit(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 bool MarkerFollowsTurret(uint32_t T) { return (T & 0x800) && !(T & 0x200); }
 
+const C3DObject* MarkerTurretNode(const CGameObject* pUnit)
+{
+    for (const C3DObject* c = pUnit ? pUnit->pFirstChild : nullptr; c; c = c->pNext)
+        if (c->pModel) return c;
+    return nullptr;
+}
+
 Unit_Marker_Look UnitMarkerLook(uint32_t T, uint32_t S, float fRadius, float fTop, float fYaw, const float* pTurretYaw)
 {
     Unit_Marker_Look look;
@@ -175,9 +182,11 @@ void _Topdown_Map::Render_Unit_Marker(CGameObject* pUnit, const Vec3& p, const V
     const uint32_t T = pUnit->Type;
     float fTurretYaw = 0.0f;
     const float* pTurretYaw = nullptr;
-    if (MarkerFollowsTurret(T) && pUnit->pFirstChild) {
-        fTurretYaw = pUnit->pFirstChild->eRot.y;
-        pTurretYaw = &fTurretYaw;
+    if (MarkerFollowsTurret(T)) {
+        if (const C3DObject* pTurret = MarkerTurretNode(pUnit)) {
+            fTurretYaw = pTurret->eRot.y;
+            pTurretYaw = &fTurretYaw;
+        }
     }
     const Unit_Marker_Look look = UnitMarkerLook(T, pUnit->State, pUnit->fRadius, LandscapeTop(), a.y, pTurretYaw);
     const float s = look.fSize;

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+class C3DObject;
+class CGameObject;
+
 // How a unit's marker is drawn: size, height, the owner colour's factor and the yaw.
 struct Unit_Marker_Look {
     float fSize;
@@ -21,6 +24,9 @@ Unit_Marker_Look UnitMarkerLook(uint32_t T, uint32_t S, float fRadius, float fTo
                                 const float* pTurretYaw);
 // Whether the unit's marker follows its turret.
 bool MarkerFollowsTurret(uint32_t T);
+// The node whose yaw such a marker takes: the unit's first child drawn with a model (its
+// turret), past the head lights and other nodes without a model; null without one.
+const C3DObject* MarkerTurretNode(const CGameObject* pUnit);
 
 // The front layer's owner colour (packed owner colour with red in the low byte, scaled by k,
 // as opaque 0xAARRGGBB) and the shadow's health colour from the hit points (a maximum of 0
