@@ -43,6 +43,13 @@ void CLoopDriver::EndPass()
     PlatformRestBetweenUnseenFrames();
 }
 
+void CLoopDriver::RestForInput()
+{
+    if (!PlatformPacesFrames()) return;
+    // The queue is empty now: what comes during the rest is answered at its end.
+    Sleep(kInputRestMs);
+}
+
 void SetLoopDriver(CLoopDriver* pDriver) { g_pDriver = pDriver ? pDriver : &g_GameTurns; }
 
 CLoopDriver& LoopDriver() { return *g_pDriver; }

@@ -29,8 +29,16 @@ public:
     // have, as a window's shown frames wait for it, instead of spinning through passes that
     // have nothing to do; a driver that paces its own passes (the runner) overrides it.
     virtual void EndPass();
+    // A pass of a loop that has nothing to do until input comes: a paused match (the program
+    // left while a message box was open; the activation that ends the pause is input too), or
+    // a dialog's own loop (a message box, the replay's note while the replay stands) whose
+    // queue is empty. On the real clock the loop rests between its looks at the queue as a
+    // menu rests between its frames, instead of spinning a whole core through empty looks; on
+    // the virtual clock each look is a pass of the clock and the next follows at once.
+    virtual void RestForInput();
 
     static constexpr DWORD kUnseenFrameMs = 100;
+    static constexpr DWORD kInputRestMs = 50;
 
 private:
     DWORD m_dwUnseenFrame = 0;

@@ -173,7 +173,11 @@ void RunMessageLoop(BOOL* pbQuit, CDDWindow** ppWindow)
             if (pWindow && pWindow->HandleMessage(g_Msg.message, g_Msg.wParam, g_Msg.lParam)) continue;
             DispatchMessageA(&g_Msg);
         }
-        if (g_bQuitProgram || g_bGamePaused) continue;
+        if (g_bQuitProgram) continue;
+        if (g_bGamePaused) {
+            LoopDriver().RestForInput();
+            continue;
+        }
         CDDWindow* pWindow = ppWindow ? *ppWindow : nullptr;
         if (pWindow) LoopDriver().OnIdle(pWindow);
         else LoopDriver().PumpNetworkMessages();

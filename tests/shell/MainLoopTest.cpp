@@ -156,6 +156,74 @@ TEST(MainLoop, HeadlessAndPacedTheGameDrawsAFrameNowAndThenAndOtherwiseEveryFram
               2 * 1000000 / 60);
 }
 
+TEST(MainLoop, APausedMatchRestsBetweenItsLooksAtTheQueueOnTheRealClockAndNeverOnTheVirtual)
+{
+    // Paused (left while a message box was open) the match has nothing to do until input comes.
+    // On the real clock each look at the empty queue is followed by a rest; on the virtual clock
+    // a look is one step of the clock and the next follows at once (scripted times stay put).
+    // Input ends the pause: the message the test posts after the fourth rest clears it.
+    ShellFolders();
+    PlatformUseBackend(PlatformBackend::Headless);
+    struct ClockGuard {
+        ~ClockGuard()
+        {
+            PlatformSetVirtualClock(0);
+            ResetShellState();
+            SetLoopDriver(nullptr);
+        }
+    } guard;
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_USER + 3) g_bGamePaused = 0;
+        return DefWindowProcA(h, m, w, l);
+    };
+    wc.lpszClassName = "PausedLoopTestWindow";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "PausedLoopTestWindow", "t", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    struct CPausedDriver : CLoopDriver {
+        HWND hwnd = nullptr;
+        int nRests = 0, nRuns = 0;
+        void RestForInput() override
+        {
+            CLoopDriver::RestForInput();
+            if (++nRests == 4) PostMessageA(hwnd, WM_USER + 3, 0, 0);
+        }
+        void PumpNetworkMessages() override {}
+        int RunSimulation() override
+        {
+            ++nRuns;
+            *g_pbQuit = TRUE;
+            return 0;
+        }
+    };
+    for (const uint32_t dwStep : {0u, 10u}) {
+        ResetShellState();
+        PlatformSetVirtualClock(dwStep);
+        g_bMatchRunning = 1;
+        g_bGamePaused = 1;
+        CPausedDriver driver;
+        driver.hwnd = hwnd;
+        SetLoopDriver(&driver);
+        BOOL bQuit = FALSE;
+        g_pbQuit = &bQuit;
+        CDDWindow* pNone = nullptr;
+        const DWORD dwStart = timeGetTime();
+        const auto start = std::chrono::steady_clock::now();
+        RunMessageLoop(&bQuit, &pNone);
+        const DWORD dwTaken = timeGetTime() - dwStart;
+        EXPECT_EQ(driver.nRests, 4) << dwStep;
+        EXPECT_EQ(driver.nRuns, 1) << dwStep;  // the match goes on once the pause is over
+        if (dwStep == 0) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            EXPECT_GE(ms.count(), 3 * int64_t(CLoopDriver::kInputRestMs));
+        } else {
+            EXPECT_LT(dwTaken, 4 * CLoopDriver::kInputRestMs) << "a paused pass on the virtual clock slept";
+        }
+    }
+    DestroyWindow(hwnd);
+}
+
 TEST(MainLoop, ALoopThatEndsWithAMessageInHandLeavesARequestToEndTheProgramQueued)
 {
     // The message taken just as the loop's flag is set is dropped, unless it asks the program
