@@ -23,20 +23,7 @@ void CLoopDriver::PumpNetworkMessages() { ::PumpNetworkMessages(); }
 
 DWORD CLoopDriver::GameTime() { return DWORD(g_dwGameTime); }
 
-namespace {
-// Headless on the real clock: the frames are paced, but nothing shows them.
-bool FramesUnseen() { return PlatformPacesFrames() && !PlatformShowsPictures(); }
-} // namespace
-
-bool CLoopDriver::DrawsFrame()
-{
-    if (!FramesUnseen()) return true;
-    const DWORD dwNow = timeGetTime();
-    if (m_bUnseenFrameDrawn && dwNow - m_dwUnseenFrame < kUnseenFrameMs) return false;
-    m_bUnseenFrameDrawn = true;
-    m_dwUnseenFrame = dwNow;
-    return true;
-}
+bool CLoopDriver::DrawsFrame() { return PlatformPictureWanted(); }
 
 void CLoopDriver::EndPass()
 {

@@ -30,6 +30,7 @@
 #include "Render.h"
 
 #include "win/ddraw.h"
+#include "win/platform.h"
 #include "win/windows.h"
 
 #include <cmath>
@@ -236,6 +237,9 @@ void RunFrame(CDDWindow* pWindow)
     }
     const bool bQueue = HasQueuedBlits();
     if (bSkip && !bQueue) {
+        // Headless on the real clock no frame is drawn unless a picture is wanted: the sounds
+        // are still placed and freed, as every frame does where frames are seen.
+        if (!bShown && PlatformPacesFrames() && !PlatformShowsPictures()) UpdateSound();
         MarkMainCameraChanged();
         return;
     }

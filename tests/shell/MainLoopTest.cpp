@@ -114,15 +114,17 @@ TEST(MainLoop, WindowTakesMessagesFirstAndIdlesWhenTheQueueIsEmpty)
     SetLoopDriver(nullptr);
 }
 
-TEST(MainLoop, HeadlessAndPacedTheGameDrawsAFrameNowAndThenAndOtherwiseEveryFrame)
+TEST(MainLoop, HeadlessAndPacedTheGameDrawsOnlyTheFramesSomeoneWantsAndOtherwiseEveryFrame)
 {
     // Paced frames that no window shows (headless on the real clock, here forced on the
-    // virtual clock to set the times): the first frame draws, then one every 100 ms of the
-    // clock whatever the passes between. Unpaced (the scripted runs) every frame draws.
+    // virtual clock to set the times): no frame draws while nobody wants a picture, however
+    // long the passes go on; a test that wants every picture gets every frame. Unpaced (the
+    // scripted runs) every frame draws.
     struct PacingGuard {
         ~PacingGuard()
         {
             PlatformSetFramePacingForTest(-1);
+            PlatformWantEveryPictureForTest(false);
             PlatformSetVirtualClock(0);
         }
     } guard;
@@ -130,19 +132,23 @@ TEST(MainLoop, HeadlessAndPacedTheGameDrawsAFrameNowAndThenAndOtherwiseEveryFram
     PlatformSetVirtualClock(10);
     const struct {
         int nPaced;
+        bool bEveryPicture;
         std::vector<std::pair<uint32_t, bool>> frames;  // the clock's time, whether it draws
     } cases[] = {
-        {1, {{1000, true}, {1010, false}, {1099, false}, {1100, true}, {1150, false}, {1400, true}, {1401, false}}},
-        {0, {{1000, true}, {1010, true}, {1011, true}, {1100, true}}},
+        {1, false, {{1000, false}, {1010, false}, {1100, false}, {1400, false}, {61000, false}}},
+        {1, true, {{1000, true}, {1010, true}, {1011, true}}},
+        {0, false, {{1000, true}, {1010, true}, {1011, true}, {1100, true}}},
     };
     for (const auto& c : cases) {
         PlatformSetFramePacingForTest(c.nPaced);
+        PlatformWantEveryPictureForTest(c.bEveryPicture);
         CLoopDriver driver;
         for (const auto& [dwTime, bDraws] : c.frames) {
             PlatformSetVirtualTime(dwTime);
-            EXPECT_EQ(driver.DrawsFrame(), bDraws) << "paced " << c.nPaced << " at " << dwTime;
+            EXPECT_EQ(driver.DrawsFrame(), bDraws) << "paced " << c.nPaced << " every " << c.bEveryPicture << " at " << dwTime;
         }
     }
+    PlatformWantEveryPictureForTest(false);
 
     // On the real clock a headless match's passes, and those without a window, rest to the blanks of a display (60 a
     // second): three passes end on three blanks in a row.
