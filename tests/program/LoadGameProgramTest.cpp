@@ -31,6 +31,16 @@ const char* const kLoadGameMatch = "[Match]\nLevel=pocket\n"
                                    "3 0 move 150 150 2 3\n";
 constexpr int kLoadGameSaveSlice = 30;
 
+// A private game folder whose data folder holds "later-30.sav", which the runner writes.
+void MakeLaterSavedGame(fs::path* pRoot)
+{
+    *pRoot = PrivateGameFolder();
+    ASSERT_FALSE(pRoot->empty());
+    const ProgramRun saving = WriteRunnerSavedGame(*pRoot, "later", kLoadGameMatch, kLoadGameSaveSlice);
+    ASSERT_FALSE(saving.timedOut);
+    ASSERT_EQ(saving.status, 0) << saving.err << saving.out;
+}
+
 const fs::path kLoadCorpus = fs::path(KV_PROGRAM_TEST_DIR) / ".." / "match" / "corpus";
 constexpr int kSkirmishSaveSlice = 10;
 
@@ -38,12 +48,8 @@ constexpr int kSkirmishSaveSlice = 10;
 
 TEST(LoadGameProgram, TheGameMenuLoadsASavedGameAndPlaysOn)
 {
-    const fs::path root = PrivateGameFolder();
-    ASSERT_FALSE(root.empty());
-    // The runner writes "later-30.sav" into the game's data folder.
-    const ProgramRun saving = WriteRunnerSavedGame(root, "later", kLoadGameMatch, kLoadGameSaveSlice);
-    ASSERT_FALSE(saving.timedOut);
-    ASSERT_EQ(saving.status, 0) << saving.err << saving.out;
+    fs::path root;
+    ASSERT_NO_FATAL_FAILURE(MakeLaterSavedGame(&root));
 
     ProgramRunOptions options = GameMenuRunOptions(root, 240);
     // On the game's virtual clock: "Load Game" in the first place of the game menu, the saved
@@ -111,11 +117,8 @@ TEST(LoadGameProgram, ATwoHumanSkirmishPlaysOnWithoutNetworkAsTheRunnerPlaysItsC
 // apart in the restored match show the match as it is at each (its units drive on).
 TEST(LoadGameProgram, OnTheRealClockHeadlessAScreenshotOfTheMatchShowsItsCurrentFrame)
 {
-    const fs::path root = PrivateGameFolder();
-    ASSERT_FALSE(root.empty());
-    const ProgramRun saving = WriteRunnerSavedGame(root, "later", kLoadGameMatch, kLoadGameSaveSlice);
-    ASSERT_FALSE(saving.timedOut);
-    ASSERT_EQ(saving.status, 0) << saving.err << saving.out;
+    fs::path root;
+    ASSERT_NO_FATAL_FAILURE(MakeLaterSavedGame(&root));
 
     const int k = SlowBuildFactor();
     ProgramRunOptions options = GameMenuRunOptions(root, 240);
