@@ -7,6 +7,7 @@
 #include "DialogTemplate.h"
 #include "ScreenBlits.h"
 #include "net/NetSeams.h"
+#include "shell/LoopDriver.h"
 #include "shell/ShellState.h"
 
 #include "3derr.h"
@@ -264,7 +265,8 @@ void CDDDialog::RunOwnLoop()
     m_dwState |= DDWS_INMODALLOOP;
     while (!m_nResult) {
         MSG msg;
-        if (PeekMessageA(&msg, g_hwndMain, 0, 0, PM_REMOVE)) {
+        const bool bTaken = PeekMessageA(&msg, g_hwndMain, 0, 0, PM_REMOVE);
+        if (bTaken) {
             if (msg.message == WM_DESTROY || msg.message == WM_CLOSE || msg.message == WM_QUIT) {
                 // The request is for the program, not for this box: put it back for the outer loop.
                 if (msg.message == WM_QUIT)
@@ -288,6 +290,8 @@ void CDDDialog::RunOwnLoop()
             break;
         }
         OnIdle();
+        // An empty queue: nothing changes here until input comes (the box waits for its answer).
+        if (!bTaken && !m_nResult) LoopDriver().RestForInput();
     }
     m_dwState &= ~DDWS_INMODALLOOP;
 }

@@ -23,24 +23,18 @@ void CLoopDriver::PumpNetworkMessages() { ::PumpNetworkMessages(); }
 
 DWORD CLoopDriver::GameTime() { return DWORD(g_dwGameTime); }
 
-namespace {
-// Headless on the real clock: the frames are paced, but nothing shows them.
-bool FramesUnseen() { return PlatformPacesFrames() && !PlatformShowsPictures(); }
-} // namespace
-
-bool CLoopDriver::DrawsFrame()
-{
-    if (!FramesUnseen()) return true;
-    const DWORD dwNow = timeGetTime();
-    if (m_bUnseenFrameDrawn && dwNow - m_dwUnseenFrame < kUnseenFrameMs) return false;
-    m_bUnseenFrameDrawn = true;
-    m_dwUnseenFrame = dwNow;
-    return true;
-}
+bool CLoopDriver::DrawsFrame() { return PlatformPictureWanted(); }
 
 void CLoopDriver::EndPass()
 {
     PlatformRestBetweenUnseenFrames();
+}
+
+void CLoopDriver::RestForInput()
+{
+    if (!PlatformPacesFrames()) return;
+    // The queue is empty now: what comes during the rest is answered at its end.
+    Sleep(kInputRestMs);
 }
 
 void SetLoopDriver(CLoopDriver* pDriver) { g_pDriver = pDriver ? pDriver : &g_GameTurns; }

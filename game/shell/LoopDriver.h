@@ -19,22 +19,25 @@ public:
     // The clock that the frame, the music and the landscape's animations go by: the game time.
     virtual DWORD GameTime();
     // Whether this pass's frame draws and shows its picture. The game draws every frame that
-    // is shown; headless on the real clock, where nobody looks at them, one now and then
-    // (kUnseenFrameMs apart), which keeps the picture a screenshot takes current. A driver
-    // that looks only at some of them (the runner's screenshots) leaves the others undrawn,
-    // as a replay played fast in a window does.
+    // is shown; headless on the real clock, where nobody looks at them, only a frame whose
+    // picture someone wants (a screenshot that is due). A driver that looks only at some of
+    // them (the runner's screenshots) leaves the others undrawn, as a replay played fast in a
+    // window does.
     virtual bool DrawsFrame();
     // The end of a loop pass that no screen's idle turn paces: the match's, or one without a
     // window. Headless on the real clock the game rests until the next blank a display would
     // have, as a window's shown frames wait for it, instead of spinning through passes that
     // have nothing to do; a driver that paces its own passes (the runner) overrides it.
     virtual void EndPass();
+    // A pass of a loop that has nothing to do until input comes: a paused match (the program
+    // left while a message box was open; the activation that ends the pause is input too), or
+    // a dialog's own loop (a message box, the replay's note while the replay stands) whose
+    // queue is empty. On the real clock the loop rests between its looks at the queue as a
+    // menu rests between its frames, instead of spinning a whole core through empty looks; on
+    // the virtual clock each look is a pass of the clock and the next follows at once.
+    virtual void RestForInput();
 
-    static constexpr DWORD kUnseenFrameMs = 100;
-
-private:
-    DWORD m_dwUnseenFrame = 0;
-    bool m_bUnseenFrameDrawn = false;
+    static constexpr DWORD kInputRestMs = 50;
 };
 
 // The driver of the main loop from now on; null gives the game's own turns back.

@@ -30,6 +30,7 @@
 #include "Render.h"
 
 #include "win/ddraw.h"
+#include "win/platform.h"
 #include "win/windows.h"
 
 #include <cmath>
@@ -173,7 +174,11 @@ void RunMessageLoop(BOOL* pbQuit, CDDWindow** ppWindow)
             if (pWindow && pWindow->HandleMessage(g_Msg.message, g_Msg.wParam, g_Msg.lParam)) continue;
             DispatchMessageA(&g_Msg);
         }
-        if (g_bQuitProgram || g_bGamePaused) continue;
+        if (g_bQuitProgram) continue;
+        if (g_bGamePaused) {
+            LoopDriver().RestForInput();
+            continue;
+        }
         CDDWindow* pWindow = ppWindow ? *ppWindow : nullptr;
         if (pWindow) LoopDriver().OnIdle(pWindow);
         else LoopDriver().PumpNetworkMessages();
@@ -232,6 +237,9 @@ void RunFrame(CDDWindow* pWindow)
     }
     const bool bQueue = HasQueuedBlits();
     if (bSkip && !bQueue) {
+        // Headless on the real clock no frame is drawn unless a picture is wanted: the sounds
+        // are still placed and freed, as every frame does where frames are seen.
+        if (!bShown && PlatformPacesFrames() && !PlatformShowsPictures()) UpdateSound();
         MarkMainCameraChanged();
         return;
     }

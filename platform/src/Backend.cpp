@@ -34,6 +34,8 @@ bool g_bRawPending = false;
 std::atomic<void*> g_pLaterSurface{nullptr};
 std::atomic<SurfacePictureReader> g_pfnLaterReader{nullptr};
 std::atomic<uint64_t> g_nLaterPresents{0}; // presents of it since the picture was last read
+// Every present so far, whichever way it came.
+std::atomic<uint64_t> g_nPresents{0};
 
 // The rows that changed: of the waiting rows against g_lastPicture (g_rawDirty), and of
 // g_lastPicture since the window last took its rows (g_windowDirty).
@@ -191,6 +193,7 @@ void PresentSurfaceLater(void* pSurface, SurfacePictureReader reader)
     g_pfnLaterReader.store(reader, std::memory_order_release);
     g_pLaterSurface.store(pSurface, std::memory_order_release);
     g_nLaterPresents.fetch_add(1, std::memory_order_acq_rel);
+    g_nPresents.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void ForgetPresentedSurface(void* pSurface)
@@ -243,6 +246,7 @@ void PresentSurfacePicture(const BYTE* bits, LONG pitch, const DDPIXELFORMAT& fo
         g_bRawPending = true;
         ++g_pictureSerial;
     }
+    g_nPresents.fetch_add(1, std::memory_order_acq_rel);
     Backend().PictureChanged();
 }
 
@@ -286,6 +290,7 @@ void BackendPresent(const uint32_t* pixels, int width, int height, int pitchInPi
         g_windowDirty.All();
         ++g_pictureSerial;
     }
+    g_nPresents.fetch_add(1, std::memory_order_acq_rel);
     Backend().PictureChanged();
 }
 
@@ -313,15 +318,60 @@ bool PlatformPacesFrames()
     return forced < 0 ? BackendPacesFrames() : forced != 0;
 }
 
+namespace {
+// Paced frames that nobody sees: headless on the real clock.
+bool FramesUnseen() { return PlatformPacesFrames() && !Backend().ShowsPictures(); }
+} // namespace
+
 void PlatformRestBetweenUnseenFrames()
 {
-    if (ClockIsVirtual() || !PlatformPacesFrames() || Backend().ShowsPictures()) return;
+    if (ClockIsVirtual() || !FramesUnseen()) return;
     // The main loop's rest.
     static CBlankClock s_blanks;
     s_blanks.WaitForNext(CBlankClock::kDefaultRefreshHz);
 }
 
 bool PlatformShowsPictures() { return Backend().ShowsPictures(); }
+
+namespace {
+// A picture someone wants from frames nobody sees: 0 none, 1 asked (a screenshot is due),
+// 2 taken up by the program (its next present is the picture). g_nAnswerPresents: the count
+// of presents when the program took it up.
+std::atomic<int> g_pictureWish{0};
+std::atomic<uint64_t> g_nAnswerPresents{0};
+std::atomic<bool> g_bEveryPictureForTest{false};
+} // namespace
+
+bool PlatformPictureWanted()
+{
+    if (!FramesUnseen() || g_bEveryPictureForTest.load()) return true;
+    int asked = 1;
+    if (g_pictureWish.compare_exchange_strong(asked, 2)) {
+        g_nAnswerPresents = g_nPresents.load();
+        return true;
+    }
+    return asked == 2;
+}
+
+namespace kv {
+
+bool AskForPicture()
+{
+    if (!FramesUnseen() || g_bEveryPictureForTest.load()) return true;
+    int none = 0;
+    if (g_pictureWish.compare_exchange_strong(none, 1)) return false;
+    if (none == 2 && g_nPresents.load() != g_nAnswerPresents.load()) {
+        g_pictureWish = 0;
+        return true;
+    }
+    return false;
+}
+
+void ForgetPictureWish() { g_pictureWish = 0; }
+
+} // namespace kv
+
+void PlatformWantEveryPictureForTest(bool bEvery) { g_bEveryPictureForTest = bEvery; }
 
 void PlatformSetFramePacingForTest(int paced) { g_framePacingForTest = paced < 0 ? -1 : (paced ? 1 : 0); }
 

@@ -87,6 +87,12 @@ void ForgetPresentedSurface(void* pSurface);
 
 // The picture last presented; false when none was. *pSerial counts presents.
 bool CopyLastPicture(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, uint64_t* pSerial = nullptr);
+// A screenshot's wish for a current picture where nobody sees the frames (headless on the real
+// clock): false the first time (the program is asked to draw its next frame, see
+// PlatformPictureWanted) and until that frame is presented, then true once. Always true where
+// every frame is drawn. ForgetPictureWish withdraws a wish (a screenshot that waited too long).
+bool AskForPicture();
+void ForgetPictureWish();
 // Rows [top, bottom) of a picture.
 struct RowSpan {
     int top = 0, bottom = 0;

@@ -4,6 +4,7 @@
 #include "win/platform.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +194,14 @@ bool TakeNextStart(const std::string& counterPath, int* pnBefore, std::string* p
     return true;
 }
 
+// A screenshot waiting for the frame drawn for it (main thread only): the looks at it so far
+// and since when. It waits at most half a second, and that over a few passes of the program
+// (a pass after a long load still gives the program its frame).
+int g_nPictureLooks = 0;
+std::chrono::steady_clock::time_point g_pictureAskedAt;
+constexpr std::chrono::milliseconds kPictureWait{500};
+constexpr int kPictureLooks = 4;
+
 // Plays one event; false when it has to wait: on the real clock a screenshot due before the
 // program has shown anything waits for its first picture (a loaded machine starts slower than
 // the script's author expected), and the events after it wait behind it.
@@ -212,6 +221,16 @@ bool Play(const ScriptEvent& e)
         break;
     }
     case ScriptEvent::Screenshot: {
+        // Where nobody sees the frames the program draws one for the screenshot: it waits for
+        // that frame, or takes the last picture when none comes in time (a loop that draws no
+        // frames, as a message box's).
+        if (!AskForPicture()) {
+            if (!g_nPictureLooks++) g_pictureAskedAt = std::chrono::steady_clock::now();
+            if (g_nPictureLooks <= kPictureLooks || std::chrono::steady_clock::now() - g_pictureAskedAt < kPictureWait)
+                return false;
+            ForgetPictureWish();
+        }
+        g_nPictureLooks = 0;
         std::vector<uint32_t> pixels;
         int w = 0, h = 0;
         std::string error;

@@ -3,6 +3,9 @@
 #include "gui/DDComboBox.h"
 #include "gui/DDDialog.h"
 #include "gui/DialogTemplate.h"
+#include "shell/LoopDriver.h"
+
+#include <chrono>
 
 #include <functional>
 
@@ -298,6 +301,35 @@ TEST_F(DialogTest, AQuitWhileTheOwnLoopRunsEndsItAndIsKeptForTheProgram)
     Script("100 close\n");
     EXPECT_EQ(e.DoModal(), IDCANCEL);
     ASSERT_TRUE(PeekMessageA(&msg, g_hwndMain, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+}
+
+TEST_F(DialogTest, TheOwnLoopRestsBetweenEmptyLooksOnTheRealClockAndNeverOnTheVirtual)
+{
+    // A message box waiting for its answer has nothing to do while the queue is empty: on the
+    // real clock each empty look is followed by a rest (the loop spun a whole core before); on
+    // the virtual clock a look is one step of the clock and the next follows at once.
+    for (const uint32_t step : {0u, 10u}) {
+        PlatformSetVirtualClock(step);
+        CScriptedDialog d;
+        ASSERT_TRUE(d.CreateFromTemplate("plain"));
+        d.UseOwnMessageLoop();
+        d.onIdle = [](CScriptedDialog& self, int pass) {
+            if (pass == 4)
+                self.EndDialog(1);
+        };
+        const uint32_t start = timeGetTime();
+        const auto realStart = std::chrono::steady_clock::now();
+        EXPECT_EQ(d.DoModal(), 1);
+        const uint32_t taken = timeGetTime() - start;
+        if (step == 0) {
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart);
+            EXPECT_GE(ms.count(), 3 * int64_t(CLoopDriver::kInputRestMs));
+        } else {
+            EXPECT_LT(taken, 3 * CLoopDriver::kInputRestMs) << "an empty look on the virtual clock slept";
+        }
+    }
+    PlatformSetVirtualClock(10);
 }
 
 TEST_F(DialogTest, TheScreenUnderTheDialogComesBackUnlessItKeepsNoCopy)

@@ -301,6 +301,44 @@ TEST(HeadlessProgram, AWaitWhoseTextNeverComesStopsTheProgramWithTheText)
     EXPECT_NE(run.err.find(" ms in vain for \"a line nobody writes\""), std::string::npos) << run.err;
 }
 
+TEST(HeadlessPacing, AScreenshotWhereNobodySeesTheFramesIsAnsweredByTheFrameDrawnForIt)
+{
+    // Headless and paced (forced on the virtual clock) the program draws only for a wish: a
+    // screenshot's first look asks, the program's next question takes the wish up (and keeps
+    // drawing until it is answered), and the present after that answers it, once. A present
+    // before the program took the wish up (a frame drawn for nobody) does not.
+    struct Guard {
+        ~Guard()
+        {
+            PlatformSetFramePacingForTest(-1);
+            PlatformSetVirtualClock(0);
+        }
+    } guard;
+    PlatformUseBackend(PlatformBackend::Headless);
+    PlatformSetVirtualClock(10);
+    PlatformSetFramePacingForTest(1);
+    const uint32_t pixels[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(PlatformPictureWanted()) << "nobody asked";
+    BackendPresent(pixels, 2, 2, 2);
+    EXPECT_FALSE(kv::AskForPicture()) << "the first look asks";
+    BackendPresent(pixels, 2, 2, 2);
+    EXPECT_FALSE(kv::AskForPicture()) << "a present the program did not draw for the wish";
+    EXPECT_TRUE(PlatformPictureWanted()) << "the program takes the wish up";
+    EXPECT_TRUE(PlatformPictureWanted()) << "and draws until it is answered";
+    EXPECT_FALSE(kv::AskForPicture()) << "its frame is not presented yet";
+    BackendPresent(pixels, 2, 2, 2);
+    EXPECT_TRUE(kv::AskForPicture()) << "the frame drawn for it";
+    EXPECT_FALSE(PlatformPictureWanted()) << "answered once";
+    // A wish withdrawn (the screenshot waited too long) asks for nothing more.
+    EXPECT_FALSE(kv::AskForPicture());
+    kv::ForgetPictureWish();
+    EXPECT_FALSE(PlatformPictureWanted());
+    // Where every frame is drawn (unpaced here, or a window) a screenshot never waits.
+    PlatformSetFramePacingForTest(0);
+    EXPECT_TRUE(kv::AskForPicture());
+    EXPECT_TRUE(PlatformPictureWanted());
+}
+
 TEST(HeadlessPacing, OnTheRealClockTheLoopRestsToTheBlanksOfADisplayAndOnTheVirtualClockNever)
 {
     // Blanks 60 times a second: three rests end on three blanks in a row, two periods or

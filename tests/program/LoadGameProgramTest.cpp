@@ -31,6 +31,16 @@ const char* const kLoadGameMatch = "[Match]\nLevel=pocket\n"
                                    "3 0 move 150 150 2 3\n";
 constexpr int kLoadGameSaveSlice = 30;
 
+// A private game folder whose data folder holds "later-30.sav", which the runner writes.
+void MakeLaterSavedGame(fs::path* pRoot)
+{
+    *pRoot = PrivateGameFolder();
+    ASSERT_FALSE(pRoot->empty());
+    const ProgramRun saving = WriteRunnerSavedGame(*pRoot, "later", kLoadGameMatch, kLoadGameSaveSlice);
+    ASSERT_FALSE(saving.timedOut);
+    ASSERT_EQ(saving.status, 0) << saving.err << saving.out;
+}
+
 const fs::path kLoadCorpus = fs::path(KV_PROGRAM_TEST_DIR) / ".." / "match" / "corpus";
 constexpr int kSkirmishSaveSlice = 10;
 
@@ -38,12 +48,8 @@ constexpr int kSkirmishSaveSlice = 10;
 
 TEST(LoadGameProgram, TheGameMenuLoadsASavedGameAndPlaysOn)
 {
-    const fs::path root = PrivateGameFolder();
-    ASSERT_FALSE(root.empty());
-    // The runner writes "later-30.sav" into the game's data folder.
-    const ProgramRun saving = WriteRunnerSavedGame(root, "later", kLoadGameMatch, kLoadGameSaveSlice);
-    ASSERT_FALSE(saving.timedOut);
-    ASSERT_EQ(saving.status, 0) << saving.err << saving.out;
+    fs::path root;
+    ASSERT_NO_FATAL_FAILURE(MakeLaterSavedGame(&root));
 
     ProgramRunOptions options = GameMenuRunOptions(root, 240);
     // On the game's virtual clock: "Load Game" in the first place of the game menu, the saved
@@ -104,4 +110,35 @@ TEST(LoadGameProgram, ATwoHumanSkirmishPlaysOnWithoutNetworkAsTheRunnerPlaysItsC
     ASSERT_EQ(runner.status, 0) << runner.err;
     std::string why;
     EXPECT_TRUE(LogHoldsSlices(ReadFileText(folder / "run.log"), run.slices, &why)) << why;
+}
+
+// Headless on the real clock nobody sees the match's frames and none is drawn for nothing: a
+// screenshot asks for its picture and gets the frame drawn for it, so two shots a few seconds
+// apart in the restored match show the match as it is at each (its units drive on).
+TEST(LoadGameProgram, OnTheRealClockHeadlessAScreenshotOfTheMatchShowsItsCurrentFrame)
+{
+    fs::path root;
+    ASSERT_NO_FATAL_FAILURE(MakeLaterSavedGame(&root));
+
+    const int k = SlowBuildFactor();
+    ProgramRunOptions options = GameMenuRunOptions(root, 240);
+    options.virtualStepMs = 0;
+    // The load starts with the third click; the shots come once the match plays (its load
+    // holds the loop, and the events after the wait keep their distances from its end).
+    options.script = ScriptLine(5000 * k, "click 320 70") + ScriptLine(8500 * k, "click 320 158") +
+                     ScriptLine(9000 * k, "click 270 330") +
+                     ScriptLine(9001 * k, "wait " + std::to_string(120000 * k) + " BeginSavedGame(later-30, 1)") +
+                     ScriptLine(15000 * k, "screenshot first.png") + ScriptLine(19000 * k, "screenshot second.png") +
+                     ScriptLine(20000 * k, "close");
+    ProgramRun run = RunProgram(options);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.err.find("BeginSavedGame(later-" + std::to_string(kLoadGameSaveSlice) + ", 1)"), std::string::npos)
+        << run.err;
+    const kvtest::Picture first = run.Screenshot("first.png"), second = run.Screenshot("second.png");
+    ASSERT_EQ(first.pixels.size(), 640u * 480u) << run.err;
+    ASSERT_EQ(second.pixels.size(), 640u * 480u) << run.err;
+    EXPECT_NE(first, second) << "the second shot showed the first shot's frame again";
 }

@@ -114,15 +114,17 @@ TEST(MainLoop, WindowTakesMessagesFirstAndIdlesWhenTheQueueIsEmpty)
     SetLoopDriver(nullptr);
 }
 
-TEST(MainLoop, HeadlessAndPacedTheGameDrawsAFrameNowAndThenAndOtherwiseEveryFrame)
+TEST(MainLoop, HeadlessAndPacedTheGameDrawsOnlyTheFramesSomeoneWantsAndOtherwiseEveryFrame)
 {
     // Paced frames that no window shows (headless on the real clock, here forced on the
-    // virtual clock to set the times): the first frame draws, then one every 100 ms of the
-    // clock whatever the passes between. Unpaced (the scripted runs) every frame draws.
+    // virtual clock to set the times): no frame draws while nobody wants a picture, however
+    // long the passes go on; a test that wants every picture gets every frame. Unpaced (the
+    // scripted runs) every frame draws.
     struct PacingGuard {
         ~PacingGuard()
         {
             PlatformSetFramePacingForTest(-1);
+            PlatformWantEveryPictureForTest(false);
             PlatformSetVirtualClock(0);
         }
     } guard;
@@ -130,19 +132,23 @@ TEST(MainLoop, HeadlessAndPacedTheGameDrawsAFrameNowAndThenAndOtherwiseEveryFram
     PlatformSetVirtualClock(10);
     const struct {
         int nPaced;
+        bool bEveryPicture;
         std::vector<std::pair<uint32_t, bool>> frames;  // the clock's time, whether it draws
     } cases[] = {
-        {1, {{1000, true}, {1010, false}, {1099, false}, {1100, true}, {1150, false}, {1400, true}, {1401, false}}},
-        {0, {{1000, true}, {1010, true}, {1011, true}, {1100, true}}},
+        {1, false, {{1000, false}, {1010, false}, {1100, false}, {1400, false}, {61000, false}}},
+        {1, true, {{1000, true}, {1010, true}, {1011, true}}},
+        {0, false, {{1000, true}, {1010, true}, {1011, true}, {1100, true}}},
     };
     for (const auto& c : cases) {
         PlatformSetFramePacingForTest(c.nPaced);
+        PlatformWantEveryPictureForTest(c.bEveryPicture);
         CLoopDriver driver;
         for (const auto& [dwTime, bDraws] : c.frames) {
             PlatformSetVirtualTime(dwTime);
-            EXPECT_EQ(driver.DrawsFrame(), bDraws) << "paced " << c.nPaced << " at " << dwTime;
+            EXPECT_EQ(driver.DrawsFrame(), bDraws) << "paced " << c.nPaced << " every " << c.bEveryPicture << " at " << dwTime;
         }
     }
+    PlatformWantEveryPictureForTest(false);
 
     // On the real clock a headless match's passes, and those without a window, rest to the blanks of a display (60 a
     // second): three passes end on three blanks in a row.
@@ -154,6 +160,74 @@ TEST(MainLoop, HeadlessAndPacedTheGameDrawsAFrameNowAndThenAndOtherwiseEveryFram
     for (int i = 0; i < 3; ++i) driver.EndPass();
     EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count(),
               2 * 1000000 / 60);
+}
+
+TEST(MainLoop, APausedMatchRestsBetweenItsLooksAtTheQueueOnTheRealClockAndNeverOnTheVirtual)
+{
+    // Paused (left while a message box was open) the match has nothing to do until input comes.
+    // On the real clock each look at the empty queue is followed by a rest; on the virtual clock
+    // a look is one step of the clock and the next follows at once (scripted times stay put).
+    // Input ends the pause: the message the test posts after the fourth rest clears it.
+    ShellFolders();
+    PlatformUseBackend(PlatformBackend::Headless);
+    struct ClockGuard {
+        ~ClockGuard()
+        {
+            PlatformSetVirtualClock(0);
+            ResetShellState();
+            SetLoopDriver(nullptr);
+        }
+    } guard;
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_USER + 3) g_bGamePaused = 0;
+        return DefWindowProcA(h, m, w, l);
+    };
+    wc.lpszClassName = "PausedLoopTestWindow";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "PausedLoopTestWindow", "t", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    struct CPausedDriver : CLoopDriver {
+        HWND hwnd = nullptr;
+        int nRests = 0, nRuns = 0;
+        void RestForInput() override
+        {
+            CLoopDriver::RestForInput();
+            if (++nRests == 4) PostMessageA(hwnd, WM_USER + 3, 0, 0);
+        }
+        void PumpNetworkMessages() override {}
+        int RunSimulation() override
+        {
+            ++nRuns;
+            *g_pbQuit = TRUE;
+            return 0;
+        }
+    };
+    for (const uint32_t dwStep : {0u, 10u}) {
+        ResetShellState();
+        PlatformSetVirtualClock(dwStep);
+        g_bMatchRunning = 1;
+        g_bGamePaused = 1;
+        CPausedDriver driver;
+        driver.hwnd = hwnd;
+        SetLoopDriver(&driver);
+        BOOL bQuit = FALSE;
+        g_pbQuit = &bQuit;
+        CDDWindow* pNone = nullptr;
+        const DWORD dwStart = timeGetTime();
+        const auto start = std::chrono::steady_clock::now();
+        RunMessageLoop(&bQuit, &pNone);
+        const DWORD dwTaken = timeGetTime() - dwStart;
+        EXPECT_EQ(driver.nRests, 4) << dwStep;
+        EXPECT_EQ(driver.nRuns, 1) << dwStep;  // the match goes on once the pause is over
+        if (dwStep == 0) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            EXPECT_GE(ms.count(), 3 * int64_t(CLoopDriver::kInputRestMs));
+        } else {
+            EXPECT_LT(dwTaken, 4 * CLoopDriver::kInputRestMs) << "a paused pass on the virtual clock slept";
+        }
+    }
+    DestroyWindow(hwnd);
 }
 
 TEST(MainLoop, ALoopThatEndsWithAMessageInHandLeavesARequestToEndTheProgramQueued)

@@ -122,6 +122,13 @@ bool PlatformPacesFrames();
 // Whether presented pictures are shown as they come (a window); headless they are only
 // kept for whoever reads the picture (a screenshot).
 bool PlatformShowsPictures();
+// Whether the program should draw the frame it is about to draw. Always where frames are shown
+// or not paced (a window, the virtual clock); headless on the real clock, where nobody sees
+// them, only when someone wants the picture: a screenshot of the input script that is due (it
+// waits for the frame drawn now), or a test that asks for every picture.
+bool PlatformPictureWanted();
+// Tests: every frame drawn headless on the real clock (true), or only those wanted (false).
+void PlatformWantEveryPictureForTest(bool bEvery);
 // Paced frames that nobody sees (headless on the real clock): rests until the next blank a
 // display would have, 60 a second, where a window's frames would wait for theirs. Returns at
 // once elsewhere.
