@@ -43,7 +43,7 @@ constexpr int kSaveSlice = 42;
 // The unit records the level load makes for a player of the starter data: the build's two
 // favourite designs join the match as the next kinds, "Hawk" in slice 2 and "Raider" in slice
 // 3, the favourites' name order.
-constexpr int kLevelSpecs = 81;
+constexpr int kLevelSpecs = kLevelKinds;
 constexpr int kRaider = kLevelSpecs + 1;
 
 // Player 0's truck sets up his door, his favourite Raider joins his kinds in slice 3 and he
@@ -457,7 +457,11 @@ TEST_F(SavedGameScenario, ASavedGameWithANumberThatIsNotFiniteIsRefused)
 // their records in the layout of that version) was written on the pocket of before, 800 wide.
 // The pocket is 1600 wide now, with its trees and rocks elsewhere: the saved game no longer fits
 // the level it names and is refused with the reason, before any slice runs. (The records of that
-// version are still read: SavedGameTest.OlderFilesStillLoad.)
+// version are still read: SavedGameTest.OlderFilesStillLoad.) The file was written when the
+// starter rows made 81 unit records: as it is, it is refused first for the two computer
+// players' four designs each, which follow unit record 81 where the level now makes
+// kLevelKinds; with those two words moved on to today's count (and the file sealed again) the
+// load comes to the trees and rocks.
 TEST_F(SavedGameScenario, AVersionFourSavedGameOfTheNarrowPocketIsRefused)
 {
     const std::string text = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=60\n"
@@ -465,6 +469,18 @@ TEST_F(SavedGameScenario, AVersionFourSavedGameOfTheNarrowPocketIsRefused)
     const fs::path old = fs::path(KV_MATCHRUN_TEST_DIR) / "savedgames" / "pocket-computers-v4.sav";
     const ProgramRun run =
         Run(m_folder / "a" / "match.txt", {"--time=" + std::to_string(300 * 300), "--load=" + old.string()}, text, 2);
-    EXPECT_NE(run.err.find("the trees and rocks do not fit the level's"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("player 0's designs follow unit record 81, but the level made " + std::to_string(kLevelKinds)),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(run.out.find("slice "), std::string::npos) << run.out.substr(0, 300);
+
+    const std::string bytes = ReadFileText(old);
+    const std::string designs("\x51\x00\x00\x00\x04\x00\x00\x00", 8);  // first record 81, four designs
+    std::vector<uint8_t> moved(bytes.begin(), bytes.end());
+    int nMoved = 0;
+    for (size_t at = bytes.find(designs); at != std::string::npos; at = bytes.find(designs, at + 1), ++nMoved)
+        moved[at] = uint8_t(kLevelKinds);
+    ASSERT_EQ(nMoved, 2) << "the two computer players' designs";
+    ResealSavedGame(moved);
+    ExpectRefused(moved, m_folder / "a" / "match.txt", "the trees and rocks do not fit the level's");
 }

@@ -44,6 +44,10 @@ inline size_t Count(const std::string& text, const std::string& what)
 // rounding toward zero as the game does (2123, where the nearest rounding gives 2124).
 int RaiderHitPoints();
 
+// The unit records the starter rows give every player (0 to 81); the designs a match adds
+// join after them, the first as kind kLevelKinds.
+constexpr int kLevelKinds = 82;
+
 // A player's purchase at his door (command 121): the price (not read), the buyer, the unit
 // record index, the position (-250, 0, -250), then a build position and turn of zeros and a
 // word not read. (Command 81 is the computer player's, never taken from the network.)
