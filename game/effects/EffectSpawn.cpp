@@ -218,9 +218,17 @@ void SpawnBloodSplash(const Vec3* pPos, const float size[2])
 
 EffectCounts g_MostLiveEffects;
 
+namespace {
+// The flares lit since the level loaded, and the count of queued glare quads at the last slice.
+int s_nFlaresLit = 0;
+int s_nGlareQuadsAtSlice = 0;
+} // namespace
+
 int LoadLevelEffects()
 {
     g_MostLiveEffects = EffectCounts();
+    s_nFlaresLit = 0;
+    s_nGlareQuadsAtSlice = CHeadLight::CountQueued();
     // What an earlier level left (a match that ended without its screen) goes first.
     UnloadLevelEffects();
     // The level load's own screen and bar stand while the effects load: a bar of their own
@@ -291,7 +299,10 @@ void UpdateLevelEffectsSlice()
     RemoveFinishedLightFlashes(false);
     // What the battle shows, every few seconds of play the most of each kind at any slice since
     // the last trace: what the level's release later counts is only what outlived the match.
-    const EffectCounts live = CountLiveEffects();
+    EffectCounts live = CountLiveEffects();
+    live.nGlareQuads = CHeadLight::CountQueued() - s_nGlareQuadsAtSlice;
+    s_nGlareQuadsAtSlice = CHeadLight::CountQueued();
+    live.nFlaresLit = s_nFlaresLit;
     EffectCounts& most = g_MostLiveEffects;
     most.nSprites = std::max(most.nSprites, live.nSprites);
     most.nMarkers = std::max(most.nMarkers, live.nMarkers);
@@ -300,12 +311,14 @@ void UpdateLevelEffectsSlice()
     most.nDebris = std::max(most.nDebris, live.nDebris);
     most.nTrails = std::max(most.nTrails, live.nTrails);
     most.nHeadLights = std::max(most.nHeadLights, live.nHeadLights);
+    most.nGlareQuads = std::max(most.nGlareQuads, live.nGlareQuads);
+    most.nFlaresLit = std::max(most.nFlaresLit, live.nFlaresLit);
     if (g_nAISlice % kLiveEffectsTracePeriod == 0) {
         if (most.Any())
             EngineTrace("Effects live by slice %d: %d sprites in %d batches, %d light flashes, %d debris, %d trails, "
-                        "%d head lights",
+                        "%d head lights, %d glare quads drawn, %d flares lit",
                         int(g_nAISlice), most.nSprites, most.nBatches, most.nLights, most.nDebris, most.nTrails,
-                        most.nHeadLights);
+                        most.nHeadLights, most.nGlareQuads, most.nFlaresLit);
         most = EffectCounts();
     }
 }
@@ -376,4 +389,5 @@ void AttachFlareLightAndGlare(CProjectile* pFlare)
     pGlare->SetSizeFade(20.0f, 20.0f, 3500);
     pGlare->m_bGlare = false;
     pFlare->Attach(pGlare, 1);
+    ++s_nFlaresLit;
 }

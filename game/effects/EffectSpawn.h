@@ -77,7 +77,9 @@ class CProjectile;
 void AttachFlareLightAndGlare(CProjectile* pFlare);
 
 // Counts of what lives now (sprites of all batches, markers, light flashes, debris, the trails
-// the four pools hold, the head lights of the scene), for the traces and tests.
+// the four pools hold, the head lights of the scene), for the traces and tests; the slice's
+// trace adds the glare quads queued since the slice before and the flares lit since the level
+// loaded.
 struct EffectCounts {
     int nSprites = 0;
     int nMarkers = 0;
@@ -86,7 +88,13 @@ struct EffectCounts {
     int nDebris = 0;
     int nTrails = 0;
     int nHeadLights = 0;
-    bool Any() const { return nSprites || nMarkers || nLights || nBatches || nDebris || nTrails || nHeadLights; }
+    int nGlareQuads = 0;
+    int nFlaresLit = 0;
+    bool Any() const
+    {
+        return nSprites || nMarkers || nLights || nBatches || nDebris || nTrails || nHeadLights || nGlareQuads ||
+               nFlaresLit;
+    }
 };
 // Slices between two traces of the live counts during a match, and the most of each count seen
 // at a slice since the last trace.

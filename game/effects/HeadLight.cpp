@@ -206,8 +206,10 @@ void CHeadLight::Prerender()
             v = D3DLVERTEX{p.x, p.y, p.z, 0, dwColour, 0, kUV[i][0], kUV[i][1]};
         }
         g_pHeadLightLayer->m_Quads.push_back(turned);
+        ++s_nQueued;
     }
     for (int i = 0; i < 4; ++i)
         quad.aCorners[i] = D3DLVERTEX{corners[i].x, corners[i].y, corners[i].z, 0, dwColour, 0, kUV[i][0], kUV[i][1]};
     g_pHeadLightLayer->m_Quads.push_back(quad);
+    ++s_nQueued;
 }

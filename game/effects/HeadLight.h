@@ -33,6 +33,8 @@ public:
     void Prerender() override;
     // The head lights that exist now.
     static int CountLive() { return s_nLive; }
+    // The glare quads queued for drawing since the program started.
+    static int CountQueued() { return s_nQueued; }
 
     void SetColourFade(uint32_t dwStart, uint32_t dwEnd, int nTimeMs);
     void SetSizeFade(float fStart, float fEnd, int nTimeMs);
@@ -53,6 +55,7 @@ public:
 
 private:
     static inline int s_nLive = 0;
+    static inline int s_nQueued = 0;
 };
 
 // Colours as three floats 0..1 and packed 0xRRGGBB (red in bits 16-23); packing truncates

@@ -4,8 +4,8 @@
 // trails and destroyed units break up; the trace counts what lives every few seconds of play.
 // When the match is over and the player leaves, the level's effects are released and the trace
 // counts what they freed and what is left: nothing (the move markers stand on the tiles and go
-// with the scene). No starter unit carries the flare launcher, and head lights come only with
-// flares and rally markers, so this battle shows neither.
+// with the scene). The flare tank among seat 0's units fires its flares over the enemy, each
+// lit as it rises.
 #include "ProgramRunner.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +17,13 @@
 namespace {
 
 // Two minutes on lakeland at 22:00 of a ten-minute day; the two sides stand in each other's
-// range and fight without an order.
+// range and fight without an order. Seat 0's flare tank (kind 42, the last of the starter
+// kinds in Skirmish) stands ahead of its side, in its launcher's reach of seat 1's light tank.
 const char* const kNightBattle = "[Match]\nLevel=lakeland\n"
                                  "[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=1\n"
                                  "Sun.dwDayLength=10\nSun.dwStartTime=22\n"
-                                 "[Seat0]\nKind=scripted\nCountry=3\nUnits=9 700 -380  9 700 -340  6 690 -300  7 680 -320\n"
-                                 "[Seat1]\nKind=scripted\nCountry=5\nUnits=9 860 -380  9 860 -340  6 870 -300  5 870 -260\n";
+                                 "[Seat0]\nKind=scripted\nCountry=3\nUnits=9 700 -380  9 700 -340  6 690 -300  7 680 -320  42 760 -360\n"
+                                 "[Seat1]\nKind=scripted\nCountry=5\nUnits=9 860 -380  9 860 -340  6 870 -300  5 840 -260\n";
 constexpr int kNightBattleSaveSlice = 10;
 
 struct TracedEffects {
@@ -61,7 +62,8 @@ TracedEffects ReadLeftEffects(const std::string& trace)
 // line the most seen at a slice since the one before); the number of lines in nLines.
 struct TracedLiveEffects {
     int nLines = 0;
-    int nSprites = 0, nBatches = 0, nLights = 0, nDebris = 0, nTrails = 0, nHeadLights = 0;
+    int nSprites = 0, nBatches = 0, nLights = 0, nDebris = 0, nTrails = 0, nHeadLights = 0, nGlareQuads = 0,
+        nFlaresLit = 0;
 };
 
 TracedLiveEffects ReadLiveEffects(const std::string& trace)
@@ -69,16 +71,16 @@ TracedLiveEffects ReadLiveEffects(const std::string& trace)
     TracedLiveEffects most;
     for (size_t at = trace.find("Effects live by slice "); at != std::string::npos;
          at = trace.find("Effects live by slice ", at + 1)) {
-        int nSlice = 0, c[6] = {};
+        int nSlice = 0, c[8] = {};
         if (std::sscanf(trace.c_str() + at,
                         "Effects live by slice %d: %d sprites in %d batches, %d light flashes, %d debris, %d trails, "
-                        "%d head lights",
-                        &nSlice, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5]) != 7)
+                        "%d head lights, %d glare quads drawn, %d flares lit",
+                        &nSlice, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]) != 9)
             continue;
         ++most.nLines;
-        int* const apMost[6] = {&most.nSprites, &most.nBatches, &most.nLights, &most.nDebris, &most.nTrails,
-                                &most.nHeadLights};
-        for (int i = 0; i < 6; ++i)
+        int* const apMost[8] = {&most.nSprites, &most.nBatches, &most.nLights,     &most.nDebris,
+                                &most.nTrails,  &most.nHeadLights, &most.nGlareQuads, &most.nFlaresLit};
+        for (int i = 0; i < 8; ++i)
             *apMost[i] = std::max(*apMost[i], c[i]);
     }
     return most;
@@ -125,4 +127,9 @@ TEST(EffectsProgram, ANightBattleFromLoadGameLeavesNoEffectBehind)
     EXPECT_EQ(left.nLights, 0);
     EXPECT_EQ(left.nDebris, 0);
     EXPECT_EQ(left.nTrails, 0);
+
+    // The flare tank's flares: lit as they go up (their light and glare), the glare drawn in the
+    // frames while they are in the air.
+    EXPECT_GT(live.nFlaresLit, 0) << "the flare tank's flares";
+    EXPECT_GT(live.nGlareQuads, 0) << "the flares' glare drawn";
 }
