@@ -25,7 +25,7 @@ std::string RunScenarioTwice(const std::string& matchText, int nTimeMs)
 namespace {
 
 std::string RunTwice(const std::string& matchText, int nTimeMs, const std::string& strGameFolder,
-                     const std::vector<std::string>& extraArgs)
+                     const std::vector<std::string>& extraArgs, std::string* pstrTrace = nullptr)
 {
     const ScratchFolder folder("matchrun-scenario");
     const fs::path file = folder / "match.txt";
@@ -34,7 +34,8 @@ std::string RunTwice(const std::string& matchText, int nTimeMs, const std::strin
     if (!strGameFolder.empty()) args.push_back("--game=" + strGameFolder);
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     args.push_back(file.string());
-    const ProgramRun run = RunMatchRunner(std::move(args));
+    const ProgramRun run = RunMatchRunner(std::move(args), pstrTrace != nullptr);
+    if (pstrTrace) *pstrTrace = run.err;
     if (run.timedOut || run.status != 0) {
         ADD_FAILURE() << "the runner " << (run.timedOut ? "did not end" : "failed") << ": " << run.err;
         return {};
@@ -62,6 +63,11 @@ std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const st
 std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const std::vector<std::string>& extraArgs)
 {
     return RunTwice(matchText, nTimeMs, std::string(), extraArgs);
+}
+
+std::string RunScenarioTwiceTraced(const std::string& matchText, int nTimeMs, std::string* pstrTrace)
+{
+    return RunTwice(matchText, nTimeMs, std::string(), {}, pstrTrace);
 }
 
 ObjectSlices ReadObjectSlices(const std::string& out)

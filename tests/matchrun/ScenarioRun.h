@@ -17,6 +17,8 @@ std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const st
 // The same with further runner options (e.g. --division=N, --record=REPLAY), given before the
 // match file.
 std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const std::vector<std::string>& extraArgs);
+// The same with the runner's trace on (KOLVANE_TRACE=1): what both runs traced goes to *pstrTrace.
+std::string RunScenarioTwiceTraced(const std::string& matchText, int nTimeMs, std::string* pstrTrace);
 
 // What the runner's --checksums line of one object says.
 struct ObjectLine {
