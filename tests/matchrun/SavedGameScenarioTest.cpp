@@ -484,3 +484,51 @@ TEST_F(SavedGameScenario, AVersionFourSavedGameOfTheNarrowPocketIsRefused)
     ResealSavedGame(moved);
     ExpectRefused(moved, m_folder / "a" / "match.txt", "the trees and rocks do not fit the level's");
 }
+
+namespace {
+
+// The head lights each "Effects live" line of a run's trace counts (the flares' glare nodes in
+// a match without vehicle lights), by the line's slice.
+std::map<int, int> TracedHeadLights(const std::string& trace)
+{
+    std::map<int, int> lights;
+    for (size_t at = trace.find("Effects live by slice "); at != std::string::npos;
+         at = trace.find("Effects live by slice ", at + 1)) {
+        int nSlice = 0, c[6] = {};
+        if (std::sscanf(trace.c_str() + at,
+                        "Effects live by slice %d: %d sprites in %d batches, %d light flashes, %d debris, %d trails, "
+                        "%d head lights",
+                        &nSlice, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5]) == 7)
+            lights[nSlice] = c[5];
+    }
+    return lights;
+}
+
+} // namespace
+
+// The corpus's flare match saved at slice 100, when flares of the flare tank are in the air:
+// restored, they fly on along their tracks, the match saves again to the same bytes and plays
+// on to the end as the uninterrupted match did; the restored flares shine as they did, each
+// with its glare.
+TEST_F(SavedGameScenario, AMatchSavedWithFlaresInTheAirPlaysOn)
+{
+    const std::string match = ReadFileText(std::string(KV_CORPUS_DIR) + "/flare.match");
+    ASSERT_FALSE(match.empty());
+    ExpectRestoredMatchesPlayOn(match, {100}, 199);
+
+    const fs::path file = m_folder / "lights" / "match.txt";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << match;
+    const ProgramRun whole = RunMatchRunner({"--time=60000", "--save-at=100", file.string()}, true);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const ProgramRun restored = RunMatchRunner(
+        {"--time=60000", "--load=" + (m_folder / "lights" / "match-100.sav").string(), file.string()}, true);
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    const std::map<int, int> expected = TracedHeadLights(whole.err), got = TracedHeadLights(restored.err);
+    ASSERT_GT(expected.count(120), 0u) << whole.err;
+    EXPECT_GT(expected.at(100), 0) << "flares in the air at the saved slice";
+    for (const auto& [nSlice, nLights] : expected) {
+        if (nSlice <= 100) continue;
+        EXPECT_EQ(got.count(nSlice) ? got.at(nSlice) : -1, nLights) << "slice " << nSlice;
+    }
+}
