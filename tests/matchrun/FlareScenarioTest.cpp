@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,20 +30,13 @@ std::vector<TracedFlares> ReadTracedFlares(const std::string& trace)
 {
     std::vector<TracedFlares> runs;
     int nLastSlice = -1;
-    for (size_t at = trace.find("Effects live by slice "); at != std::string::npos;
-         at = trace.find("Effects live by slice ", at + 1)) {
-        int nSlice = 0, c[8] = {};
-        if (std::sscanf(trace.c_str() + at,
-                        "Effects live by slice %d: %d sprites in %d batches, %d light flashes, %d debris, %d trails, "
-                        "%d head lights, %d glare quads drawn, %d flares lit",
-                        &nSlice, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]) != 9)
-            continue;
-        if (runs.empty() || nSlice <= nLastSlice) runs.emplace_back();
-        nLastSlice = nSlice;
+    for (const LiveEffectsLine& line : ReadLiveEffectsLines(trace)) {
+        if (runs.empty() || line.nSlice <= nLastSlice) runs.emplace_back();
+        nLastSlice = line.nSlice;
         TracedFlares& run = runs.back();
         ++run.nLines;
-        run.nMostHeadLights = std::max(run.nMostHeadLights, c[5]);
-        run.nFlaresLit = c[7];
+        run.nMostHeadLights = std::max(run.nMostHeadLights, line.nHeadLights);
+        run.nFlaresLit = line.nFlaresLit;
     }
     return runs;
 }

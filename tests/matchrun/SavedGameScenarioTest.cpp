@@ -492,15 +492,7 @@ namespace {
 std::map<int, int> TracedHeadLights(const std::string& trace)
 {
     std::map<int, int> lights;
-    for (size_t at = trace.find("Effects live by slice "); at != std::string::npos;
-         at = trace.find("Effects live by slice ", at + 1)) {
-        int nSlice = 0, c[6] = {};
-        if (std::sscanf(trace.c_str() + at,
-                        "Effects live by slice %d: %d sprites in %d batches, %d light flashes, %d debris, %d trails, "
-                        "%d head lights",
-                        &nSlice, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5]) == 7)
-            lights[nSlice] = c[5];
-    }
+    for (const LiveEffectsLine& line : ReadLiveEffectsLines(trace)) lights[line.nSlice] = line.nHeadLights;
     return lights;
 }
 

@@ -70,6 +70,22 @@ std::string RunScenarioTwiceTraced(const std::string& matchText, int nTimeMs, st
     return RunTwice(matchText, nTimeMs, std::string(), {}, pstrTrace);
 }
 
+std::vector<LiveEffectsLine> ReadLiveEffectsLines(const std::string& trace)
+{
+    std::vector<LiveEffectsLine> lines;
+    for (size_t at = trace.find("Effects live by slice "); at != std::string::npos;
+         at = trace.find("Effects live by slice ", at + 1)) {
+        LiveEffectsLine l;
+        if (std::sscanf(trace.c_str() + at,
+                        "Effects live by slice %d: %d sprites in %d batches, %d light flashes, %d debris, %d trails, "
+                        "%d head lights, %d glare quads drawn, %d flares lit",
+                        &l.nSlice, &l.nSprites, &l.nBatches, &l.nLights, &l.nDebris, &l.nTrails, &l.nHeadLights,
+                        &l.nGlareQuads, &l.nFlaresLit) == 9)
+            lines.push_back(l);
+    }
+    return lines;
+}
+
 ObjectSlices ReadObjectSlices(const std::string& out)
 {
     ObjectSlices slices;

@@ -20,6 +20,17 @@ std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const st
 // The same with the runner's trace on (KOLVANE_TRACE=1): what both runs traced goes to *pstrTrace.
 std::string RunScenarioTwiceTraced(const std::string& matchText, int nTimeMs, std::string* pstrTrace);
 
+// One "Effects live by slice" line of the effects trace (KOLVANE_TRACE=1): its slice and
+// counts, each the most seen at a slice since the line before (the flares lit: since the level
+// loaded).
+struct LiveEffectsLine {
+    int nSlice = 0;
+    int nSprites = 0, nBatches = 0, nLights = 0, nDebris = 0, nTrails = 0, nHeadLights = 0, nGlareQuads = 0,
+        nFlaresLit = 0;
+};
+// The trace's lines of that kind, in their order.
+std::vector<LiveEffectsLine> ReadLiveEffectsLines(const std::string& trace);
+
 // What the runner's --checksums line of one object says.
 struct ObjectLine {
     int nPlayer = -1;
