@@ -18,7 +18,7 @@ namespace {
 constexpr int kTimeMs = 60000;
 
 // The effects trace of one run: at each of its "Effects live" lines the head lights (the
-// flares' glare nodes) and the flares lit since the level loaded.
+// flares' glare nodes among them) and the flares lit since the level loaded.
 struct TracedFlares {
     int nLines = 0;
     int nMostHeadLights = 0;

@@ -487,8 +487,8 @@ TEST_F(SavedGameScenario, AVersionFourSavedGameOfTheNarrowPocketIsRefused)
 
 namespace {
 
-// The head lights each "Effects live" line of a run's trace counts (the flares' glare nodes in
-// a match without vehicle lights), by the line's slice.
+// The head lights each "Effects live" line of a run's trace counts (the flares' glare nodes
+// among them), by the line's slice.
 std::map<int, int> TracedHeadLights(const std::string& trace)
 {
     std::map<int, int> lights;
