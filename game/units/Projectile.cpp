@@ -4,6 +4,7 @@
 
 #include "Euler.h"
 #include "RecordBytes.h"
+#include "effects/EffectSeams.h"
 #include "landscape/Landscape.h"
 #include "landscape/SimpleCamera.h"
 #include "match/ComponentData.h"
@@ -661,6 +662,10 @@ bool ReadProjectilesInFlight(CRecordReader& in, int nVersion, std::vector<CProje
 void AdoptProjectiles(const std::vector<CProjectile*>& projectiles)
 {
     g_ProjectileList.insert(g_ProjectileList.end(), projectiles.begin(), projectiles.end());
+    // A flare's light and glare are no part of its record: one restored in the air shines again.
+    for (CProjectile* p : projectiles)
+        if (dynamic_cast<CFlareProjectile*>(p))
+            AttachFlareLights(p);
 }
 
 void DiscardProjectiles(std::vector<CProjectile*>* pProjectiles)

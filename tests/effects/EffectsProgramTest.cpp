@@ -5,7 +5,8 @@
 // When the match is over and the player leaves, the level's effects are released and the trace
 // counts what they freed and what is left: nothing (the move markers stand on the tiles and go
 // with the scene). The vehicles drive with their head lights on at night and their glare is
-// drawn. No starter unit carries the flare launcher, so this battle lights no flare.
+// drawn; the flare tank among seat 0's units fires its flares over the enemy, each lit as it
+// rises.
 #include "ProgramRunner.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,13 @@
 namespace {
 
 // Two minutes on lakeland at 22:00 of a ten-minute day; the two sides stand in each other's
-// range and fight without an order.
+// range and fight without an order. Seat 0's flare tank (kind 42, the last of the starter
+// kinds in Skirmish) stands ahead of its side, in its launcher's reach of seat 1's light tank.
 const char* const kNightBattle = "[Match]\nLevel=lakeland\n"
                                  "[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=1\n"
                                  "Sun.dwDayLength=10\nSun.dwStartTime=22\n"
-                                 "[Seat0]\nKind=scripted\nCountry=3\nUnits=9 700 -380  9 700 -340  6 690 -300  7 680 -320\n"
-                                 "[Seat1]\nKind=scripted\nCountry=5\nUnits=9 860 -380  9 860 -340  6 870 -300  5 870 -260\n";
+                                 "[Seat0]\nKind=scripted\nCountry=3\nUnits=9 700 -380  9 700 -340  6 690 -300  7 680 -320  42 760 -360\n"
+                                 "[Seat1]\nKind=scripted\nCountry=5\nUnits=9 860 -380  9 860 -340  6 870 -300  5 840 -260\n";
 constexpr int kNightBattleSaveSlice = 10;
 
 struct TracedEffects {
@@ -128,4 +130,8 @@ TEST(EffectsProgram, ANightBattleFromLoadGameLeavesNoEffectBehind)
     EXPECT_EQ(left.nLights, 0);
     EXPECT_EQ(left.nDebris, 0);
     EXPECT_EQ(left.nTrails, 0);
+
+    // The flare tank's flares: lit as they go up (their light and glare), the glare drawn in the
+    // frames while they are in the air.
+    EXPECT_GT(live.nFlaresLit, 0) << "the flare tank's flares";
 }

@@ -32,11 +32,13 @@ TEST(DesignsScenario, FavouritesJoinInTheFirstSlicesAndTheirUnitsCarryTheSheetsF
     const size_t nEnd = report.rfind("end at ");
     ASSERT_NE(nEnd, std::string::npos) << report;
     const std::string end = report.substr(nEnd);
-    EXPECT_NE(end.find("designs added: 2 (Hawk (kind 81) in slice 2, Raider (kind 82) in slice 3)"), std::string::npos)
+    const std::string hawk = std::to_string(kLevelKinds), raider = std::to_string(kLevelKinds + 1);
+    EXPECT_NE(end.find("designs added: 2 (Hawk (kind " + hawk + ") in slice 2, Raider (kind " + raider + ") in slice 3)"),
+              std::string::npos)
         << end;
     EXPECT_EQ(end.find("Cheap"), std::string::npos) << end;
     // The computer player's four recipes passed the handler's check of their figures.
-    EXPECT_NE(end.find("designs added: 4 (Medium 1 (kind 81) in slice 0"), std::string::npos) << end;
+    EXPECT_NE(end.find("designs added: 4 (Medium 1 (kind " + hawk + ") in slice 0"), std::string::npos) << end;
 
     // The two Raiders bought in slices 30 and 31: tanks of player 0 with the sheet's hit points.
     const ObjectSlices slices = ReadObjectSlices(out);

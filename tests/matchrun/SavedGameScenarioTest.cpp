@@ -43,7 +43,7 @@ constexpr int kSaveSlice = 42;
 // The unit records the level load makes for a player of the starter data: the build's two
 // favourite designs join the match as the next kinds, "Hawk" in slice 2 and "Raider" in slice
 // 3, the favourites' name order.
-constexpr int kLevelSpecs = 81;
+constexpr int kLevelSpecs = kLevelKinds;
 constexpr int kRaider = kLevelSpecs + 1;
 
 // Player 0's truck sets up his door, his favourite Raider joins his kinds in slice 3 and he
@@ -457,7 +457,11 @@ TEST_F(SavedGameScenario, ASavedGameWithANumberThatIsNotFiniteIsRefused)
 // their records in the layout of that version) was written on the pocket of before, 800 wide.
 // The pocket is 1600 wide now, with its trees and rocks elsewhere: the saved game no longer fits
 // the level it names and is refused with the reason, before any slice runs. (The records of that
-// version are still read: SavedGameTest.OlderFilesStillLoad.)
+// version are still read: SavedGameTest.OlderFilesStillLoad.) The file was written when the
+// starter rows made 81 unit records: as it is, it is refused first for the two computer
+// players' four designs each, which follow unit record 81 where the level now makes
+// kLevelKinds; with those two words moved on to today's count (and the file sealed again) the
+// load comes to the trees and rocks.
 TEST_F(SavedGameScenario, AVersionFourSavedGameOfTheNarrowPocketIsRefused)
 {
     const std::string text = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=60\n"
@@ -465,6 +469,58 @@ TEST_F(SavedGameScenario, AVersionFourSavedGameOfTheNarrowPocketIsRefused)
     const fs::path old = fs::path(KV_MATCHRUN_TEST_DIR) / "savedgames" / "pocket-computers-v4.sav";
     const ProgramRun run =
         Run(m_folder / "a" / "match.txt", {"--time=" + std::to_string(300 * 300), "--load=" + old.string()}, text, 2);
-    EXPECT_NE(run.err.find("the trees and rocks do not fit the level's"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("player 0's designs follow unit record 81, but the level made " + std::to_string(kLevelKinds)),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(run.out.find("slice "), std::string::npos) << run.out.substr(0, 300);
+
+    const std::string bytes = ReadFileText(old);
+    const std::string designs("\x51\x00\x00\x00\x04\x00\x00\x00", 8);  // first record 81, four designs
+    std::vector<uint8_t> moved(bytes.begin(), bytes.end());
+    int nMoved = 0;
+    for (size_t at = bytes.find(designs); at != std::string::npos; at = bytes.find(designs, at + 1), ++nMoved)
+        moved[at] = uint8_t(kLevelKinds);
+    ASSERT_EQ(nMoved, 2) << "the two computer players' designs";
+    ResealSavedGame(moved);
+    ExpectRefused(moved, m_folder / "a" / "match.txt", "the trees and rocks do not fit the level's");
+}
+
+namespace {
+
+// The head lights each "Effects live" line of a run's trace counts (the flares' glare nodes
+// among them), by the line's slice.
+std::map<int, int> TracedHeadLights(const std::string& trace)
+{
+    std::map<int, int> lights;
+    for (const LiveEffectsLine& line : ReadLiveEffectsLines(trace)) lights[line.nSlice] = line.nHeadLights;
+    return lights;
+}
+
+} // namespace
+
+// The corpus's flare match saved at slice 100, when flares of the flare tank are in the air:
+// restored, they fly on along their tracks, the match saves again to the same bytes and plays
+// on to the end as the uninterrupted match did; the restored flares shine as they did, each
+// with its glare.
+TEST_F(SavedGameScenario, AMatchSavedWithFlaresInTheAirPlaysOn)
+{
+    const std::string match = ReadFileText(std::string(KV_CORPUS_DIR) + "/flare.match");
+    ASSERT_FALSE(match.empty());
+    ExpectRestoredMatchesPlayOn(match, {100}, 199);
+
+    const fs::path file = m_folder / "lights" / "match.txt";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << match;
+    const ProgramRun whole = RunMatchRunner({"--time=60000", "--save-at=100", file.string()}, true);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const ProgramRun restored = RunMatchRunner(
+        {"--time=60000", "--load=" + (m_folder / "lights" / "match-100.sav").string(), file.string()}, true);
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    const std::map<int, int> expected = TracedHeadLights(whole.err), got = TracedHeadLights(restored.err);
+    ASSERT_GT(expected.count(120), 0u) << whole.err;
+    EXPECT_GT(expected.at(100), 0) << "flares in the air at the saved slice";
+    for (const auto& [nSlice, nLights] : expected) {
+        if (nSlice <= 100) continue;
+        EXPECT_EQ(got.count(nSlice) ? got.at(nSlice) : -1, nLights) << "slice " << nSlice;
+    }
 }

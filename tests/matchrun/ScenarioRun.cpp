@@ -25,7 +25,7 @@ std::string RunScenarioTwice(const std::string& matchText, int nTimeMs)
 namespace {
 
 std::string RunTwice(const std::string& matchText, int nTimeMs, const std::string& strGameFolder,
-                     const std::vector<std::string>& extraArgs)
+                     const std::vector<std::string>& extraArgs, std::string* pstrTrace = nullptr)
 {
     const ScratchFolder folder("matchrun-scenario");
     const fs::path file = folder / "match.txt";
@@ -34,7 +34,8 @@ std::string RunTwice(const std::string& matchText, int nTimeMs, const std::strin
     if (!strGameFolder.empty()) args.push_back("--game=" + strGameFolder);
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     args.push_back(file.string());
-    const ProgramRun run = RunMatchRunner(std::move(args));
+    const ProgramRun run = RunMatchRunner(std::move(args), pstrTrace != nullptr);
+    if (pstrTrace) *pstrTrace = run.err;
     if (run.timedOut || run.status != 0) {
         ADD_FAILURE() << "the runner " << (run.timedOut ? "did not end" : "failed") << ": " << run.err;
         return {};
@@ -62,6 +63,27 @@ std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const st
 std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const std::vector<std::string>& extraArgs)
 {
     return RunTwice(matchText, nTimeMs, std::string(), extraArgs);
+}
+
+std::string RunScenarioTwiceTraced(const std::string& matchText, int nTimeMs, std::string* pstrTrace)
+{
+    return RunTwice(matchText, nTimeMs, std::string(), {}, pstrTrace);
+}
+
+std::vector<LiveEffectsLine> ReadLiveEffectsLines(const std::string& trace)
+{
+    std::vector<LiveEffectsLine> lines;
+    for (size_t at = trace.find("Effects live by slice "); at != std::string::npos;
+         at = trace.find("Effects live by slice ", at + 1)) {
+        LiveEffectsLine l;
+        if (std::sscanf(trace.c_str() + at,
+                        "Effects live by slice %d: %d sprites in %d batches, %d light flashes, %d debris, %d trails, "
+                        "%d head lights, %d glare quads drawn, %d flares lit",
+                        &l.nSlice, &l.nSprites, &l.nBatches, &l.nLights, &l.nDebris, &l.nTrails, &l.nHeadLights,
+                        &l.nGlareQuads, &l.nFlaresLit) == 9)
+            lines.push_back(l);
+    }
+    return lines;
 }
 
 ObjectSlices ReadObjectSlices(const std::string& out)

@@ -17,6 +17,19 @@ std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const st
 // The same with further runner options (e.g. --division=N, --record=REPLAY), given before the
 // match file.
 std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const std::vector<std::string>& extraArgs);
+// The same with the runner's trace on (KOLVANE_TRACE=1): what both runs traced goes to *pstrTrace.
+std::string RunScenarioTwiceTraced(const std::string& matchText, int nTimeMs, std::string* pstrTrace);
+
+// One "Effects live by slice" line of the effects trace (KOLVANE_TRACE=1): its slice and
+// counts, each the most seen at a slice since the line before (the flares lit: since the level
+// loaded).
+struct LiveEffectsLine {
+    int nSlice = 0;
+    int nSprites = 0, nBatches = 0, nLights = 0, nDebris = 0, nTrails = 0, nHeadLights = 0, nGlareQuads = 0,
+        nFlaresLit = 0;
+};
+// The trace's lines of that kind, in their order.
+std::vector<LiveEffectsLine> ReadLiveEffectsLines(const std::string& trace);
 
 // What the runner's --checksums line of one object says.
 struct ObjectLine {
@@ -43,6 +56,10 @@ inline size_t Count(const std::string& text, const std::string& what)
 // 18 % more hit points) with 15 mm of "Angled Steel Plate" (armour 1, 20 %), worked out
 // rounding toward zero as the game does (2123, where the nearest rounding gives 2124).
 int RaiderHitPoints();
+
+// The unit records the starter rows give every player (0 to 81); the designs a match adds
+// join after them, the first as kind kLevelKinds.
+constexpr int kLevelKinds = 82;
 
 // A player's purchase at his door (command 121): the price (not read), the buyer, the unit
 // record index, the position (-250, 0, -250), then a build position and turn of zeros and a

@@ -34,6 +34,8 @@ namespace {
 
 const fs::path kCorpus = fs::path(KV_SETUP_TEST_DIR) / ".." / "match" / "corpus";
 constexpr int kSaveSlice = 60;
+// The unit record of the design added nth (0: the first) after the level's kinds.
+std::string AddedKind(int n) { return std::to_string(kLevelKinds + n); }
 
 // The places on the screen of the restored match: the bar's DSGN and TNK tabs, in the designer
 // (the right-hand panel from x 472) its air, sea, base, save and load tabs, the armour thickness bar's thumb at
@@ -186,15 +188,15 @@ TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchIsBornAtTheFactoryAn
     EXPECT_NE(shown.run.err.find("BeginSavedGame(designer-" + std::to_string(kSaveSlice)), std::string::npos) << shown.run.err;
 
     // What the program sent: the design (16), the order at the factory (39) of the kind it
-    // added, the player's unit record 83 (after the level's 81 and the two favourites the saved
+    // added, the player's third unit record after the level's (after the two favourites the saved
     // match holds; its button replaced the favourite Raider's, at the panel's end); the first
     // load of "Raider" adds it once more (saving does not make a name known, loading does), the
     // second adds nothing; saving the favourite adds it too, as every save does.
     EXPECT_EQ(CommandLogTypes(shown.commands), (std::vector<int>{16, 39, 16, 16})) << shown.commands;
     EXPECT_NE(shown.run.err.find("The unit designer sends design \"Raider\" (command 16)"), std::string::npos);
     EXPECT_NE(shown.run.err.find("The unit designer sends design \"Badger\" (command 16)"), std::string::npos);
-    EXPECT_NE(shown.run.err.find("The production panel orders unit record 83 for button"), std::string::npos) << shown.run.err;
-    EXPECT_NE(shown.run.err.find(" - Unit kind 83 \"Raider\" takes its pictures: an icon, a production button"),
+    EXPECT_NE(shown.run.err.find("The production panel orders unit record " + AddedKind(2) + " for button"), std::string::npos) << shown.run.err;
+    EXPECT_NE(shown.run.err.find(" - Unit kind " + AddedKind(2) + " \"Raider\" takes its pictures: an icon, a production button"),
               std::string::npos);
     const std::vector<uint8_t> sheet = CommandLogBody(CommandLogLine(shown.commands, 16));
     ASSERT_EQ(sheet.size(), 204u) << shown.commands;
@@ -221,14 +223,14 @@ TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchIsBornAtTheFactoryAn
     // its log holds the program's world.
     ExpectScenarioHoldsTheProgramsRun(kCorpus / "designer", shown);
 
-    // The runner plays the scenario twice alike: the design joined as kind 83 in the slice the
+    // The runner plays the scenario twice alike: the design joined as the third kind after the level's in the slice the
     // program sent it in, and the factory (powered, its workers at work) makes a Raider with
     // the sheet's figures: a new unit of the player of the sheet's type code and hit points,
     // out of the factory by the end.
     ProgramRun twice;
     const std::string player = PlayTwiceForThePlayersReport(kCorpus / "designer.match", &twice);
     ASSERT_FALSE(player.empty()) << twice.err << twice.out;
-    EXPECT_NE(player.find("Raider (kind 83) in slice 92, "), std::string::npos) << player;
+    EXPECT_NE(player.find("Raider (kind " + AddedKind(2) + ") in slice 92, "), std::string::npos) << player;
     EXPECT_NE(player.find("units produced 1,"), std::string::npos) << player;
     EXPECT_NE(player.find("factory orders: 0 in production, 0 waiting"), std::string::npos) << player;
     EXPECT_EQ(BornUnitsOfTheKind(twice.out, uint32_t(I32(sheetBytes, 20)), I32(sheetBytes, 48)).size(), 1u)
@@ -248,7 +250,7 @@ TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchIsBornAtTheFactoryAn
     ASSERT_FALSE(next.timedOut) << next.err;
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_NE(next.err.find("\n2 - The favourite design \"Badger\" is sent (command 16)"), std::string::npos) << next.err;
-    EXPECT_NE(next.err.find(" - Unit kind 81 \"Badger\" takes its pictures: an icon, a production button"), std::string::npos);
+    EXPECT_NE(next.err.find(" - Unit kind " + AddedKind(0) + " \"Badger\" takes its pictures: an icon, a production button"), std::string::npos);
     EXPECT_NE(next.err.find("\n3 - The favourite design \"Hawk\" is sent (command 16)"), std::string::npos);
     // A favourite is sent from inside its slice, before the slice runs its commands: the
     // command log writes it with that slice, as the sheet the handler was given.
@@ -294,7 +296,7 @@ TEST(DesignerProgram, TheDesignsOfARestoredMatchTakeTheirIconsAndProductionButto
         << shown.run.err;
     // The build's two favourites the runner's match added in its first slices, the Raider of the
     // designer, its second load and the favourite Badger.
-    int nKind = 81;
+    int nKind = kLevelKinds;
     for (const char* pszName : {"Hawk", "Raider", "Raider", "Raider", "Badger"}) {
         const std::string line = " - The restored match's unit kind " + std::to_string(nKind) + " \"" + pszName +
                                  "\" takes its pictures: an icon, a button picture";
@@ -347,8 +349,8 @@ TEST(DesignerProgram, AMatchStartedFromTheMenusWithFavouritesPlaysAgainFromItsSe
     shown.slices = ReadFileText(folder.Root() / "favourite.log");
     EXPECT_NE(shown.run.err.find("\n2 - The favourite design \"Hawk\" is sent (command 16)"), std::string::npos) << shown.run.err;
     EXPECT_NE(shown.run.err.find("\n3 - The favourite design \"Raider\" is sent (command 16)"), std::string::npos);
-    EXPECT_NE(shown.run.err.find(" - Unit kind 81 \"Hawk\" takes its pictures: an icon, a production button"), std::string::npos);
-    EXPECT_NE(shown.run.err.find(" - Unit kind 82 \"Raider\" takes its pictures: an icon, a production button"), std::string::npos);
+    EXPECT_NE(shown.run.err.find(" - Unit kind " + AddedKind(0) + " \"Hawk\" takes its pictures: an icon, a production button"), std::string::npos);
+    EXPECT_NE(shown.run.err.find(" - Unit kind " + AddedKind(1) + " \"Raider\" takes its pictures: an icon, a production button"), std::string::npos);
     // The favourites as the slices ran them, the truck's build order (4) and its placement (89).
     const std::vector<int> types = CommandLogTypes(shown.commands);
     std::vector<int> orders;
@@ -377,7 +379,7 @@ TEST(DesignerProgram, AMatchStartedFromTheMenusWithFavouritesPlaysAgainFromItsSe
     const size_t nEnd = twice.out.rfind("\nend at ");
     ASSERT_NE(nEnd, std::string::npos) << twice.out;
     const std::string player = twice.out.substr(nEnd, twice.out.find("  player 1 ", nEnd) - nEnd);
-    EXPECT_NE(player.find("designs added: 2 (Hawk (kind 81) in slice 2, Raider (kind 82) in slice 3)"), std::string::npos)
+    EXPECT_NE(player.find("designs added: 2 (Hawk (kind " + AddedKind(0) + ") in slice 2, Raider (kind " + AddedKind(1) + ") in slice 3)"), std::string::npos)
         << player;
     EXPECT_NE(player.find("buildings: 1 (official_tunnel_0 1),"), std::string::npos) << player;
 }
@@ -436,7 +438,7 @@ TEST(DesignerProgram, AChassisScrolledToAndTheShellsAndRoundsSetAreWhatTheSavedD
     ASSERT_FALSE(shown.run.timedOut) << shown.run.err;
     ASSERT_EQ(shown.run.status, 0) << shown.run.err;
     EXPECT_EQ(CommandLogTypes(shown.commands), (std::vector<int>{16, 16, 39})) << shown.commands;
-    EXPECT_NE(shown.run.err.find("The production panel orders unit record 84 for button"), std::string::npos) << shown.run.err;
+    EXPECT_NE(shown.run.err.find("The production panel orders unit record " + AddedKind(3) + " for button"), std::string::npos) << shown.run.err;
 
     const std::string plainBytes = shown.dataFiles.at("units/Plain.unt"), raiderBytes = shown.dataFiles.at("units/Raider.unt");
     ASSERT_EQ(plainBytes.size(), kUnitDesignBytes);
@@ -474,7 +476,7 @@ TEST(DesignerProgram, AChassisScrolledToAndTheShellsAndRoundsSetAreWhatTheSavedD
     EXPECT_EQ(sheet.nAmmoValue, raider.nAmmoValue);
 
     // The runner plays the saved match's base and what the program sent, twice alike: the factory
-    // makes the Raider (kind 84, after the level's, the two favourites and "Plain"), born with
+    // makes the Raider (the fourth kind after the level's, after the two favourites and "Plain"), born with
     // the sheet's type code and hit points.
     std::string base, sent;
     SplitCorpusScript(match, kSaveSlice, &base, &sent);
@@ -483,7 +485,7 @@ TEST(DesignerProgram, AChassisScrolledToAndTheShellsAndRoundsSetAreWhatTheSavedD
     ProgramRun twice;
     const std::string player = PlayTwiceForThePlayersReport(folder / "rows.match", &twice);
     ASSERT_FALSE(player.empty()) << twice.err << twice.out;
-    EXPECT_NE(player.find("Raider (kind 84) in slice "), std::string::npos) << player;
+    EXPECT_NE(player.find("Raider (kind " + AddedKind(3) + ") in slice "), std::string::npos) << player;
     EXPECT_NE(player.find("units produced 1,"), std::string::npos) << player;
     EXPECT_EQ(BornUnitsOfTheKind(twice.out, uint32_t(sheet.nTypeCode), sheet.nHitPoints).size(), 1u)
         << "a Raider born with the sheet's type " << sheet.nTypeCode << " and " << sheet.nHitPoints << " hit points";
