@@ -80,6 +80,9 @@ public:
         m_Land.aBox[7] = Vec3(kBaseSpacing * 4, 0.0f, kBaseSpacing * 2);
         g_pLandscape = &m_Land;
         InitMapSquares(0.0f, 0.0f, kBaseSpacing * 4, kBaseSpacing * 2);
+        // The match's reset leaves the kinds' table to the level load: each world (one per
+        // repetition) numbers its kinds from the first row again, or the rows run past the table.
+        for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
         for (int p = 0; p < kBases; ++p) {
             g_GameRules.m_adwPlayerState[p] |= PSTATE_MINE;
             BuildBase(p);

@@ -153,6 +153,88 @@ void CLandscapeTile::BuildTriangleTable()
         for (int k = 0; k < 3; ++k)
             m_Triangles.push_back(uint16_t(f.m_nCorner[k]));
     }
+    BuildCellIndex();
+}
+
+namespace {
+
+// Edges splitting [fLow, fHigh] into nParts, ascending and distinct.
+std::vector<float> EdgesOf(float fLow, float fHigh, int nParts)
+{
+    std::vector<float> edges;
+    for (int r = 1; r < nParts; ++r)
+        edges.push_back(fLow + (fHigh - fLow) * (float(r) / float(nParts)));
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    return edges;
+}
+
+// The number of edges at or below f: a stretch of the axis found by comparisons alone.
+size_t PartOf(const std::vector<float>& edges, float f)
+{
+    return size_t(std::upper_bound(edges.begin(), edges.end(), f) - edges.begin());
+}
+
+} // namespace
+
+void CLandscapeTile::BuildCellIndex()
+{
+    m_RowEdges.clear();
+    m_ColumnEdges.clear();
+    m_CellStart.clear();
+    m_CellTriangles.clear();
+    m_pCellVertices = nullptr;
+    m_nCellVertices = 0;
+    m_nCellTriangleCount = 0;
+    const int nTriangles = GetTriangleCount();
+    if (!m_pMesh || nTriangles < 16)
+        return;
+    const std::vector<CModelVertex>& vertices = m_pMesh->m_Vertices;
+    if (vertices.empty())
+        return;
+    float xLow = vertices[0].x, xHigh = xLow, zLow = vertices[0].z, zHigh = zLow;
+    for (const CModelVertex& v : vertices) {
+        if (!std::isfinite(v.x) || !std::isfinite(v.z))
+            return;   // no order to build cells on: the full scan answers
+        xLow = std::min(xLow, v.x);
+        xHigh = std::max(xHigh, v.x);
+        zLow = std::min(zLow, v.z);
+        zHigh = std::max(zHigh, v.z);
+    }
+    // About two triangles a cell.
+    const int nSide = std::clamp(int(std::sqrt(float(nTriangles) / 2.0f)), 1, 128);
+    m_RowEdges = EdgesOf(zLow, zHigh, nSide);
+    m_ColumnEdges = EdgesOf(xLow, xHigh, nSide);
+    const size_t nColumns = m_ColumnEdges.size() + 1;
+    const size_t nCells = (m_RowEdges.size() + 1) * nColumns;
+    std::vector<std::vector<uint32_t>> cells(nCells);
+    const CModelVertex* v = vertices.data();
+    for (int t = 0; t < nTriangles; ++t) {
+        const uint16_t* i = &m_Triangles[size_t(t) * 3];
+        const float z0 = v[i[0]].z, zTop = v[std::max(i[1], i[2])].z;
+        const float x0 = std::min(v[i[0]].x, v[i[1]].x), x1 = std::max(v[i[1]].x, v[i[2]].x);
+        if (!(z0 <= zTop) || !(x0 <= x1))
+            continue;   // no point passes its bands
+        const size_t c0 = PartOf(m_ColumnEdges, x0), c1 = PartOf(m_ColumnEdges, x1);
+        for (size_t r = PartOf(m_RowEdges, z0), rEnd = PartOf(m_RowEdges, zTop); r <= rEnd; ++r)
+            for (size_t c = c0; c <= c1; ++c)
+                cells[r * nColumns + c].push_back(uint32_t(t));
+    }
+    m_CellStart.reserve(nCells + 1);
+    m_CellStart.push_back(0);
+    for (const std::vector<uint32_t>& cell : cells) {
+        m_CellTriangles.insert(m_CellTriangles.end(), cell.begin(), cell.end());
+        m_CellStart.push_back(uint32_t(m_CellTriangles.size()));
+    }
+    m_pCellVertices = vertices.data();
+    m_nCellVertices = vertices.size();
+    m_nCellTriangleCount = m_Triangles.size();
+}
+
+bool CLandscapeTile::CellIndexHolds() const
+{
+    return !m_CellStart.empty() && m_pCellVertices == m_pMesh->m_Vertices.data() &&
+           m_nCellVertices == m_pMesh->m_Vertices.size() && m_nCellTriangleCount == m_Triangles.size();
 }
 
 void CLandscapeTile::CornersOf(int t, Vec3* a, Vec3* b, Vec3* c) const
@@ -175,7 +257,19 @@ int CLandscapeTile::FindTriangle(int* pnTriangle, const Vec3* p) const
         *pnTriangle = -1;
     const CModelVertex* v = m_pMesh->m_Vertices.data();
     const float x = p->x, z = p->z;
-    for (int t = 0; t < nTriangles; ++t) {
+    // The scan below over the triangles of the point's cell; the full scan where the cells do
+    // not hold.
+    const uint32_t* pRow = nullptr;
+    int nScan = nTriangles;
+    if (CellIndexHolds()) {
+        if (!(z == z) || !(x == x))
+            return 0;   // no band holds it
+        const size_t n = PartOf(m_RowEdges, z) * (m_ColumnEdges.size() + 1) + PartOf(m_ColumnEdges, x);
+        pRow = m_CellTriangles.data() + m_CellStart[n];
+        nScan = int(m_CellStart[n + 1] - m_CellStart[n]);
+    }
+    for (int n = 0; n < nScan; ++n) {
+        const int t = pRow ? int(pRow[n]) : n;
         const uint16_t* i = &m_Triangles[size_t(t) * 3];
         const CModelVertex& v0 = v[i[0]];
         const CModelVertex& v1 = v[i[1]];

@@ -71,8 +71,24 @@ public:
 private:
     void FreeModel();
     void CornersOf(int t, Vec3* a, Vec3* b, Vec3* c) const;
+    void BuildCellIndex();
+    bool CellIndexHolds() const;
 
     C3DModelData* m_pMesh = nullptr;
+    // The triangles by cells of a grid in x and z: a cell holds, in ascending order, every
+    // triangle whose band of z (first corner to top corner) and band of x (first and second
+    // corners' least to second and third corners' greatest) meet the cell. A cell is found by
+    // comparisons alone (the count of edges at or below the coordinate), so a point's cell
+    // and a band's cells agree under any rounding mode, and the scan meets every triangle the
+    // full scan would accept, in the same order.
+    std::vector<float> m_RowEdges;
+    std::vector<float> m_ColumnEdges;
+    std::vector<uint32_t> m_CellStart;
+    std::vector<uint32_t> m_CellTriangles;
+    // What the cells were built from; another table or vertex array falls back to the full scan.
+    const CModelVertex* m_pCellVertices = nullptr;
+    size_t m_nCellVertices = 0;
+    size_t m_nCellTriangleCount = 0;
 };
 
 class CLandscape : public C3DObject, public CLandscapeBase {

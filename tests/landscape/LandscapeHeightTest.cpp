@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -276,6 +277,67 @@ TEST(LandscapeTileTest, PassesAlternateAndACulledTileKeepsItsPass)
     pTile->Render();
     EXPECT_EQ(flags(), TILE_TERRAIN_DUE);
     g_bCullingOff = bCullingOff;
+}
+
+
+// The scan's answer written out plainly: the first triangle in table order whose band (first
+// corner's z to its top corner's z, first corner's x to the right corners' x) holds the point
+// and whose corners hold it; the last candidate otherwise.
+int FirstTriangleOfTheTable(const CLandscapeTile& tile, int* pnLast, float x, float z)
+{
+    const CModelVertex* v = tile.GetMesh()->m_Vertices.data();
+    if (*pnLast >= tile.GetTriangleCount()) *pnLast = -1;
+    for (int t = 0; t < tile.GetTriangleCount(); ++t) {
+        const uint16_t* i = &tile.m_Triangles[size_t(t) * 3];
+        const CModelVertex &v0 = v[i[0]], &v1 = v[i[1]], &v2 = v[i[2]], &vTop = v[std::max(i[1], i[2])];
+        if (!(v0.z <= z && z <= vTop.z) || !(std::min(v0.x, v1.x) <= x && x <= std::max(v1.x, v2.x))) continue;
+        *pnLast = t;
+        const Vec3 a(v0.x, v0.y, v0.z), b(v1.x, v1.y, v1.z), c(v2.x, v2.y, v2.z);
+        if (PointInTriangleXZ(x, z, &a, &b, &c)) return 1;
+    }
+    return 0;
+}
+
+// The tile finds a point's triangle among those of the point's cell of x and z: the answer and the
+// last candidate are the whole table's, on grid lines, vertices, cell edges, outside the tile,
+// for faces in any order (a band turned upside down holds nothing) and after the table changed.
+TEST(LandscapeTileTest, TheCellsAnswerAsTheWholeTable)
+{
+    struct Case {
+        const char* pszName;
+        bool bShuffled;
+        bool bTableChanged;
+    } cases[] = {{"grid order", false, false}, {"shuffled faces", true, false}, {"table changed", true, true}};
+    for (const Case& c : cases) {
+        C3DModel* pModel = MakeTileModel(-40, 10, 80, Bumpy);
+        auto* pMesh = static_cast<C3DModel*>(pModel->m_Children[0].get());
+        if (c.bShuffled) {
+            // A fixed scramble, with some faces' corners turned so that their bands run downwards.
+            for (size_t i = 0; i < pMesh->m_Faces.size(); ++i) {
+                std::swap(pMesh->m_Faces[i], pMesh->m_Faces[(i * 37 + 11) % pMesh->m_Faces.size()]);
+                if (i % 5 == 0) std::swap(pMesh->m_Faces[i].m_nCorner[0], pMesh->m_Faces[i].m_nCorner[2]);
+            }
+        }
+        CLandscapeTile tile;
+        tile.InitTile(pModel, -20.0f, 200.0f);
+        tile.BuildTriangleTable();
+        if (c.bTableChanged) tile.m_Triangles.erase(tile.m_Triangles.begin(), tile.m_Triangles.begin() + 30);
+        int nFound = 0;
+        for (float z = 5.0f; z <= 95.0f; z += 1.25f)
+            for (float x = -45.0f; x <= 45.0f; x += 2.5f) {
+                const Vec3 p(x, 0.0f, z);
+                int t = 5, tExpected = 5;
+                const int nExpected = FirstTriangleOfTheTable(tile, &tExpected, x, z);
+                ASSERT_EQ(tile.FindTriangle(&t, &p), nExpected) << c.pszName << " " << x << "," << z;
+                ASSERT_EQ(t, tExpected) << c.pszName << " " << x << "," << z;
+                nFound += nExpected;
+            }
+        EXPECT_GT(nFound, 1000) << c.pszName;
+        const Vec3 nan(0.0f, 0.0f, std::nanf(""));
+        int t = 300;
+        EXPECT_EQ(tile.FindTriangle(&t, &nan), 0) << c.pszName;
+        EXPECT_EQ(t, -1) << c.pszName;
+    }
 }
 
 } // namespace
