@@ -54,8 +54,10 @@ int GetMapSquareIndex(float fX, float fZ)
 {
     const int32_t nSide = g_MapSquares.nSide;
     if (nSide <= 0) return -1;
+    // Both axes' arithmetic runs in the truncating mode, whichever the compiler evaluates first.
+    SetTruncatingRounding();
     auto axis = [&](float f, float fMin) {
-        int32_t n = FloatToInt((f - fMin) * g_MapSquares.fInvSize);
+        int32_t n = TruncateToInt((f - fMin) * g_MapSquares.fInvSize);
         if (n < 0) n = 0;
         if (n >= nSide) n = nSide - 1;
         return n;

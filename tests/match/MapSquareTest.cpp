@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <string>
+
 namespace {
 
 class MapSquareTest : public ::testing::Test {
@@ -46,6 +49,29 @@ TEST_F(MapSquareTest, PointsFallIntoTheirSquaresAndEdgesClamp)
     EXPECT_EQ(GetMapSquare(10)->nRow, 1);
     EXPECT_EQ(GetMapSquare(100), nullptr);
     EXPECT_EQ(GetMapSquare(-1), nullptr);
+}
+
+// A point's square does not depend on the thread's rounding mode when it is asked: on the
+// squares' edges, where the scaled position lands next to a whole number, both axes are
+// worked out in the truncating mode whichever the compiler evaluates first.
+TEST_F(MapSquareTest, AnEdgePointsSquareIsTheSameWhateverTheRoundingModeBefore)
+{
+    InitMapSquares(-1500.0f, -1500.0f, 1500.0f, 1500.0f);
+    const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD};
+    for (int k = 0; k <= 10; ++k) {
+        const float fEdge = -1500.0f + 300.0f * float(k);
+        const float points[][2] = {{fEdge, 1.0f}, {1.0f, fEdge}, {fEdge, fEdge}};
+        for (const auto& p : points) {
+            std::fesetround(FE_TOWARDZERO);
+            const int nTruncating = GetMapSquareIndex(p[0], p[1]);
+            for (int mode : modes) {
+                SCOPED_TRACE(std::to_string(p[0]) + ", " + std::to_string(p[1]) + " mode " + std::to_string(mode));
+                std::fesetround(mode);
+                EXPECT_EQ(GetMapSquareIndex(p[0], p[1]), nTruncating);
+            }
+        }
+    }
+    std::fesetround(FE_TONEAREST);
 }
 
 TEST_F(MapSquareTest, SquaresSplitTheExtentEvenly)
