@@ -755,10 +755,11 @@ TEST_F(SavedGameTest, TheGameRulesStateComesBack)
     EXPECT_EQ(Save(), first);
 
     // The rules' state ends the file before the computer players' two shared draws, the counts
-    // of the commands queued for the next slice and of the computer players' orders waiting for
-    // it (none of either) and the CRC-32: the flags' count, then their 14 words each; before the
-    // count the five phase limits, and six words before those the hunt's target.
-    const size_t atFlags = first.size() - kSavedGameCrcBytes - 4 - 4 - 2 * 4 - 4 - 2 * 14 * 4;
+    // of the commands queued for the next slice, of the computer players' orders waiting for
+    // it and of the children's squares (none of any) and the CRC-32: the flags' count, then
+    // their 14 words each; before the count the five phase limits, and six words before those
+    // the hunt's target.
+    const size_t atFlags = first.size() - kSavedGameCrcBytes - 4 - 4 - 4 - 2 * 4 - 4 - 2 * 14 * 4;
     const size_t atHunted = atFlags - 5 * 4 - 6 * 4;
     ASSERT_EQ(GetU32(first.data() + atHunted), 1u);
     struct Case {
