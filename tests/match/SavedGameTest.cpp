@@ -656,6 +656,25 @@ TEST_F(SavedGameTest, ANumberThatIsNotFiniteInTheRecordOfAnyKindOfObjectRefusesT
     }
 }
 
+// The file ends with the squares of the objects' children that are not their parents' (none
+// in this world: the count 0 before the CRC-32). A count the file does not hold is refused
+// with the reason. (The squares themselves: SavedGameScenario's seven computer players.)
+TEST_F(SavedGameTest, AChildrensSquaresListThatIsNotThereIsRefused)
+{
+    ASSERT_NE(Birth(1, 0, kSpecArmed, 300.0f, 300.0f), nullptr);
+    const std::vector<uint8_t> good = Save();
+    const size_t atCount = good.size() - kSavedGameCrcBytes - 4;
+    ASSERT_EQ(GetU32(good.data() + atCount), 0u);
+    for (const int32_t n : {1, 0x7FFFFFFF, -1}) {
+        std::vector<uint8_t> bytes = good;
+        PutI32At(bytes, atCount, n);
+        ResealSavedGame(bytes);
+        std::string why;
+        EXPECT_EQ(Restore(bytes, &why), 0) << n;
+        EXPECT_NE(why.find("the children's squares"), std::string::npos) << n << ": " << why;
+    }
+}
+
 // Files of the older versions still load. The version 4 file is one this program wrote of
 // this world (an armed unit of player 0) when it wrote version 4, its records without the rest
 // of the objects' state; a version 3 file is the version 4 file without the CRC-32, a version 2
