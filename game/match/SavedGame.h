@@ -41,8 +41,11 @@ struct CGameSetup;
 // and the buildings' values that part 20 held before are in their records' rests.
 // Version 6 files (kWaitingOrdersVersion) add the computer players' orders that wait for the
 // start of the next slice after the commands queued for it.
+// Version 7 files (kChildSquaresVersion) end with the squares of the objects' children that
+// are not their parents' squares.
 constexpr int32_t kWaitingOrdersVersion = 6;
-constexpr int32_t kSavedGameVersion = 6;
+constexpr int32_t kChildSquaresVersion = 7;
+constexpr int32_t kSavedGameVersion = 7;
 // The oldest version this program still reads (version 2 records of aircraft hold no dive flag).
 // Versions 2 and 3 carry no CRC-32 and are read as before.
 constexpr int32_t kOldestSavedGameVersion = 2;

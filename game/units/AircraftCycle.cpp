@@ -385,10 +385,13 @@ void AddLineUpPoints(CAircraft& plane, const CAirfield& field)
     const Vec3 vAt = *plane.GetWorldPosition();
     const float fRate = plane.m_fMax_turn_per_sec;
     const float fCircle = fRate > 0.0f ? 2.0f * plane.m_Navigator.GetSpeed() / fRate : 2.0f * plane.m_fFlyTurnRadius;
-    // A far approach point beyond the level's edge is drawn in along the line to the edge, as
-    // long as the line left over the level is long enough for the turn onto it and the run in.
+    // The aircraft turns about at the point it goes round by, out beyond it by up to half a
+    // turning circle: a far approach point beyond the level's edge, or nearer to it than that,
+    // is drawn in along the line to half a circle inside the edge, as long as the line left
+    // over the level is long enough for the turn onto it and the run in.
+    const float fTurnOut = 0.5f * fCircle;
     Vec3 vFar = field.m_vApproachWarmup;
-    const float fReach = GetReachOverLevel(vIn, ux, uz, fLeg);
+    const float fReach = GetReachOverLevel(vIn, ux, uz, fLeg + fTurnOut) - fTurnOut;
     if (fReach < fLeg && fReach >= kLineUpRunIn * fCircle)
         vFar = Vec3(vIn.x + ux * fReach, vFar.y, vIn.z + uz * fReach);
     // Along the runway line outwards from the approach point, and across it.
@@ -409,12 +412,12 @@ void AddLineUpPoints(CAircraft& plane, const CAirfield& field)
     const float fAheadX = vAt.x - SimSin(fYaw) * fCircle;
     const float fAheadZ = vAt.z + SimCos(fYaw) * fCircle;
     const float fSide = (fAheadX - vIn.x) * -uz + (fAheadZ - vIn.z) * ux < 0.0f ? -1.0f : 1.0f;
-    // Where the far point lies over the level, so does the point beside it; where the line
-    // leads in from beyond the edge it keeps its place.
+    // Where the far point lies over the level, so does the point beside it, with the room for
+    // the turn about there; where the line leads in from beyond the edge it keeps its place.
     Vec3 vBeside(vFar.x - uz * fSide * fCircle, vFar.y, vFar.z + ux * fSide * fCircle);
     Vec3 vFarOnLevel = vFar;
     if (!KeepPointOverLevel(&vFarOnLevel, 0.0f))
-        KeepPointOverLevel(&vBeside, 0.0f);
+        KeepPointOverLevel(&vBeside, fTurnOut);
     // A point beside that lies within a turning circle's breadth is come to across the line,
     // and the turn back from there leads away from it: the far approach point then.
     const float fToBesideX = vBeside.x - vAt.x;

@@ -3,7 +3,8 @@
 // same last slice. Every slice after the saved one must give the uninterrupted run's lines:
 // the frame checksum and each object with its checksum. One scenario with an economy (trucks,
 // workers, lorries and their transport requests), one with carriers and trees on the way, one
-// with a computer player and a gun packed up and set up again, and a short day crossing the night.
+// with a computer player and a gun packed up and set up again, a short day crossing the night,
+// and two and seven computer players.
 #include "CorpusFolder.h"
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
@@ -44,6 +45,9 @@ const SavedGameCase kCases[] = {
     // Two computer players: before the first mass attack (slice 319) and while its tanks drive
     // on the base.
     {"massattack", {250, 360}, 440},
+    // Seven computer players: as the first shots fall (slice 620) and with an aircraft of
+    // theirs in the air (700).
+    {"sevencomputers", {620, 700}, 749},
 };
 
 // Every line the runner prints for the slices after nAfter: each slice's line and its

@@ -598,6 +598,83 @@ TEST_F(SavedGameTest, ANumberThatIsNotFiniteAnywhereRefusesTheFile)
     }
 }
 
+// Each kind of object writes a record of its own behind its object record: a world of one
+// object of the kind, as it is born, restores, and every float the file holds, made NaN,
+// +infinity or -infinity in turn, refuses the whole file with the reason (a reader that took
+// one of its record's floats as it stood would restore the object with it).
+TEST_F(SavedGameTest, ANumberThatIsNotFiniteInTheRecordOfAnyKindOfObjectRefusesTheFile)
+{
+    // The unit record's type code, the name, and the object's own type where it differs.
+    struct Kind {
+        uint32_t dwType;
+        const char* pszName;
+        uint32_t dwObjectType = 0;
+    };
+    const Kind kinds[] = {
+        {0x201, "resource transporter"}, {0x202, "construction truck"},  {0x203, "repair vehicle"},
+        {0x204, "fuel truck"},           {0x205, "mine layer"},          {0x206, "mine sweeper"},
+        {0xA01, "armed vehicle"},        {0x100A04, "armed vehicle B"},  {0x80A01, "armed ship"},
+        {0x80A02, "armed detector"},     {0x80202, "detector vehicle"},  {0x80201, "supply ship"},
+        {0x81A01, "transport ship"},     {0x1A01, "ground transport"},   {0xCA01, "infantry"},
+        {0x1CA01, "parachutist"},        {0x18A01, "aircraft"},          {0x18A05, "aircraft (extended)"},
+        {0x19A01, "transport aircraft"}, {0x19A02, "para-drop plane"},   {0x408201, "burrower"},
+        {0x80C201, "worker"},            {0x2000201, "land mine"},       {0x8801, "deployable unit", 0x801},
+        {0x102, "recreation building"},  {0x20101, "extractor"},         {0x60101, "processing plant"},
+        {0x60105, "oil refinery"},       {0x60106, "power station"},     {0x60107, "stock yard"},
+        {0x60102, "vehicle factory"},    {0x60104, "shipyard"},          {0x60103, "airfield"},
+        {0x200101, "tunnel entrance"},   {0x200102, "official entry door"},
+    };
+    const uint32_t adwNotFinite[] = {0x7FC00000u, 0x7F800000u, 0xFF800000u};
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.pszName);
+        ClearWorld();
+        for (int p = 0; p < 2; ++p) g_aPlayers[p].ResetForGame();
+        for (int p = 0; p < kMaxPlayers; ++p) g_aUnitSpecs[p][kSpecUnknown].nTypeCode = int32_t(kind.dwType);
+        const ObjectBirthMessage msg = MakeBirthMessage(1, 0, kSpecUnknown, Vec3{400.0f, 0.0f, 500.0f}, 0.0f);
+        CGameObject* pObject = (kind.dwType & 0x100) || kind.dwType == 0x8801 ? BirthStructure(&msg, 0) : BirthObject(&msg);
+        ASSERT_NE(pObject, nullptr);
+        ASSERT_EQ(pObject->Type, kind.dwObjectType ? kind.dwObjectType : kind.dwType);
+
+        std::vector<WrittenFloat> floats;
+        std::vector<uint8_t> good;
+        WrittenFloatsList() = &floats;
+        WriteSavedGame(good);
+        WrittenFloatsList() = nullptr;
+        std::string why;
+        ASSERT_EQ(Restore(good, &why), 1) << why;
+        int nDamaged = 0;
+        for (const WrittenFloat& f : floats) {
+            if (f.pOut != &good) continue;
+            std::vector<uint8_t> bytes = good;
+            for (int k = 0; k < 4; ++k) bytes[f.nAt + size_t(k)] = uint8_t(adwNotFinite[nDamaged % 3] >> (8 * k));
+            ++nDamaged;
+            ResealSavedGame(bytes);
+            ASSERT_EQ(Restore(bytes, &why), 0) << "the float at byte " << f.nAt;
+            ASSERT_NE(why.find("not finite (NaN or infinite)"), std::string::npos) << f.nAt << ": " << why;
+        }
+        EXPECT_GT(nDamaged, 200);
+    }
+}
+
+// The file ends with the squares of the objects' children that are not their parents' (none
+// in this world: the count 0 before the CRC-32). A count the file does not hold is refused
+// with the reason. (The squares themselves: SavedGameScenario's seven computer players.)
+TEST_F(SavedGameTest, AChildrensSquaresListThatIsNotThereIsRefused)
+{
+    ASSERT_NE(Birth(1, 0, kSpecArmed, 300.0f, 300.0f), nullptr);
+    const std::vector<uint8_t> good = Save();
+    const size_t atCount = good.size() - kSavedGameCrcBytes - 4;
+    ASSERT_EQ(GetU32(good.data() + atCount), 0u);
+    for (const int32_t n : {1, 0x7FFFFFFF, -1}) {
+        std::vector<uint8_t> bytes = good;
+        PutI32At(bytes, atCount, n);
+        ResealSavedGame(bytes);
+        std::string why;
+        EXPECT_EQ(Restore(bytes, &why), 0) << n;
+        EXPECT_NE(why.find("the children's squares"), std::string::npos) << n << ": " << why;
+    }
+}
+
 // Files of the older versions still load. The version 4 file is one this program wrote of
 // this world (an armed unit of player 0) when it wrote version 4, its records without the rest
 // of the objects' state; a version 3 file is the version 4 file without the CRC-32, a version 2
@@ -697,10 +774,11 @@ TEST_F(SavedGameTest, TheGameRulesStateComesBack)
     EXPECT_EQ(Save(), first);
 
     // The rules' state ends the file before the computer players' two shared draws, the counts
-    // of the commands queued for the next slice and of the computer players' orders waiting for
-    // it (none of either) and the CRC-32: the flags' count, then their 14 words each; before the
-    // count the five phase limits, and six words before those the hunt's target.
-    const size_t atFlags = first.size() - kSavedGameCrcBytes - 4 - 4 - 2 * 4 - 4 - 2 * 14 * 4;
+    // of the commands queued for the next slice, of the computer players' orders waiting for
+    // it and of the children's squares (none of any) and the CRC-32: the flags' count, then
+    // their 14 words each; before the count the five phase limits, and six words before those
+    // the hunt's target.
+    const size_t atFlags = first.size() - kSavedGameCrcBytes - 4 - 4 - 4 - 2 * 4 - 4 - 2 * 14 * 4;
     const size_t atHunted = atFlags - 5 * 4 - 6 * 4;
     ASSERT_EQ(GetU32(first.data() + atHunted), 1u);
     struct Case {

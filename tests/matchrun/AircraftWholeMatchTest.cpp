@@ -62,10 +62,11 @@ int Number(const Row& row, const char* pszColumn)
 TEST(AircraftWholeMatch, ComputerPlayersFightersBurnFuelLandAreRefuelledFlyAgainAndKeepOverTheLevel)
 {
     // Ten minutes of Full Strategy from the first seed: the first airfields stand after three
-    // minutes, the first fighters are home for fuel after seven (the plain build: four landings
-    // and three refuels, one take-off after a refuel, in ten minutes; six take-offs after a
-    // refuel by minute 12. Six, six and five while the computer players' ground groups were of
-    // 2 and 3: their armies now gather at home, and the air war over lakeland comes later).
+    // minutes, the first fighters are home for fuel after seven (the plain build: nine landings
+    // and eight refuels, six take-offs after a refuel, in ten minutes; eight, eight and five
+    // before the points they go round by onto their runway were kept half a turn inside the
+    // edge. Six, six and five while the computer players' ground groups were of 2 and 3: their
+    // armies now gather at home, and the air war over lakeland comes later).
     const ScratchFolder folder("matchrun-aircraft");
     const std::filesystem::path file = folder / "match.txt";
     std::ofstream(file) << "[Match]\nLevel=lakeland\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=60\n"
@@ -90,12 +91,12 @@ TEST(AircraftWholeMatch, ComputerPlayersFightersBurnFuelLandAreRefuelledFlyAgain
             EXPECT_GT(Number(row, "fuel_burnt"), 0);
         }
         // None flew longer than what a fighter's or a bomber's tank holds (five minutes: they
-        // used to stay in the air for the whole match), and none went beyond the level's edge
-        // by more than the turn it flies (they flew 300 beyond it; the plain build: 10 at most,
-        // turning for its airfield's approach point; 124 while the points of a dogfight's
-        // turn-around were let out as far as the enemy it chased by the edge).
+        // used to stay in the air for the whole match), and none left the level (they flew 300
+        // beyond it; 124 while the points of a dogfight's turn-around were let out as far as
+        // the enemy it chased by the edge; 45 while the points they went round by onto their
+        // runway lay on the edge itself, and they turned about out beyond them).
         EXPECT_LT(Number(row, "longest_flight_ms"), 300000);
-        EXPECT_LE(Number(row, "farthest_outside"), 100);
+        EXPECT_EQ(Number(row, "farthest_outside"), 0);
         std::printf("player %s: aircraft born %s, take-offs %s (%s after a refuel), landings %s, refuels %s (%s fuel), "
                     "fuel burnt %s, longest flight %s ms, farthest outside the level %s\n",
                     row.at("player").c_str(), row.at("born_aircraft").c_str(), row.at("takeoffs").c_str(),

@@ -185,8 +185,9 @@ TEST(AirfieldCycleScenario, ABomberBombsGoesHomeForFuelIsServedFliesAgainAndLand
 // small level, and the way round onto the runway, take them a little beyond its edge, never
 // far (they flew out to x = -847 before the points they pick for themselves were held over
 // the level). The fighters' gun runs wear the human's entry door down until the match is
-// decided, at slice 929 (279 s; at slice 1191 on the 800-wide pocket of before): the run
-// ends at 270 s, before that.
+// decided, at slice 886 (266 s; at slice 1191 on the 800-wide pocket of before, at 903 while
+// the points they went round by at the level's edge lay on the edge): the run ends at 255 s,
+// before that.
 TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTurnHomeForFuelAndLand)
 {
     const std::string text = "[Match]\nLevel=pocket\n"
@@ -195,7 +196,7 @@ TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTur
                              "[Seat0]\nKind=scripted\nCountry=3\nUnits=55 -250 -250\n"
                              "[Seat1]\nKind=computer\nCountry=5\nUnits=9 330 330\nEmptyUnits=42 300 250  42 260 250\n"
                              "[Script]\n1 0 build 3 -250 -250\n";
-    const std::string first = RunScenarioTwice(text, 270000, std::vector<std::string>{"--division=1"});
+    const std::string first = RunScenarioTwice(text, 255000, std::vector<std::string>{"--division=1"});
     ASSERT_FALSE(first.empty());
     // Seat 1's objects: the airfield's truck 1025, the fighters 1026 and 1027 ... as the
     // runner numbers them; the fighters are the two objects of the fighter's type.
@@ -213,7 +214,7 @@ TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTur
         SCOPED_TRACE(nFighter);
         const Flight f = ReadFlight(first, nFighter, -1);
         ASSERT_FALSE(f.track.empty());
-        // Out: airborne within 160 slices (the plain build: 87 and 105), and over the human's
+        // Out: airborne within 160 slices (the plain build: 117 and 136), and over the human's
         // base.
         const int nOut = f.FirstAirborneAfter(0);
         EXPECT_GT(nOut, 0);
@@ -223,7 +224,7 @@ TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTur
             if (nOverBase < 0 && s.nSlice > nOut && std::hypot(s.x + 250.0f, s.z + 250.0f) < 300.0f) nOverBase = s.nSlice;
         ASSERT_GT(nOverBase, 0);
         // Home: after the base, back within 200 of its airfield in the air (the plain build
-        // comes in over the approach point from slice 376 and 389).
+        // comes in over the approach point from slice 390 and 405).
         int nBack = -1;
         for (const Sample& s : f.track)
             if (nBack < 0 && s.nSlice > nOverBase + 100 && Flight::Airborne(s) &&
@@ -231,14 +232,14 @@ TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTur
                 nBack = s.nSlice;
         EXPECT_GT(nBack, 300);
         EXPECT_LT(nBack, 600);
-        // Down at the airfield (the plain build: slices 385 and 398), before their tanks would
+        // Down at the airfield (the plain build: slices 399 and 414), before their tanks would
         // have run dry.
         const int nDown = f.FirstDownNear(nOverBase, 330.0f, 330.0f);
         EXPECT_GT(nDown, nBack);
         EXPECT_LT(nDown, 560);
         // Served from the airfield's store and let out through its door, they fly again (the
-        // plain build: from slices 409 and 421) and come home to land once more (at 504 and 712,
-        // before the run's end at slice 999).
+        // plain build: from slices 425 and 441) and come home to land once more (at 701 and 717,
+        // before the run's end at slice 849).
         const int nAgain = f.FirstAirborneAfter(nDown);
         EXPECT_GT(nAgain, nDown);
         EXPECT_LT(nAgain, 600);

@@ -284,6 +284,10 @@ TEST_F(MatchScenario, TwoBasesRunTheWholeChain)
         EXPECT_LE(nIron, n("end", p, "delivered_iron_ore") + 200);
         EXPECT_LE(n("end", p, "used_phosnit"), n("end", p, "delivered_phosnit") + 200);
         EXPECT_GT(n("end", p, "held_steel"), 0);
+        // The plants' products reach their consumer as the fuel does: the works' steel and
+        // ammunition are delivered to the vehicle factory (4020 and 1005 each).
+        for (const char* psz : {"delivered_steel", "delivered_ammunition"})
+            EXPECT_GT(n("end", p, psz), 0) << psz;
         // The oil well pumps nothing: no oil is left lying in a store.
         EXPECT_EQ(n("end", p, "held_oil"), 0);
         // Full power in every minute from the power station's rising until it folds, none

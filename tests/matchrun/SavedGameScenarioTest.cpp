@@ -357,7 +357,10 @@ TEST_F(SavedGameScenario, TheGameRulesGoOnInARestoredMatch)
 // end (12 game minutes) with the uninterrupted match's checksums in every slice, and saves
 // again to the bytes it was restored from. (Saved games that left out the computer players'
 // routes, draws, targets and third domain, the burning impacts and the sizes of the deposit
-// sectors parted from the whole match within a few slices.) About 15 s of a plain build.
+// sectors parted from the whole match within a few slices; those that left out the squares
+// of the units' turrets, which a unit gives them only as it updates them, parted in the slice
+// after 2000, where a designed tank of player 2 had moved on from the square its turrets were
+// on.) About 15 s of a plain build.
 TEST_F(SavedGameScenario, SevenComputerPlayersSavedAtTwoSlicesPlayOnToTheEnd)
 {
     std::string text = "[Match]\nLevel=lakeland\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=60\n[Seat0]\nKind=spectator\n";

@@ -457,9 +457,10 @@ TEST_F(AircraftCycleTest, AnAircraftComingInOverTheApproachPointReadyToLandLands
 }
 
 // Going round for its runway over a level whose edge cuts the runway line short: the far
-// approach point (1000, 360) beyond the edge is drawn in along the line to the edge as long as
-// the line left over the level holds one and a half turning circles (here 240), and the point
-// beside it is held over the level.
+// approach point (1000, 360) beyond the edge, or within half a turning circle of it (here 80:
+// the aircraft turns about there, out beyond the point), is drawn in along the line to half a
+// circle inside the edge as long as the line left over the level holds one and a half turning
+// circles (here 240), and the point beside it is held half a circle inside the level.
 TEST_F(AircraftCycleTest, TheWayRoundOntoTheRunwayIsDrawnInToTheEdgeOfTheLevel)
 {
     struct Case {
@@ -471,12 +472,14 @@ TEST_F(AircraftCycleTest, TheWayRoundOntoTheRunwayIsDrawnInToTheEdgeOfTheLevel)
     };
     const Case cases[] = {
         {"the far point over the level", 0.0f, 0.0f, Vec3(1400.0f, 150.0f, 400.0f), 1.57f, Vec3(1000.0f, 57.0f, 360.0f)},
+        {"the far point within half a circle of the edge", 0.0f, 300.0f, Vec3(1400.0f, 150.0f, 600.0f), 1.57f,
+         Vec3(1000.0f, 57.0f, 380.0f)},
         {"the edge leaves 340 of the line", 0.0f, 500.0f, Vec3(1400.0f, 150.0f, 600.0f), 1.57f,
-         Vec3(1000.0f, 57.0f, 500.0f)},
+         Vec3(1000.0f, 57.0f, 580.0f)},
         {"the edge leaves 140 of the line", 0.0f, 700.0f, Vec3(1800.0f, 150.0f, 800.0f), 1.57f,
          Vec3(1000.0f, 57.0f, 360.0f)},
         {"the point beside it beyond the edge", 900.0f, 0.0f, Vec3(1000.0f, 150.0f, 840.0f), 0.84f,
-         Vec3(900.0f, 57.0f, 360.0f)},
+         Vec3(980.0f, 57.0f, 360.0f)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
