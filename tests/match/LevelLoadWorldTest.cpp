@@ -147,9 +147,12 @@ TEST_F(LevelLoadWorldTest, FirstFrameAfterTheLoad)
     EXPECT_EQ(main.m_pRoot, g_pSceneRoot);
     EXPECT_EQ(main.m_pCamera, &g_Cameras[0]);
     EXPECT_TRUE(g_bGameCamera);
+    // Headless on the real clock a frame is drawn only when a picture is wanted: this one is.
+    PlatformWantEveryPictureForTest(true);
     g_bMatchRunning = 1;
     RunFrame(g_pMasterInterface);
     g_bMatchRunning = 0;
+    PlatformWantEveryPictureForTest(false);
     // The main camera looks down at player 0's start, from the side of the level's centre.
     const C3DMatrix& cam = g_Cameras[0].GetCameraMatrix();
     const Vec3 eye(cam._41, cam._42, cam._43), ahead(cam._31, cam._32, cam._33);
