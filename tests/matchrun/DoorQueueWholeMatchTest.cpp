@@ -17,11 +17,12 @@ constexpr int kFrom = 25;
 
 // A lorry that delivered to a shipyard was led out through the door's points on the water and
 // stood in the channel for the rest of the match, still queued at the next building it was sent
-// to; the lorries waiting at a shipyard stood on the shore short of its waiting point on the
-// water; and a door kept calling the first unit of its queue while the others stood at the door.
-// The coal stopped at the power stations while the mines held plenty, and the buildings of most
-// players ran short of power from the 33rd minute on. Before the mend, from 25:00 to 45:00: one
-// player of four got coal (2,097 more); after it two did, 9,423 in all (8,379 and 1,044).
+// to; the lorries bound for a shipyard stood on the shore short of its waiting point on the
+// water; and a free door kept calling the first unit of its queue while others stood at the
+// door. The coal stopped at the power stations while the mines held plenty. The plain build,
+// from 25:00 to 45:00: before the mend one player of four got coal (2,097 more); after it two
+// do, 8,361 in all (7,317 and 1,044). Player 3's buildings still run short of power from 35:00
+// on: two of its lorries stand boxed in between its buildings, still queued at a mine.
 TEST(DoorQueueWholeMatch, OnStraitTheCoalKeepsComingAfterTheTwentyFifthMinute)
 {
     const ReportRows rows = PlayFourComputerPlayersTwice("strait", kMinutes * 60000);
