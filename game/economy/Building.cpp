@@ -377,7 +377,11 @@ void CBuilding::ServeDoor()
     if (!m_pDoor || m_Waiting.empty() || !WaitingObject(m_Waiting.front()))
         return;
     if (m_pDoor->GetUnit() == kNoObject) {
-        uint16_t oiCandidate = m_Waiting.front().oi;
+        // The door calls in a unit that stands at it: a stock yard its lorries first, then
+        // whoever is at the door in queue order. The first in the queue is nearest to the
+        // door but may never arrive (boxed in, or short of a door point it cannot reach);
+        // it does not hold the door for those who did.
+        uint16_t oiCandidate = kNoObject;
         if (Type == TYPE_STOCK_YARD) {
             for (const OiKey& e : m_Waiting) {
                 const CGameObject* p = WaitingObject(e);
@@ -388,14 +392,14 @@ void CBuilding::ServeDoor()
                 }
             }
         }
-        CGameObject* pCandidate = GetGameObject(oiCandidate);
-        if (!pCandidate)
-            return;
-        if (m_pDoor->IsUnitAtDoor(oiCandidate)) {
+        for (size_t i = 0; i < m_Waiting.size() && oiCandidate == kNoObject; ++i)
+            if (WaitingObject(m_Waiting[i]) && m_pDoor->IsUnitAtDoor(m_Waiting[i].oi))
+                oiCandidate = m_Waiting[i].oi;
+        if (oiCandidate != kNoObject) {
             RemoveWaitingId(oiCandidate);
             m_pDoor->CallUnit(oiCandidate);
-        } else if (!IsMovingOn(pCandidate)) {
-            m_pDoor->SendUnitToDoor(oiCandidate);
+        } else if (CGameObject* pFirst = WaitingObject(m_Waiting.front()); !IsMovingOn(pFirst)) {
+            m_pDoor->SendUnitToDoor(m_Waiting.front().oi);
         }
         return;
     }

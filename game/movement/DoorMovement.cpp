@@ -1,10 +1,15 @@
 // The door's driver: it walks units through their own navigators; a building lets units
 // through only while it works (at rest, and not yet folding).
 #include "economy/Building.h"
+#include "movement/GridCell.h"
+#include "movement/ObjectGrid.h"
 #include "movement/Navigator.h"
 #include "movement/PathPlanner.h"
 #include "objects/Door.h"
 #include "objects/Moveable.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -56,6 +61,33 @@ public:
     {
         if (CNavigator* pNav = GetNavigator(pUnit))
             pNav->MoveAwayFrom(&vFrom, fDistance, 1);
+    }
+
+    Vec3 DrivablePointToward(CGameObject* pUnit, const Vec3& vPos, const Vec3& vToward) override
+    {
+        CNavigator* pNav = GetNavigator(pUnit);
+        if (!pNav || !pNav->m_pPlanner || !g_pObjectGrid || HasType(pUnit->Type, TYPE_SHIP) ||
+            HasType(pUnit->Type, TYPE_AIRCRAFT))
+            return vPos;
+        const uint32_t dwPass = pNav->m_pPlanner->m_dwPassMask;
+        const auto drivable = [dwPass](float x, float z) {
+            const CGridCell* pCell = FindGridCell(x, z);
+            return !pCell || (pCell->dwFlags & dwPass) != 0;
+        };
+        if (drivable(vPos.x, vPos.z))
+            return vPos;
+        // Half a cell at a time, so that no cell on the line is passed over.
+        const float dx = vToward.x - vPos.x, dz = vToward.z - vPos.z;
+        const float fStep = g_pObjectGrid->fCellSize * 0.5f;
+        const float fLength = std::max(std::fabs(dx), std::fabs(dz));
+        const int nSteps = fStep > 0.0f ? int(fLength / fStep) + 1 : 0;
+        for (int i = 1; i <= nSteps; ++i) {
+            const float t = std::min(1.0f, float(i) / float(nSteps));
+            const float x = vPos.x + dx * t, z = vPos.z + dz * t;
+            if (drivable(x, z))
+                return Vec3(x, vPos.y, z);
+        }
+        return vPos;
     }
 
     // A building at rest works its door. While it begins to pack up (mode 1) the door still

@@ -139,11 +139,27 @@ void CDoor::CallUnit(uint16_t oi)
         Reset();
 }
 
+Vec3 CDoor::WaitingPointFor(CGameObject* pUnit)
+{
+    return Driver().DrivablePointToward(pUnit, m_avPoints[DOOR_POINT_WAITING], m_avPoints[DOOR_POINT_DOOR]);
+}
+
+Vec3 CDoor::LeavePointFor(CGameObject* pUnit)
+{
+    const Vec3& vLeave = m_avPoints[DOOR_POINT_LEAVE];
+    const Vec3 v = Driver().DrivablePointToward(pUnit, vLeave, m_avPoints[DOOR_POINT_DOOR]);
+    // A point short of the threshold would never let the unit out: it keeps the leave point.
+    const Vec3& p1 = m_avPoints[DOOR_POINT_INSIDE];
+    if (DoorGroundDistance(p1, v) <= DoorGroundDistance(p1, m_avPoints[DOOR_POINT_THRESHOLD]) + kMoveRadius)
+        return vLeave;
+    return v;
+}
+
 void CDoor::SendUnitToDoor(uint16_t oi)
 {
     CGameObject* pUnit = GetGameObject(oi);
     if (IsMovingUnit(pUnit))
-        MoveTo(pUnit, m_avPoints[DOOR_POINT_WAITING]);
+        MoveTo(pUnit, WaitingPointFor(pUnit));
 }
 
 void CDoor::LetUnitIn(uint16_t oi)
@@ -181,19 +197,20 @@ void CDoor::CancelUnit()
     Driver().Stop(pUnit);
     AnimateToGameTime();
     Reset();
-    MoveTo(pUnit, m_avPoints[DOOR_POINT_LEAVE]);
+    MoveTo(pUnit, LeavePointFor(pUnit));
     Driver().SetPlannerFlag(pUnit, true);
 }
 
 bool CDoor::IsUnitAtDoor(uint16_t oi)
 {
-    const CGameObject* pUnit = GetGameObject(oi);
+    CGameObject* pUnit = GetGameObject(oi);
     if (!IsMovingUnit(pUnit))
         return false;
     const Vec3& u = pUnit->vWorldPos;
+    const Vec3 vWaiting = WaitingPointFor(pUnit);
     const float a = DoorGroundDistance(m_avPoints[DOOR_POINT_DOOR], u);
-    const float b = DoorGroundDistance(m_avPoints[DOOR_POINT_WAITING], u);
-    const float c = DoorGroundDistance(m_avPoints[DOOR_POINT_WAITING], m_avPoints[DOOR_POINT_DOOR]);
+    const float b = DoorGroundDistance(vWaiting, u);
+    const float c = DoorGroundDistance(vWaiting, m_avPoints[DOOR_POINT_DOOR]);
     return (b < 15.0f && IsStopped(pUnit)) || a + b < c * 1.414f;
 }
 
@@ -239,7 +256,7 @@ void CDoor::ApproachStep(CGameObject* pUnit)
         EnteringStep(pUnit);
         return;
     }
-    if (GroundDistanceSquared(Driver().CurrentTarget(pUnit), m_avPoints[DOOR_POINT_WAITING]) >= 225.0f)
+    if (GroundDistanceSquared(Driver().CurrentTarget(pUnit), WaitingPointFor(pUnit)) >= 225.0f)
         SendUnitToDoor(pUnit->m_oi);
 }
 
@@ -289,8 +306,9 @@ void CDoor::LeavingStep(CGameObject* pUnit)
     Driver().ClearPath(pUnit);
     Driver().AddPathPoint(pUnit, m_avPoints[DOOR_POINT_DOOR], 2.0f, 0);
     Driver().AddPathPoint(pUnit, m_avPoints[DOOR_POINT_THRESHOLD], 5.0f, 0);
-    Driver().AddPathPoint(pUnit, m_avPoints[DOOR_POINT_LEAVE], 10.0f, 0);
-    MoveTo(pUnit, m_avPoints[DOOR_POINT_LEAVE]);
+    const Vec3 vLeave = LeavePointFor(pUnit);
+    Driver().AddPathPoint(pUnit, vLeave, 10.0f, 0);
+    MoveTo(pUnit, vLeave);
     ClearTheWay(pUnit, m_avPoints[DOOR_POINT_DOOR], 10.0f);
     ClearTheWay(pUnit, m_avPoints[DOOR_POINT_LEAVE], 15.0f);
 }

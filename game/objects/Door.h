@@ -92,6 +92,10 @@ private:
     void LeavingStep(CGameObject* pUnit);
     void ReleaseStep(CGameObject* pUnit);
     void ClearTheWay(CGameObject* pUnit, const Vec3& vCell, float fDistance);
+    // The waiting point and the leave point as the unit may drive to them: for a ground unit
+    // a point on the water is drawn in towards the door point, to the first cell it can drive on.
+    Vec3 WaitingPointFor(CGameObject* pUnit);
+    Vec3 LeavePointFor(CGameObject* pUnit);
 };
 
 // The door record after the node record: state, five points, angle, unit id.
@@ -118,6 +122,14 @@ public:
     virtual void MoveAway(CGameObject* pUnit, const Vec3& vFrom, float fDistance) = 0;
     // The building works: at rest and not folding up.
     virtual bool IsBuildingWorking(CGameObject* pBuilding) = 0;
+    // Where a ground unit is led instead of a door point it cannot drive on (a shipyard's
+    // door points lie on the water): the first point on the line from that point towards
+    // vToward whose cell the unit may drive on. The point itself for ships, aircraft, units
+    // without a planner, a point the unit may drive on, or a line without such a cell.
+    virtual Vec3 DrivablePointToward(CGameObject* /*pUnit*/, const Vec3& vPos, const Vec3& /*vToward*/)
+    {
+        return vPos;
+    }
 
 protected:
     ~IDoorUnitDriver() = default;

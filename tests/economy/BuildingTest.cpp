@@ -176,21 +176,27 @@ TEST_F(BuildingTest, TheDoorServiceCallsInTheFirstUnitAtTheDoorAndSendsTheOthers
         int nFirstCalled;                  // index of the unit called in (-1 none)
         std::vector<int> sentOn;           // indices of the units sent to the door
     };
-    // Units: 0 a worker at the door, 1 a worker far off, 2 a lorry at the door.
+    // Units: 0 a worker at the door, 1 a worker far off, 2 a lorry at the door, 3 a worker
+    // standing short of the door. The first far off may never come (boxed in, or short of a
+    // point it cannot reach): it does not keep those at the door out.
     const Case cases[] = {
         {"first at the door", false, false, false, {0, 1, 2}, 0, {}},
-        {"first far off", false, false, false, {1, 0}, -1, {1}},
-        {"first far off and on its way", false, false, true, {1, 0}, -1, {}},
+        {"first far off, the next at the door goes in", false, false, false, {1, 0}, 0, {}},
+        {"first far off and on its way, the next at the door goes in", false, false, true, {1, 0}, 0, {}},
+        {"none at the door: the first is sent on", false, false, false, {1, 3}, -1, {1}},
+        {"none at the door, the first on its way: nobody is sent", false, false, true, {1, 3}, -1, {}},
         {"busy door: the first waits", false, true, false, {0, 1, 2}, -1, {1}},
+        {"busy door: the first waits, the standing are sent on", false, true, false, {3, 1}, -1, {1}},
         {"yard takes the lorry", true, false, false, {0, 1, 2}, 2, {}},
+        {"yard without a lorry at the door takes the worker", true, false, false, {1, 0}, 0, {}},
     };
     for (const Case& c : cases) {
         CBuilding* p = m_World.BirthBuilding(0, c.bYard ? nYard : m_World.m_nMine, 500.0f, 500.0f);
         CDoor* pDoor = p->GetDoor();
         pDoor->SetPoint(DOOR_POINT_DOOR, Vec3(500.0f, 0.0f, 550.0f));
         pDoor->SetPoint(DOOR_POINT_WAITING, Vec3(500.0f, 0.0f, 578.0f));
-        CGameObject* apUnits[3] = {m_World.Worker(500.0f, 580.0f), m_World.Worker(900.0f, 900.0f),
-                                   m_World.Birth(0, nTruck, 502.0f, 578.0f)};
+        CGameObject* apUnits[4] = {m_World.Worker(500.0f, 580.0f), m_World.Worker(900.0f, 900.0f),
+                                   m_World.Birth(0, nTruck, 502.0f, 578.0f), m_World.Worker(560.0f, 640.0f)};
         if (c.bFarMoving)
             apUnits[1]->State |= STATE_MOVING;
         p->m_Waiting.clear();

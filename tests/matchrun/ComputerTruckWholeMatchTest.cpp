@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -21,7 +22,12 @@ TEST(ComputerTruckWholeMatch, OnStraitNoTruckDrivesOnForASiteItNeverReaches)
         ASSERT_TRUE(rows.count({"end", p}));
         const int nDrive = ReportNumber(rows, "end", p, "truck_drive_most_ms");
         EXPECT_LT(nDrive, 360000);
-        EXPECT_GE(ReportNumber(rows, "end", p, "buildings"), 5);
+        // What the trucks put up: the most buildings at any minute, for a base may be overrun
+        // before 12:00 (a fight's business; player 1 is, from 10:00 on, in the plain build).
+        int nMost = 0;
+        for (const std::string& section : ReportSections(rows))
+            if (rows.count({section, p})) nMost = std::max(nMost, ReportNumber(rows, section, p, "buildings"));
+        EXPECT_GE(nMost, 5);
         std::printf("player %d: the longest truck drive %d ms\n", p, nDrive);
     }
 }
