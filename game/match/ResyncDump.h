@@ -7,8 +7,8 @@
 //   3. R entries in the same order: u16 object index, the object's tunnel reference;
 //   4. the squares of those objects' children that are not their parents' squares, as the
 //      saved game ends with them (a child takes its parent's square only when the parent
-//      updates it). A dump that ends after part 3 restores the children on their parents'
-//      squares, as the programs before part 4 did.
+//      updates it). A dump that ends after its links restores the children on their parents'
+//      squares, as the programs before these squares did.
 // The records are the saved game's of this program's version: both sides run one program.
 // R counts the entries written: only objects that live (and are no projectiles) are.
 //
