@@ -32,6 +32,7 @@ struct TakenObject {
     uint16_t oi = 0;
     std::vector<uint8_t> record;
     std::vector<uint8_t> link;
+    std::vector<uint8_t> squares;
 };
 
 struct PlayerCounts {
@@ -120,6 +121,7 @@ void CResyncApplication::Take(uint16_t oi)
     taken.oi = oi;
     WriteWholeObject(taken.record, pObject);
     pObject->WriteTunnelItemRef(taken.link);
+    WriteChildSquares(taken.squares, {pObject});
     m_Taken.push_back(std::move(taken));
     RemoveObjectById(oi);
 }
@@ -153,7 +155,15 @@ void CResyncApplication::Undo()
         std::string why;
         ReadObjectTunnelReference(in, pObject, kSavedGameVersion, &why);
     }
-    AfterObjectsRestored();
+    std::vector<uint16_t> aTaken;
+    for (const TakenObject& taken : m_Taken) aTaken.push_back(taken.oi);
+    AfterObjectsRestored(aTaken);
+    for (const TakenObject& taken : m_Taken) {
+        if (!g_apObjects[taken.oi]) continue;
+        CRecordReader in(taken.squares.data(), taken.squares.size());
+        std::string why;
+        ReadChildSquares(in, nullptr, &why);
+    }
     m_CountsBefore.Put();
     for (int p = 0; p < kMaxPlayers; ++p) g_awObjectIdCurrent[p] = m_awCursors[size_t(p)];
 }
@@ -214,11 +224,17 @@ bool CResyncApplication::Apply(const uint8_t* pData, size_t cbData, int nLocalPl
         std::string why;
         if (!ReadObjectTunnelReference(in, g_apObjects[oi], kSavedGameVersion, &why)) return Fail(pstrWhy, why);
     }
-    if (in.Left() != 0) return Fail(pstrWhy, std::to_string(in.Left()) + " bytes after the last link entry");
+    // The restored objects' children take their parents' squares, then those the dump names. A
+    // dump that ends with its links is one of a program that sent no squares.
+    AfterObjectsRestored(aRestored);
+    if (in.Left() != 0) {
+        std::string why;
+        if (!ReadChildSquares(in, &abRestored, &why)) return Fail(pstrWhy, why);
+        if (in.Left() != 0) return Fail(pstrWhy, std::to_string(in.Left()) + " bytes after the children's squares");
+    }
 
     for (uint16_t oi : aRestored)
         if (g_apObjects[oi]->m_wPlayer == nLocalPlayer) g_apObjects[oi]->Show();
-    AfterObjectsRestored();
     return true;
 }
 
@@ -248,6 +264,7 @@ void WriteResyncDump(std::vector<uint8_t>& out, const std::vector<uint16_t>& aDe
         PutU16(out, pObject->m_oi);
         pObject->WriteTunnelItemRef(out);
     }
+    WriteChildSquares(out, sent);
 }
 
 bool ApplyResyncDump(const uint8_t* pData, size_t cbData, int nLocalPlayer, std::string* pstrWhy)

@@ -4,7 +4,12 @@
 //   1. int32 D, then D x u16 object index: objects that must not exist;
 //   2. int32 R, then R entries: u16 object index, the object's whole record (the saved game's
 //      object record, the object's own record and the rest of its state);
-//   3. R entries in the same order: u16 object index, the object's tunnel reference.
+//   3. R entries in the same order: u16 object index, the object's tunnel reference;
+//   4. the squares of those objects' children that are not their parents' squares, as the
+//      saved game ends with them (a child takes its parent's square only when the parent
+//      updates it). A dump that ends after its links restores the children on their parents'
+//      squares, as the programs before these squares did.
+// The records are the saved game's of this program's version: both sides run one program.
 // R counts the entries written: only objects that live (and are no projectiles) are.
 //
 // The dump comes from another machine: every count and index is checked, and a dump that is

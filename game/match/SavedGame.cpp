@@ -1204,10 +1204,6 @@ std::vector<const CGameObject*> ObjectsInWritingOrder()
 
 } // namespace
 
-namespace {
-void WriteChildSquares(std::vector<uint8_t>& out);
-} // namespace
-
 void WriteSavedGame(std::vector<uint8_t>& out)
 {
     const size_t start = out.size();
@@ -1270,7 +1266,10 @@ void WriteSavedGame(std::vector<uint8_t>& out)
     // 20: the match-wide values.
     WriteMatchWideValues(out);
     // 21: the children's squares.
-    WriteChildSquares(out);
+    std::vector<const CGameObject*> tops;
+    for (const CGameObject* pObject : g_apObjects)
+        if (pObject && !IsProjectileType(pObject->Type)) tops.push_back(pObject);
+    WriteChildSquares(out, tops);
     // The CRC-32 of all of it.
     PutU32(out, SavedGameCrc(out.data() + start, out.size() - start));
 }
@@ -1369,6 +1368,90 @@ bool ReadObjectTunnelReference(CRecordReader& in, CGameObject* pObject, int32_t 
 
 namespace {
 
+struct ChildSquare {
+    uint16_t oiTop;       // the object of the table whose child (or child's child) it is
+    uint16_t nOrdinal;    // its place among that object's children, depth first
+    uint16_t wSquare;
+};
+constexpr size_t kChildSquareBytes = 6;
+
+// Each child under pParent in depth-first order, with its place and its parent.
+template <typename F>
+void ForEachChild(CGameObject* pParent, uint16_t* pnOrdinal, int* pnSteps, F&& f)
+{
+    for (CGameObject* c = pParent->GetFirstGameObjectChild(); c && ++*pnSteps < kMaxObjects * 16;
+         c = CGameObject::NextGameObjectSibling(c)) {
+        f(c, pParent, (*pnOrdinal)++);
+        ForEachChild(c, pnOrdinal, pnSteps, f);
+    }
+}
+
+} // namespace
+
+void GiveChildrenTheirParentsSquares(std::vector<CGameObject*> parents)
+{
+    int nSteps = 0;
+    while (!parents.empty() && nSteps < kMaxObjects * 16) {
+        CGameObject* pParent = parents.back();
+        parents.pop_back();
+        for (CGameObject* c = pParent->GetFirstGameObjectChild(); c && ++nSteps < kMaxObjects * 16;
+             c = CGameObject::NextGameObjectSibling(c)) {
+            c->m_wSquare = pParent->m_wSquare;
+            parents.push_back(c);
+        }
+    }
+}
+
+void WriteChildSquares(std::vector<uint8_t>& out, const std::vector<const CGameObject*>& tops)
+{
+    std::vector<ChildSquare> squares;
+    for (const CGameObject* pObject : tops) {
+        uint16_t nOrdinal = 0;
+        int nSteps = 0;
+        ForEachChild(const_cast<CGameObject*>(pObject), &nOrdinal, &nSteps,
+                     [&](CGameObject* c, CGameObject* pParent, uint16_t n) {
+                         if (c->m_wSquare != pParent->m_wSquare) squares.push_back({pObject->m_oi, n, c->m_wSquare});
+                     });
+    }
+    PutU32(out, uint32_t(squares.size()));
+    for (const ChildSquare& c : squares) {
+        PutU16(out, c.oiTop);
+        PutU16(out, c.nOrdinal);
+        PutU16(out, c.wSquare);
+    }
+}
+
+bool ReadChildSquares(CRecordReader& in, const std::vector<bool>* pabTops, std::string* pstrError)
+{
+    int32_t nCount = 0;
+    if (in.Left() < 4) return Refuse(pstrError, "the data ends before the children's squares");
+    if (!in.ReadCount(kMaxObjects * 16, kChildSquareBytes, &nCount))
+        return Refuse(pstrError, "the children's squares are damaged");
+    std::vector<ChildSquare> squares(static_cast<size_t>(nCount));
+    for (ChildSquare& c : squares)
+        if (!in.ReadU16(&c.oiTop) || !in.ReadU16(&c.nOrdinal) || !in.ReadU16(&c.wSquare))
+            return Refuse(pstrError, "the data ends in the children's squares");
+    std::vector<std::pair<CGameObject*, uint16_t>> given;
+    for (const ChildSquare& c : squares) {
+        const bool bTop = c.oiTop < kMaxObjects && (!pabTops || (c.oiTop < pabTops->size() && (*pabTops)[c.oiTop]));
+        CGameObject* pTop = bTop ? g_apObjects[c.oiTop] : nullptr;
+        CGameObject* pChild = nullptr;
+        uint16_t nOrdinal = 0;
+        int nSteps = 0;
+        if (pTop)
+            ForEachChild(pTop, &nOrdinal, &nSteps, [&](CGameObject* o, CGameObject*, uint16_t n) {
+                if (n == c.nOrdinal) pChild = o;
+            });
+        if (!pChild || (c.wSquare != kNoObject && c.wSquare >= g_MapSquares.squares.size()))
+            return Refuse(pstrError, "the children's squares are damaged");
+        given.emplace_back(pChild, c.wSquare);
+    }
+    for (const auto& [pChild, wSquare] : given) pChild->m_wSquare = wSquare;
+    return true;
+}
+
+namespace {
+
 bool ReadObjectList(CRecordReader& in, int32_t nVersion, std::string* pstrError)
 {
     ForgetLoadedFollowing();
@@ -1423,92 +1506,12 @@ bool ReadPlayers(CRecordReader& in, const CGameSetup& setup, int32_t nVersion, s
 // the parents' squares are known once the squares' chains are read. (A child read with its
 // parent took the square the parent's birth gave it, also when the parent was then hidden in a
 // door or tunnel, where it stands on none.)
-// A child's square is its parent's as the parent last updated its children, which a parent
-// that moved on to another square since then does not give it again: a restored child takes
-// its parent's square, and then the square the file names for it where the two differ.
-struct ChildSquare {
-    uint16_t oiTop;       // the object of the table whose child (or child's child) it is
-    uint16_t nOrdinal;    // its place among that object's children, depth first
-    uint16_t wSquare;
-};
-constexpr size_t kChildSquareBytes = 6;
-
-// Each child under pParent in depth-first order, with its place and its parent.
-template <typename F>
-void ForEachChild(CGameObject* pParent, uint16_t* pnOrdinal, int* pnSteps, F&& f)
-{
-    for (CGameObject* c = pParent->GetFirstGameObjectChild(); c && ++*pnSteps < kMaxObjects * 16;
-         c = CGameObject::NextGameObjectSibling(c)) {
-        f(c, pParent, (*pnOrdinal)++);
-        ForEachChild(c, pnOrdinal, pnSteps, f);
-    }
-}
-
-void WriteChildSquares(std::vector<uint8_t>& out)
-{
-    std::vector<ChildSquare> squares;
-    for (int oi = 0; oi < kMaxObjects; ++oi) {
-        CGameObject* pObject = g_apObjects[oi];
-        if (!pObject || IsProjectileType(pObject->Type)) continue;
-        uint16_t nOrdinal = 0;
-        int nSteps = 0;
-        ForEachChild(pObject, &nOrdinal, &nSteps, [&](CGameObject* c, CGameObject* pParent, uint16_t n) {
-            if (c->m_wSquare != pParent->m_wSquare) squares.push_back({uint16_t(oi), n, c->m_wSquare});
-        });
-    }
-    PutU32(out, uint32_t(squares.size()));
-    for (const ChildSquare& c : squares) {
-        PutU16(out, c.oiTop);
-        PutU16(out, c.nOrdinal);
-        PutU16(out, c.wSquare);
-    }
-}
-
-// Reads the children's squares and gives each its square; false when the list is damaged
-// (an object that is not there, a place beyond its children, a square the level has not).
-bool ReadChildSquares(CRecordReader& in, std::string* pstrError)
-{
-    int32_t nCount = 0;
-    if (in.Left() < 4) return Refuse(pstrError, "the file ends before the children's squares");
-    if (!in.ReadCount(kMaxObjects * 16, kChildSquareBytes, &nCount))
-        return Refuse(pstrError, "the children's squares are damaged");
-    std::vector<ChildSquare> squares(static_cast<size_t>(nCount));
-    for (ChildSquare& c : squares)
-        if (!in.ReadU16(&c.oiTop) || !in.ReadU16(&c.nOrdinal) || !in.ReadU16(&c.wSquare))
-            return Refuse(pstrError, "the file ends in the children's squares");
-    std::vector<std::pair<CGameObject*, uint16_t>> given;
-    for (const ChildSquare& c : squares) {
-        CGameObject* pTop = c.oiTop < kMaxObjects ? g_apObjects[c.oiTop] : nullptr;
-        CGameObject* pChild = nullptr;
-        uint16_t nOrdinal = 0;
-        int nSteps = 0;
-        if (pTop)
-            ForEachChild(pTop, &nOrdinal, &nSteps, [&](CGameObject* o, CGameObject*, uint16_t n) {
-                if (n == c.nOrdinal) pChild = o;
-            });
-        if (!pChild || (c.wSquare != kNoObject && c.wSquare >= g_MapSquares.squares.size()))
-            return Refuse(pstrError, "the children's squares are damaged");
-        given.emplace_back(pChild, c.wSquare);
-    }
-    for (const auto& [pChild, wSquare] : given) pChild->m_wSquare = wSquare;
-    return true;
-}
-
 void GiveChildrenTheirParentsSquares()
 {
     std::vector<CGameObject*> parents;
     for (CGameObject* p : g_apObjects)
         if (p) parents.push_back(p);
-    int nSteps = 0;
-    while (!parents.empty() && nSteps < kMaxObjects * 16) {
-        CGameObject* pParent = parents.back();
-        parents.pop_back();
-        for (CGameObject* c = pParent->GetFirstGameObjectChild(); c && ++nSteps < kMaxObjects * 16;
-             c = CGameObject::NextGameObjectSibling(c)) {
-            c->m_wSquare = pParent->m_wSquare;
-            parents.push_back(c);
-        }
-    }
+    GiveChildrenTheirParentsSquares(std::move(parents));
 }
 
 // What the file does not hold is made again from what it does: the index cursors, the
@@ -1548,9 +1551,12 @@ CGameObject* ReadWholeObject(CRecordReader& in, bool* pbFailed, std::string* pst
     return ReadWholeObjectAfterSpec(in, pRecord, nSpec, kSavedGameVersion, pbFailed, pstrError);
 }
 
-void AfterObjectsRestored()
+void AfterObjectsRestored(const std::vector<uint16_t>& aRestored)
 {
-    GiveChildrenTheirParentsSquares();
+    std::vector<CGameObject*> parents;
+    for (uint16_t oi : aRestored)
+        if (oi < kMaxObjects && g_apObjects[oi]) parents.push_back(g_apObjects[oi]);
+    GiveChildrenTheirParentsSquares(std::move(parents));
     AfterObjectsRead();
 }
 
@@ -1605,7 +1611,7 @@ bool ReadGlobalParts(CRecordReader& in, std::string* pstrError)
     // by the saved flags.
     if (!ReadMatchWideValues(in, v, pstrError)) return false;
     GiveChildrenTheirParentsSquares();
-    if (v >= kChildSquaresVersion && !ReadChildSquares(in, pstrError)) return false;
+    if (v >= kChildSquaresVersion && !ReadChildSquares(in, nullptr, pstrError)) return false;
     if (in.Left() != 0) return Refuse(pstrError, std::to_string(in.Left()) + " bytes follow the last part");
     return true;
 }

@@ -112,9 +112,22 @@ CGameObject* ReadWholeObject(CRecordReader& in, bool* pbFailed, std::string* pst
 // Reads an object's tunnel reference (this program's version); false with the reason for a
 // damaged one or one that names no item of the transit registry.
 bool ReadObjectTunnelReference(CRecordReader& in, CGameObject* pObject, int32_t nVersion, std::string* pstrError);
-// What a world whose objects were read again makes anew from them: the children's squares,
-// the object index cursors, the doors' exit queues.
-void AfterObjectsRestored();
+// A child (a turret) takes its parent's square only when the parent updates it, so a parent
+// that moved on since then stands on another square than its children.
+// Gives every child under the parents (their children's children too) its parent's square.
+void GiveChildrenTheirParentsSquares(std::vector<CGameObject*> parents);
+// The squares of the children under the objects tops that are not their parents' squares:
+// int32 C, then C x (u16 object index, u16 the child's place among that object's children,
+// depth first, u16 square).
+void WriteChildSquares(std::vector<uint8_t>& out, const std::vector<const CGameObject*>& tops);
+// Reads such a list and gives each child its square (after its parent's was given it). With
+// pabTops, only children of the objects it marks may be named. False, with the reason and no
+// square changed, for a damaged list (a count the data does not hold, an object that is not
+// there or not marked, a place beyond its children, a square the level has not).
+bool ReadChildSquares(CRecordReader& in, const std::vector<bool>* pabTops, std::string* pstrError);
+// What a world whose objects aRestored were read again makes anew from them: the children's
+// squares of those objects (their parents'), the object index cursors, the doors' exit queues.
+void AfterObjectsRestored(const std::vector<uint16_t>& aRestored);
 
 // The whole saved game of the running match, parts 1 to 20 with the added designs, and its
 // CRC-32 last.

@@ -20,6 +20,7 @@
 #include "match/Player.h"
 #include "match/Replay.h"
 #include "match/ResyncDump.h"
+#include "match/SavedGame.h"
 #include "match/Slices.h"
 #include "net/GameTransport.h"
 #include "net/HostChange.h"
@@ -440,4 +441,111 @@ TEST(ResyncMatch, TheCorpusGuestsDriftIsFoundRepairedAndRecordedInItsSlice)
     // lets go of the shells in the air, so the match goes on otherwise from slice 13.
     for (size_t i = 0; i <= 12; ++i) EXPECT_EQ(drifted.slices[i].dwChecksum, undisturbed.slices[i].dwChecksum) << i;
     EXPECT_NE(drifted.slices[13].dwChecksum, undisturbed.slices[13].dwChecksum);
+}
+
+namespace {
+
+// The corpus's designs: player 0's first Raider (object 4), a designed unit, drives off from its
+// door; in slice 152 its turret still stands on the square it gave it before (6), the unit on
+// another (11), as a unit gives its children its square only when it updates them.
+constexpr int32_t kTurretSlice = 152;
+constexpr uint16_t kRaider = 4;
+
+RunResult RunDesigns(const std::function<void()>& atTurretSlice)
+{
+    MatchFile match;
+    std::string error;
+    EXPECT_TRUE(ReadMatchFile(std::string(KV_CORPUS_DIR) + "/designs.match", &match, &error)) << error;
+    PlatformUseBackend(PlatformBackend::Headless);
+    PlatformSetVirtualClock(300);
+    const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
+    RunnerOptions options;
+    options.strSourceFolder = pszGame ? pszGame : "";
+    options.dwGameTime = 300 * (kTurretSlice + 40);
+    options.afterSlice = [&](int32_t nSlice, const std::function<void()>&) {
+        if (nSlice == kTurretSlice) atTurretSlice();
+    };
+    RunResult result = RunMatch(match, options, nullptr);
+    EXPECT_TRUE(result.strError.empty()) << result.strError;
+    return result;
+}
+
+// The squares of the object's children, depth first.
+std::vector<uint16_t> ChildSquares(uint16_t oi)
+{
+    std::vector<uint16_t> squares;
+    std::vector<CGameObject*> open;
+    if (g_apObjects[oi]) open.push_back(g_apObjects[oi]);
+    while (!open.empty()) {
+        CGameObject* p = open.back();
+        open.pop_back();
+        for (CGameObject* c = p->GetFirstGameObjectChild(); c; c = CGameObject::NextGameObjectSibling(c)) {
+            squares.push_back(c->m_wSquare);
+            open.push_back(c);
+        }
+    }
+    return squares;
+}
+
+} // namespace
+
+// A designed unit's turrets keep their own squares through a repair: a dump without their
+// squares restored them on the unit's square, and the repair of any object gave every child in
+// the world its parent's square (the turrets' next updates then parted from the undisturbed
+// match's). Every run applies a dump in the same slice (each starts the generator afresh and
+// lets go of the shells in the air); the undisturbed one restores nothing. After the dump every
+// other object is the undisturbed run's. (The Raider's own checksum is not: this match's repair
+// of any object leaves it another one, squares aside, and the runs part a few slices on.)
+TEST(ResyncMatch, ADesignedUnitsTurretsKeepTheirSquaresThroughARepair)
+{
+    std::vector<uint16_t> trueSquares;
+    uint16_t wUnitSquare = 0;
+    std::map<uint16_t, uint32_t> trueWorld;
+    RunDesigns([&] {
+        ASSERT_NE(g_apObjects[kRaider], nullptr);
+        trueSquares = ChildSquares(kRaider);
+        wUnitSquare = g_apObjects[kRaider]->m_wSquare;
+        ApplyAsGuest(Dump({}, {}));
+        trueWorld = WorldObjects();
+    });
+    ASSERT_FALSE(trueSquares.empty());
+    ASSERT_NE(std::find_if(trueSquares.begin(), trueSquares.end(), [&](uint16_t w) { return w != wUnitSquare; }),
+              trueSquares.end())
+        << "no child of the Raider stands off its square in slice " << kTurretSlice;
+
+    struct Case {
+        const char* pszName;
+        bool bRaider;     // the dump restores the Raider, else the computer player's first object
+        bool bDisturb;    // this machine's Raider and its turrets changed before the dump came
+    };
+    const Case cases[] = {
+        {"the Raider restored as it was", true, false},
+        {"the Raider repaired", true, true},
+        {"another object restored", false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> after;
+        std::map<uint16_t, uint32_t> world;
+        RunDesigns([&] {
+            uint16_t oiRestored = kRaider;
+            for (int oi = g_awObjectIdFirst[1]; !c.bRaider && oi < kMaxObjects; ++oi)
+                if (g_apObjects[oi] && !IsProjectileType(g_apObjects[oi]->Type)) {
+                    oiRestored = uint16_t(oi);
+                    break;
+                }
+            ASSERT_TRUE(c.bRaider || oiRestored != kRaider) << c.pszName;
+            const std::vector<uint8_t> dump = Dump({}, {oiRestored});
+            if (c.bDisturb) {
+                g_apObjects[kRaider]->ScaleHitPoints(0.5f);
+                GiveChildrenTheirParentsSquares({g_apObjects[kRaider]});
+            }
+            ApplyAsGuest(dump);
+            after = ChildSquares(kRaider);
+            world = WorldObjects();
+        });
+        EXPECT_EQ(after, trueSquares) << c.pszName;
+        world.erase(kRaider);
+        trueWorld.erase(kRaider);
+        EXPECT_EQ(world, trueWorld) << c.pszName;
+    }
 }
