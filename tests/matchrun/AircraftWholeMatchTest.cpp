@@ -97,7 +97,7 @@ TEST(AircraftWholeMatch, ComputerPlayersFightersBurnFuelLandAreRefuelledFlyAgain
         // by onto their runway lay on the edge itself). They still turn about out beyond the
         // edge where a turn-around's next point lies within their turning circle: one of player
         // 2's aircraft goes 61 beyond it in this match, a flight left to mend, held here within
-        // the 100 it never passed since.
+        // 100.
         EXPECT_LT(Number(row, "longest_flight_ms"), 300000);
         EXPECT_LE(Number(row, "farthest_outside"), 100);
         std::printf("player %s: aircraft born %s, take-offs %s (%s after a refuel), landings %s, refuels %s (%s fuel), "
