@@ -40,7 +40,7 @@ constexpr const char* kWorldLadder = "click 540 124";
 constexpr const char* kNameField = "click 420 132";
 constexpr const char* kBanner = "click 240 446";
 constexpr RECT kBannerRect = {9, 414, 481, 478};
-constexpr int kBannerShots = 12;
+constexpr int kBannerShots = 24;
 
 constexpr const char* kAdvertLink = "http://www.kolvane.example/spring";
 
@@ -108,11 +108,12 @@ std::string AliceScript(const CNetGameFolder& folder)
                     Line(11000, kOK) + WaitLine(12000, 30000, "Lobby window: \"Join Game\" shown") +
                     Line(14000, kWorldLadder) + Line(17000, kOK) +
                     WaitLine(18000, 30000, "Lobby window: world ladder place");
-    // The advert's frames show 400, 400 and 800 ms: a picture every 150 ms for 1.8 s sees each.
+    // The advert's frames show 400, 400 and 800 ms: a picture every 150 ms for 3.6 s, two rounds
+    // of them, sees each even when a loaded machine holds a frame back now and then.
     for (int i = 0; i < kBannerShots; ++i) s += Line(20000 + 150 * i, "screenshot " + Shot(folder, i).string());
-    s += Line(23000, kBanner) + WaitLine(23500, 20000, "Web page to open:");
+    s += Line(24500, kBanner) + WaitLine(25000, 20000, "Web page to open:");
     // The click hands the focus to the browser; the game gets it back and leaves.
-    return s + Line(25000, "activate") + Line(27000, "close");
+    return s + Line(26500, "activate") + Line(28500, "close");
 }
 
 // The banner's part of a picture where the advert is not transparent (the menu's animated
