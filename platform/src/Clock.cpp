@@ -39,6 +39,7 @@ uint32_t ClockNow()
     if (IsMainThread() && ++g_readsWithoutStep > 100000u) {
         g_readsWithoutStep = 0;
         g_virtualNow += 1;
+        NoteWaitChange(); // timed waits may be over
     }
     return g_virtualNow.load();
 }
@@ -70,7 +71,11 @@ void PlatformSetVirtualClock(uint32_t stepMs)
     g_virtualStep = stepMs;
 }
 
-void PlatformSetVirtualTime(uint32_t now) { g_virtualNow = now; }
+void PlatformSetVirtualTime(uint32_t now)
+{
+    g_virtualNow = now;
+    NoteWaitChange(); // timed waits may be over
+}
 
 void PlatformAdvanceClock(uint32_t ms)
 {

@@ -45,10 +45,11 @@ template <class Duration> void WaitForChange(uint64_t seen, Duration most)
     g_change.wait_for(lock, most, [&] { return g_changes.load() != seen; });
 }
 
-// A thread that comes back to wait or leaves is announced here: the main
-// loop's wait for quiet threads sleeps until the next announcement (a millisecond at most)
-// instead of looking again every tenth of a millisecond, which on a busy machine cost a
-// time slice a look.
+// A thread that comes back to wait, first blocks or leaves is announced here: the main
+// loop's wait for quiet threads sleeps until the next announcement and looks again only
+// then. Each way a thread goes quiet is announced, so the wait never sleeps past the moment
+// the last thread is quiet (a timed look on a busy machine left the core idle for the rest
+// of it).
 std::mutex& g_quietLock = *new std::mutex;
 std::condition_variable& g_quiet = *new std::condition_variable;
 std::atomic<uint64_t> g_quietChanges{0};
@@ -102,13 +103,15 @@ struct ThreadWaiter {
         Started();
         NoteQuieter();
     }
-    void Started()
+    // Whether the thread was still starting.
+    bool Started()
     {
-        if (!starting) return;
+        if (!starting) return false;
         starting = false;
-        // Not announced: inside a wait the thread is not yet on the list here, and would look
-        // quiet before its first look at its events.
+        // Not announced here: inside a wait the thread is not yet on the list, and would look
+        // quiet before its first look at its events (the wait announces it once it waits).
         --g_busy;
+        return true;
     }
 };
 
@@ -156,7 +159,11 @@ void NoteWaitChange()
 
 void NoteThreadCreated() { ++g_busy; }
 void NoteThreadRunning() { t_waiter.starting = true; }
-void NoteThreadBlocks() { t_waiter.Started(); }
+void NoteThreadBlocks()
+{
+    // Outside a wait for events the thread is quiet from here on.
+    if (t_waiter.Started()) NoteQuieter();
+}
 
 void WaitForQuietThreads()
 {
@@ -175,7 +182,7 @@ void WaitForQuietThreads()
             return;
         }
         std::unique_lock<std::mutex> lock(g_quietLock);
-        g_quiet.wait_for(lock, std::chrono::milliseconds(1), [&] { return g_quietChanges.load() != seen; });
+        g_quiet.wait_until(lock, giveUp, [&] { return g_quietChanges.load() != seen; });
     }
 }
 
@@ -196,10 +203,11 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
         self.waiter.waiting = false;
         return dwResult;
     };
-    // On the real clock a wait for events sleeps until one is set or the time is up, rather
-    // than looking again every millisecond (the menus' mouse thread woke a thousand times a
-    // second for nothing). The virtual clock's waits keep their steps.
-    const bool bAnnounced = !bVirtual && !fWaitAll && AllAnnounced(nCount, pHandles);
+    // A wait for events sleeps until one is set, the time is up or (on the virtual clock) the
+    // clock moves, rather than looking again every millisecond (the menus' mouse thread woke
+    // a thousand times a second for nothing; on the virtual clock each needless look was a
+    // thread switch of the main loop's).
+    const bool bAnnounced = !fWaitAll && AllAnnounced(nCount, pHandles);
     for (;;) {
         const uint64_t events = g_eventsSet.load();
         const uint64_t changes = g_changes.load();
@@ -218,7 +226,7 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
         if (bAnnounced) {
             // At most a tenth of a second between looks all the same.
             auto most = std::chrono::steady_clock::duration(std::chrono::milliseconds(100));
-            if (bTimed) most = std::min(most, realEnd - std::chrono::steady_clock::now());
+            if (bTimed && !bVirtual) most = std::min(most, realEnd - std::chrono::steady_clock::now());
             WaitForChange(changes, std::max(most, std::chrono::steady_clock::duration::zero()));
         } else {
             WaitForChange(changes, std::chrono::milliseconds(1));

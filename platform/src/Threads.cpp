@@ -33,7 +33,10 @@ struct EventObject : KernelObject {
     {
         std::unique_lock<std::mutex> guard(lock);
         auto ready = [this] { return signalled; };
-        if (timeoutMs == INFINITE) changed.wait(guard, ready);
+        // A look without waiting takes no trip through the kernel's wait.
+        if (timeoutMs == 0) {
+            if (!signalled) return false;
+        } else if (timeoutMs == INFINITE) changed.wait(guard, ready);
         else if (!changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), ready)) return false;
         if (!manualReset) signalled = false;
         return true;
@@ -146,13 +149,15 @@ BOOL SetEvent(HANDLE hEvent)
 {
     auto* event = ObjectOf<EventObject>(hEvent, KernelObject::Kind::Event);
     if (!event) return FALSE;
-    NoteEventSet();
     {
         std::lock_guard<std::mutex> guard(event->lock);
         event->signalled = true;
         if (event->manualReset) event->changed.notify_all();
         else event->changed.notify_one();
     }
+    // Counted once it can be taken: a waiting thread that looked before and saw nothing has
+    // then not seen this setting, so the main loop waits for its next look.
+    NoteEventSet();
     // Threads that look for it again are woken once it can be taken.
     NoteWaitChange();
     return TRUE;

@@ -525,6 +525,61 @@ TEST(Threads, WaitsForEventsOnTheRealClockWakeForEverySetting)
     for (HANDLE h : {stop, input, seen}) CloseHandle(h);
 }
 
+// On the virtual clock a thread's timed wait runs out only as the main loop moves the clock,
+// and the main loop goes on only once the thread has done what the time-out gave it and waits
+// again (from the time it then reads): after each step the thread has counted exactly the
+// time-outs the steps so far hold, whatever the step.
+TEST(VirtualClock, EveryStepWaitsUntilTheTimedOutThreadHasDoneItsWork)
+{
+    struct Case {
+        uint32_t nStep;
+        DWORD dwPeriod;
+    };
+    const Case cases[] = {{10, 50}, {7, 30}, {40, 40}, {70, 40}};
+    struct Shared {
+        HANDLE stop;
+        DWORD dwPeriod;
+        std::atomic<int> nTicks{0};
+    };
+    for (const Case& c : cases) {
+        PlatformSetVirtualClock(c.nStep);
+        PlatformSetVirtualTime(1000);
+        Shared shared;
+        shared.stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        shared.dwPeriod = c.dwPeriod;
+        HANDLE thread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+            Shared& s = *static_cast<Shared*>(p);
+            for (;;) {
+                if (MsgWaitForMultipleObjects(1, &s.stop, FALSE, s.dwPeriod, 0) != WAIT_TIMEOUT) return 0;
+                // Some work between reading and writing the count: a step that went on
+                // before the thread was done would see the old count.
+                const int n = s.nTicks.load();
+                std::this_thread::yield();
+                s.nTicks = n + 1;
+            }
+        }, &shared, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        // The first step waits until the new thread waits, at the time it was started.
+        uint32_t now = 1000, deadline = 1000 + c.dwPeriod;
+        int nExpected = 0;
+        for (int i = 0; i < 60; ++i) {
+            PlatformAdvanceClock(c.nStep);
+            now += c.nStep;
+            if (int32_t(now - deadline) >= 0) {
+                ++nExpected;
+                deadline = now + c.dwPeriod;
+            }
+            ASSERT_EQ(timeGetTime(), now);
+            ASSERT_EQ(shared.nTicks.load(), nExpected) << "step " << c.nStep << ", period " << c.dwPeriod << ", pass " << i;
+        }
+        SetEvent(shared.stop);
+        EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+        CloseHandle(thread);
+        CloseHandle(shared.stop);
+    }
+    PlatformSetVirtualClock(0);
+}
+
 TEST(VirtualClock, AWindowThatNeverValidatesDoesNotStopTime)
 {
     PlatformUseBackend(PlatformBackend::Headless);
