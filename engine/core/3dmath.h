@@ -4,7 +4,7 @@
 
 #include <cfenv>
 #include <cstdint>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 struct Vec3 {
     float x, y, z;
@@ -68,12 +68,26 @@ struct ScreenVertex {
 };
 static_assert(sizeof(ScreenVertex) == 28);
 
+// Whether the thread's float arithmetic rounds toward zero, as one multiplication shows:
+// (1 + 2^-23)(1 - 2^-23) = 1 - 2^-46 gives 1 - 2^-24 only when rounding toward zero or
+// down, and its negation -(1 - 2^-24) only toward zero or up. Reading the SSE control
+// register (stmxcsr) waits for every float operation in flight and costs several times a
+// multiplication, which does not wait. The multiplication is volatile asm, so the
+// compiler neither folds it nor moves it across a change of mode; it raises the inexact
+// flag, which every thread here keeps masked.
+inline bool IsRoundingTowardZero()
+{
+    __m128 a = _mm_setr_ps(0x1.000002p0f, -0x1.000002p0f, 0.0f, 0.0f);
+    const __m128 b = _mm_setr_ps(0x1.fffffcp-1f, 0x1.fffffcp-1f, 0.0f, 0.0f);
+    asm volatile("mulps %1, %0" : "+x"(a) : "x"(b));
+    const __m128i nTowardZero = _mm_setr_epi32(0x3F7FFFFF, int(0xBF7FFFFFu), 0, 0);
+    return (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(a), nTowardZero))) & 3) == 3;
+}
+
 // Puts the thread's float arithmetic into truncating rounding unless it is there already.
-// The SSE control register (where fesetround sets the float arithmetic's mode) is read
-// directly, since the library's fegetround costs more than a conversion.
 inline void SetTruncatingRounding()
 {
-    if ((_mm_getcsr() & _MM_ROUND_MASK) != _MM_ROUND_TOWARD_ZERO)
+    if (!IsRoundingTowardZero())
         std::fesetround(FE_TOWARDZERO);
 }
 

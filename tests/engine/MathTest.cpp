@@ -46,6 +46,30 @@ TEST(FloatToInt, TruncatesAndDefinesOutOfRange)
     std::fesetround(saved);
 }
 
+TEST(FloatToInt, SetTruncatingRoundingSeesTheModeHoweverItWasSet)
+{
+    // Control words set directly, as the drawing code does, with every rounding mode,
+    // flush-to-zero (0x8000), denormals-are-zero (0x40) and a sticky flag: only the
+    // rounding bits decide, and only they change.
+    const uint32_t kSaved = _mm_getcsr();
+    struct Case {
+        uint32_t nWord;
+        bool bTowardZero;
+    } cases[] = {
+        {0x1F80u, false}, {0x3F80u, false}, {0x5F80u, false}, {0x7F80u, true},
+        {0x9FC0u, false}, {0xFF80u, true},  {0x7FC0u, true},  {0x7FA1u, true},
+    };
+    for (const Case& c : cases) {
+        _mm_setcsr(c.nWord);
+        const bool bTowardZero = IsRoundingTowardZero();
+        SetTruncatingRounding();
+        const uint32_t nAfter = _mm_getcsr();
+        _mm_setcsr(kSaved);
+        EXPECT_EQ(bTowardZero, c.bTowardZero) << std::hex << c.nWord;
+        EXPECT_EQ(nAfter & ~0x3Fu, (c.nWord | 0x6000u) & ~0x3Fu) << std::hex << c.nWord;
+    }
+}
+
 TEST(MatrixInverse, PivotsOnALaterRowAndGivesTheExactInverse)
 {
     // First column (0, 1, 0, 0): the pivot of column 0 is row 1.

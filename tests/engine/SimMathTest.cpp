@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <xmmintrin.h>
 
 namespace {
 
@@ -149,6 +150,26 @@ TEST(SimMath, GivesTheSameBitsWhateverTheThreadsRoundingModeAndLeavesItAsItWas)
         EXPECT_EQ(std::fegetround(), mode);
     }
     std::fesetround(FE_TONEAREST);
+}
+
+TEST(SimMath, GivesTheSameBitsWhateverTheControlWordAndPutsItBack)
+{
+    // Every rounding mode with and without flush-to-zero (0x8000) and denormals-are-zero
+    // (0x40), changed directly between the calls: the functions read the mode afresh each
+    // call. The smallest sub-normal shows whether a flushing mode leaked into the sums.
+    const uint32_t kSaved = _mm_getcsr();
+    for (uint32_t nRounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
+        for (uint32_t nFlush : {0x0000u, 0x8000u, 0x0040u, 0x8040u}) {
+            const uint32_t nWord = 0x1F80u | nRounding | nFlush;
+            _mm_setcsr(nWord);
+            for (const Golden& g : kGolden)
+                EXPECT_EQ(Bits(Call(g.fn, FromBits(g.nA), FromBits(g.nB))), g.nResult) << std::hex << "word " << nWord;
+            EXPECT_EQ(Bits(SimSin(FromBits(1))), 1u) << std::hex << "word " << nWord;
+            EXPECT_EQ(Bits(SimAtan2(FromBits(1), 1.0f)), 1u) << std::hex << "word " << nWord;
+            EXPECT_EQ(_mm_getcsr() & ~0x3Fu, nWord) << std::hex << "the control word is put back";
+        }
+    }
+    _mm_setcsr(kSaved);
 }
 
 TEST(SimMath, StaysWithinTheBoundOverTheRangesTheGameUses)
