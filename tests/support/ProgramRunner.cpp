@@ -390,7 +390,9 @@ std::filesystem::path PrivateGameFolder()
     fs::create_directory(root / "data");
     for (const auto& entry : fs::directory_iterator(GameFolder() / "data")) {
         const fs::path name = entry.path().filename();
-        if (name == "screenshots") continue;
+        // Nor the texture cache: tests that load levels in place fill the build's as they run,
+        // and a copy taken meanwhile finds files come and go. The run makes its own.
+        if (name == "screenshots" || name == "_texcache") continue;
         if (name == "replays") {
             // The run's own replays folder: the build's replays (the automatic demo) copied
             // into it, so what the run records and rewrites stays the run's.
