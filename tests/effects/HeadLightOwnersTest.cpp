@@ -153,7 +153,7 @@ TEST_F(HeadLightOwnersTest, ADrawnBoxCatchesATankByItsHullOrTurretNeverByItsLamp
     // past the lamps reaches the turret.
     const float fTurretArea = float(turret.right - turret.left) * float(turret.bottom - turret.top);
     const float fHullArea = float(hull.right - hull.left) * float(hull.bottom - hull.top);
-    const long nSide = long(std::ceil(std::sqrt(0.15f * fTurretArea)));
+    const LONG nSide = LONG(std::ceil(std::sqrt(0.15f * fTurretArea)));
     const RECT corner = {turret.left, turret.top, turret.left + nSide, turret.top + nSide};
     ASSERT_LE(corner.right, turret.right);
     ASSERT_LE(corner.bottom, turret.bottom);
