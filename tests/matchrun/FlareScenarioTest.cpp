@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kTimeMs = 60000;
+constexpr int kFlareTimeMs = 60000;
 
 // The effects trace of one run: at each of its "Effects live" lines the head lights (the
 // flares' glare nodes among them) and the flares lit since the level loaded.
@@ -48,7 +48,7 @@ TEST(FlareScenario, TheFlareTankLightsItsFlaresAtNightAndBothRunsAgree)
     const std::string match = ReadFileText(std::string(KV_CORPUS_DIR) + "/flare.match");
     ASSERT_FALSE(match.empty());
     std::string trace;
-    const std::string out = RunScenarioTwiceTraced(match, kTimeMs, &trace);
+    const std::string out = RunScenarioTwiceTraced(match, kFlareTimeMs, &trace);
     ASSERT_FALSE(out.empty());
 
     // Kind 42 of the Skirmish match is the flare tank: a tank of seat 0 where the file puts it.
@@ -88,7 +88,7 @@ TEST(FlareScenario, TheFrameRateAndTheFramesDrawnGiveOneLog)
     for (const auto& run : kRuns) {
         SCOPED_TRACE(run.pszName);
         const std::string log = (folder / "flare.log").string();
-        std::vector<std::string> args = {"--time=" + std::to_string(kTimeMs), "--log=" + log};
+        std::vector<std::string> args = {"--time=" + std::to_string(kFlareTimeMs), "--log=" + log};
         args.insert(args.end(), run.options.begin(), run.options.end());
         args.push_back(corpus + "/flare.match");
         const ProgramRun done = RunMatchRunner(args);

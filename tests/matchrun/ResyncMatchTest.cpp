@@ -449,7 +449,7 @@ namespace {
 // door; in slice 152 its turret still stands on the square it gave it before (6), the unit on
 // another (11), as a unit gives its children its square only when it updates them.
 constexpr int32_t kTurretSlice = 152;
-constexpr uint16_t kRaider = 4;
+constexpr uint16_t kDesignsRaider = 4;
 
 RunResult RunDesigns(const std::function<void()>& atTurretSlice)
 {
@@ -502,9 +502,9 @@ TEST(ResyncMatch, ADesignedUnitsTurretsKeepTheirSquaresThroughARepair)
     uint16_t wUnitSquare = 0;
     std::map<uint16_t, uint32_t> trueWorld;
     RunDesigns([&] {
-        ASSERT_NE(g_apObjects[kRaider], nullptr);
-        trueSquares = ChildSquares(kRaider);
-        wUnitSquare = g_apObjects[kRaider]->m_wSquare;
+        ASSERT_NE(g_apObjects[kDesignsRaider], nullptr);
+        trueSquares = ChildSquares(kDesignsRaider);
+        wUnitSquare = g_apObjects[kDesignsRaider]->m_wSquare;
         ApplyAsGuest(Dump({}, {}));
         trueWorld = WorldObjects();
     });
@@ -527,25 +527,25 @@ TEST(ResyncMatch, ADesignedUnitsTurretsKeepTheirSquaresThroughARepair)
         std::vector<uint16_t> after;
         std::map<uint16_t, uint32_t> world;
         RunDesigns([&] {
-            uint16_t oiRestored = kRaider;
+            uint16_t oiRestored = kDesignsRaider;
             for (int oi = g_awObjectIdFirst[1]; !c.bRaider && oi < kMaxObjects; ++oi)
                 if (g_apObjects[oi] && !IsProjectileType(g_apObjects[oi]->Type)) {
                     oiRestored = uint16_t(oi);
                     break;
                 }
-            ASSERT_TRUE(c.bRaider || oiRestored != kRaider) << c.pszName;
+            ASSERT_TRUE(c.bRaider || oiRestored != kDesignsRaider) << c.pszName;
             const std::vector<uint8_t> dump = Dump({}, {oiRestored});
             if (c.bDisturb) {
-                g_apObjects[kRaider]->ScaleHitPoints(0.5f);
-                GiveChildrenTheirParentsSquares({g_apObjects[kRaider]});
+                g_apObjects[kDesignsRaider]->ScaleHitPoints(0.5f);
+                GiveChildrenTheirParentsSquares({g_apObjects[kDesignsRaider]});
             }
             ApplyAsGuest(dump);
-            after = ChildSquares(kRaider);
+            after = ChildSquares(kDesignsRaider);
             world = WorldObjects();
         });
         EXPECT_EQ(after, trueSquares) << c.pszName;
-        world.erase(kRaider);
-        trueWorld.erase(kRaider);
+        world.erase(kDesignsRaider);
+        trueWorld.erase(kDesignsRaider);
         EXPECT_EQ(world, trueWorld) << c.pszName;
     }
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t kTank = 0xAA01;
+constexpr int32_t kRearmTank = 0xAA01;
 
 TEST(Rearm, RoundsFromTheBirthMessage)
 {
@@ -28,7 +28,7 @@ TEST(Rearm, RoundsFromTheBirthMessage)
     };
     for (const Case& c : cases) {
         AttackTestWorld world;
-        const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601)});
+        const int nSpec = world.AddArmedSpec(0, kRearmTank, {world.AddShell(0x601)});
         CArmed* p = world.BirthUnit(0, nSpec, 100.0f, 100.0f, c.nRounds);
         ASSERT_EQ(p->m_nWeapons, 1);
         EXPECT_EQ(p->m_apWeapons[0]->m_nRounds, c.wRounds) << c.nRounds;
@@ -88,7 +88,7 @@ TEST(Rearm, MasksByWeaponKind)
     };
     for (const Case& c : cases) {
         AttackTestWorld world;
-        const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(c.nKind)});
+        const int nSpec = world.AddArmedSpec(0, kRearmTank, {world.AddShell(c.nKind)});
         CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 1);
         EXPECT_EQ(p->m_aAirTargets[0], c.air0) << std::hex << c.nKind;
         EXPECT_EQ(p->m_aAirTargets[1], c.air1) << std::hex << c.nKind;
@@ -100,7 +100,7 @@ TEST(Rearm, MasksByWeaponKind)
 TEST(Rearm, MoreThanFiveShellsKeepTheFirstFive)
 {
     AttackTestWorld world;
-    const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601)});
+    const int nSpec = world.AddArmedSpec(0, kRearmTank, {world.AddShell(0x601)});
     g_aUnitSpecs[0][nSpec].aWeaponSlots[0].nShells = 9;
     for (int i = 1; i < 5; ++i)
         g_aUnitSpecs[0][nSpec].aWeaponSlots[0].apShells[i] = world.AddShell(0x601);
@@ -113,7 +113,7 @@ TEST(Rearm, ALaterMountReplacesTheWeaponsOfAnEarlierOne)
     // Two mounts without turrets: the second list remains; the first list's weapons are
     // freed (the sanitizer build would report them otherwise).
     AttackTestWorld world;
-    const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601), world.AddShell(0x601)});
+    const int nSpec = world.AddArmedSpec(0, kRearmTank, {world.AddShell(0x601), world.AddShell(0x601)});
     UnitSpec& spec = g_aUnitSpecs[0][nSpec];
     spec.nMountCount = 2;
     spec.aWeaponSlots[1].apShells[0] = world.AddShell(0x60F);
@@ -142,7 +142,7 @@ TEST(Rearm, TurretsMountedFromThePartRecord)
     part.nTurretCount = 2;
     part.apMounts[0] = &mounts[0];
     part.apMounts[1] = &mounts[1];
-    const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601)});
+    const int nSpec = world.AddArmedSpec(0, kRearmTank, {world.AddShell(0x601)});
     UnitSpec& spec = g_aUnitSpecs[0][nSpec];
     spec.nDesignKind = 5;
     spec.pPartRecord = &part;
@@ -173,7 +173,7 @@ TEST(Rearm, TurretsMountedFromThePartRecord)
 TEST(Rearm, LoadRoundsFillsInOrder)
 {
     AttackTestWorld world;
-    const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601), world.AddShell(0x601)});
+    const int nSpec = world.AddArmedSpec(0, kRearmTank, {world.AddShell(0x601), world.AddShell(0x601)});
     CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 10);
     p->m_apWeapons[0]->m_nRounds = 8;  // missing 2
     p->m_apWeapons[1]->m_nRounds = 5;  // missing 5
@@ -201,7 +201,7 @@ TEST(Rearm, AffordableRoundsCarryTheRemainderOver)
     const Case cases[] = {{15, 2, 0}, {100, 3, 75}, {0, 0, 0}};
     for (const Case& c : cases) {
         AttackTestWorld world;
-        const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601, 10), world.AddShell(0x601, 5)});
+        const int nSpec = world.AddArmedSpec(0, kRearmTank, {world.AddShell(0x601, 10), world.AddShell(0x601, 5)});
         CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 4);
         p->m_apWeapons[0]->m_nRounds = 2;  // 2 missing at 10
         p->m_apWeapons[1]->m_nRounds = 3;  // 1 missing at 5
@@ -223,7 +223,7 @@ TEST(Rearm, StockYardQueueLimits)
     const Case cases[] = {{11, true, true}, {12, false, true}, {13, false, false}};
     for (const Case& c : cases) {
         AttackTestWorld world;
-        const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601)});
+        const int nSpec = world.AddArmedSpec(0, kRearmTank, {world.AddShell(0x601)});
         CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 0);
         CGameObject* pYard = world.AddStockYard(0, 200.0f, 0.0f, 100, c.nWaiting);
         BuildOneNodeRouteGraph(0.0f, 0.0f);
@@ -240,7 +240,7 @@ TEST(Rearm, StockYardQueueLimits)
 TEST(Rearm, SearchesPassOverEmptyAndFarYards)
 {
     AttackTestWorld world;
-    const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601)});
+    const int nSpec = world.AddArmedSpec(0, kRearmTank, {world.AddShell(0x601)});
     CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 0);
     CGameObject* pEmpty = world.AddStockYard(0, 100.0f, 0.0f, 0);
     CGameObject* pFar = world.AddStockYard(0, 900.0f, 0.0f, 50);
@@ -265,7 +265,7 @@ TEST(Rearm, SearchesPassOverEmptyAndFarYards)
 TEST(Rearm, SearchesDuringTheObjectsUpdateFollowTheChain)
 {
     AttackTestWorld world;
-    const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601)});
+    const int nSpec = world.AddArmedSpec(0, kRearmTank, {world.AddShell(0x601)});
     CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 0);
     BuildOneNodeRouteGraph(0.0f, 0.0f);
     const Vec3 from(0.0f, 0.0f, 0.0f);
@@ -324,7 +324,7 @@ TEST(Rearm, SearchesDuringTheObjectsUpdateFollowTheChain)
 TEST(Rearm, ANewUpdateSeesATypeSetBetweenUpdates)
 {
     AttackTestWorld world;
-    const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601)});
+    const int nSpec = world.AddArmedSpec(0, kRearmTank, {world.AddShell(0x601)});
     CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 0);
     CGameObject* pYard = world.AddStockYard(0, 300.0f, 0.0f, 50);
     pYard->Type = 0x100;
@@ -346,7 +346,7 @@ TEST(Rearm, ANewUpdateSeesATypeSetBetweenUpdates)
 TEST(Rearm, StepLoadsRepairsAndEndsWhenNothingIsTaken)
 {
     AttackTestWorld world;
-    const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601, 10)});
+    const int nSpec = world.AddArmedSpec(0, kRearmTank, {world.AddShell(0x601, 10)});
     CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 5);
     p->m_apWeapons[0]->m_nRounds = 0;
     p->m_dwCurrentHitPoints = 40;
@@ -379,7 +379,7 @@ TEST(Rearm, StepLoadsRepairsAndEndsWhenNothingIsTaken)
 TEST(Rearm, FuelFromTheYard)
 {
     AttackTestWorld world;
-    const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601, 10)});
+    const int nSpec = world.AddArmedSpec(0, kRearmTank, {world.AddShell(0x601, 10)});
     CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 5);
     CPlantVariant* pYard = world.AddStockYard(0, 0.0f, 0.0f, 0);
     pYard->SetInputReserve(kResourceFuel, 100);
