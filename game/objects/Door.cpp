@@ -310,7 +310,7 @@ void CDoor::LeavingStep(CGameObject* pUnit)
     Driver().AddPathPoint(pUnit, vLeave, 10.0f, 0);
     MoveTo(pUnit, vLeave);
     ClearTheWay(pUnit, m_avPoints[DOOR_POINT_DOOR], 10.0f);
-    ClearTheWay(pUnit, m_avPoints[DOOR_POINT_LEAVE], 15.0f);
+    ClearTheWay(pUnit, vLeave, 15.0f);
 }
 
 void CDoor::ClearTheWay(CGameObject* pUnit, const Vec3& vCell, float fDistance)
