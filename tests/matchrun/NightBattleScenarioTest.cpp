@@ -27,15 +27,15 @@ namespace {
 constexpr int kNightBattleTimeMs = 210000;
 // Seat 0's units in the order of the match file: the soldiers, the landing craft.
 const std::set<int> kNightSoldiers = {2, 3, 4};
-constexpr int kLandingCraft = 5;
-constexpr uint32_t kSoldierType = 0xCA01, kLandingCraftType = 0x81A01;
+constexpr int kNightLandingCraft = 5;
+constexpr uint32_t kNightSoldierType = 0xCA01, kNightLandingCraftType = 0x81A01;
 // The day's times in a day of 600000 ms: dusk at 18:00, dawn at 6:00.
-constexpr uint32_t kDayLength = 600000, kDusk = 450000, kDawn = 150000;
+constexpr uint32_t kNightBattleDay = 600000, kNightBattleDusk = 450000, kNightBattleDawn = 150000;
 
 // The time of day a saved game holds: its day block begins with the day length and the half
 // day, then the time of day, dusk and dawn, each a 32-bit word, lowest byte first. -1: the
 // block is not found.
-int64_t SavedTimeOfDay(const fs::path& saved)
+int64_t NightBattleSavedTimeOfDay(const fs::path& saved)
 {
     const std::vector<uint8_t> bytes = ReadFileBytes(saved);
     const auto Word = [&](size_t at) {
@@ -43,24 +43,24 @@ int64_t SavedTimeOfDay(const fs::path& saved)
                uint32_t(bytes[at + 3]) << 24;
     };
     for (size_t at = 0; at + 20 <= bytes.size(); ++at)
-        if (Word(at) == kDayLength && Word(at + 4) == kDayLength / 2 && Word(at + 12) == kDusk &&
-            Word(at + 16) == kDawn)
+        if (Word(at) == kNightBattleDay && Word(at + 4) == kNightBattleDay / 2 && Word(at + 12) == kNightBattleDusk &&
+            Word(at + 16) == kNightBattleDawn)
             return Word(at + 8);
     return -1;
 }
 
 // What became of the objects of a run: each object that left the chain, by the slice it left,
 // whether it had been destroyed (its last line with no hit points) or went aboard a carrier.
-struct Departure {
+struct NightDeparture {
     int nSlice = 0;
     int nObject = 0;
     ObjectLine last;
     bool bDestroyed = false;
 };
 
-std::vector<Departure> Departures(const ObjectSlices& slices)
+std::vector<NightDeparture> NightDepartures(const ObjectSlices& slices)
 {
-    std::vector<Departure> gone;
+    std::vector<NightDeparture> gone;
     const std::map<int, ObjectLine>* pBefore = nullptr;
     for (const auto& [nSlice, objects] : slices) {
         if (pBefore)
@@ -99,29 +99,31 @@ TEST(NightBattleScenario, TheCraftSinksWithItsSoldiersAtNightAndTheFlaresLightTh
         const char* pszWhat;
         bool (*pIs)(int64_t);
     } kClock[] = {
-        {100, "the evening", [](int64_t t) { return t > kDawn && t < kDusk; }},
-        {400, "the night", [](int64_t t) { return t >= 0 && (t < kDawn || t > kDusk); }},
-        {690, "the morning", [](int64_t t) { return t > kDawn && t < kDusk; }},
+        {100, "the evening", [](int64_t t) { return t > kNightBattleDawn && t < kNightBattleDusk; }},
+        {400, "the night", [](int64_t t) { return t >= 0 && (t < kNightBattleDawn || t > kNightBattleDusk); }},
+        {690, "the morning", [](int64_t t) { return t > kNightBattleDawn && t < kNightBattleDusk; }},
     };
     for (const auto& c : kClock) {
-        const int64_t t = SavedTimeOfDay(folder / ("nightbattle-" + std::to_string(c.nSlice) + ".sav"));
+        const int64_t t = NightBattleSavedTimeOfDay(folder / ("nightbattle-" + std::to_string(c.nSlice) + ".sav"));
         EXPECT_TRUE(c.pIs(t)) << c.pszWhat << " at slice " << c.nSlice << ": time of day " << t;
     }
-    constexpr int kDuskSlice = 136, kDawnSlice = 636;
+    constexpr int kNightDuskSlice = 136, kNightDawnSlice = 636;
 
     // The soldiers go aboard by day, whole, and the craft sinks at night with them.
-    const std::vector<Departure> gone = Departures(slices);
+    const std::vector<NightDeparture> gone = NightDepartures(slices);
     int nAboard = 0, nSunkAt = -1, nDestroyed = 0;
-    for (const Departure& d : gone) {
+    for (const NightDeparture& d : gone) {
         if (d.last.nPlayer != 0) continue;
         if (d.bDestroyed) ++nDestroyed;
-        if (kNightSoldiers.count(d.nObject) && d.last.dwType == kSoldierType && !d.bDestroyed && d.nSlice < kDuskSlice)
+        if (kNightSoldiers.count(d.nObject) && d.last.dwType == kNightSoldierType && !d.bDestroyed &&
+            d.nSlice < kNightDuskSlice)
             ++nAboard;
-        if (d.nObject == kLandingCraft && d.last.dwType == kLandingCraftType && d.bDestroyed) nSunkAt = d.nSlice;
+        if (d.nObject == kNightLandingCraft && d.last.dwType == kNightLandingCraftType && d.bDestroyed)
+            nSunkAt = d.nSlice;
     }
     EXPECT_EQ(nAboard, 3);
-    EXPECT_GT(nSunkAt, kDuskSlice) << "the landing craft sinks at night";
-    EXPECT_LT(nSunkAt, kDawnSlice);
+    EXPECT_GT(nSunkAt, kNightDuskSlice) << "the landing craft sinks at night";
+    EXPECT_LT(nSunkAt, kNightDawnSlice);
 
     // The kill statistics: every object of seat 0 destroyed (the crews that got out of their
     // tanks among them) and the three soldiers who went down with the craft; had they been let
@@ -135,7 +137,7 @@ TEST(NightBattleScenario, TheCraftSinksWithItsSoldiersAtNightAndTheFlaresLightTh
     bool bSmoke = false, bFire = false;
     for (const auto& [nSlice, objects] : slices)
         for (const auto& [oi, o] : objects)
-            if (nSlice > kDuskSlice && nSlice < kDawnSlice) {
+            if (nSlice > kNightDuskSlice && nSlice < kNightDawnSlice) {
                 bSmoke = bSmoke || (o.dwState & STATE_DAMAGE_SMOKE);
                 bFire = bFire || (o.dwState & STATE_DAMAGE_FIRE);
             }
@@ -149,8 +151,8 @@ TEST(NightBattleScenario, TheCraftSinksWithItsSoldiersAtNightAndTheFlaresLightTh
         if (line.nSlice < nLastSlice) break;  // the second run's lines
         nLastSlice = line.nSlice;
         if (nFirstFlareAt < 0 && line.nFlaresLit > 0) nFirstFlareAt = line.nSlice;
-        if (line.nSlice <= kDawnSlice) nFlaresByDawn = line.nFlaresLit;
+        if (line.nSlice <= kNightDawnSlice) nFlaresByDawn = line.nFlaresLit;
     }
-    EXPECT_GT(nFirstFlareAt, kDuskSlice);
+    EXPECT_GT(nFirstFlareAt, kNightDuskSlice);
     EXPECT_GE(nFlaresByDawn, 5);
 }
