@@ -1,7 +1,7 @@
 // The day of the corpus's "daylight" match in whole matches of the runner: its time runs the
 // same on every machine, whatever this machine's light does, and its dusk switches the units'
-// lights. The corpus's "damage" match: what this machine shows of the battle (its effects
-// options, its frame rate, its device) leaves the world alone.
+// lights. The corpus's "damage" and "nightbattle" matches: what this machine shows of the
+// battle (its effects options, its frame rate, its device) leaves the world alone.
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
 #include "ScratchFolder.h"
@@ -206,15 +206,18 @@ TEST(BattlePicture, ATankThatFallsBreaksUpInTheMatchScene)
     ExpectScreenshotPart(folder / "slice00155.png", 185, 200, 280, 120, "debris_battle");
 }
 
-// The smoke, fire and bursts of the damage match are this machine's own: with every effect
-// switched off, at a high or a low frame rate (below 8 frames a second bursts lose their light
-// and debris its pieces), with frames drawn, or on "Device" 0, the log is the corpus's.
-TEST(DamageMatch, OptionsFrameRateAndDeviceGiveOneLog)
+namespace {
+
+// What this machine shows of a corpus match is its own: with every effect switched off, at a
+// high or a low frame rate (below 8 frames a second bursts lose their light and debris its
+// pieces), with frames drawn, or on "Device" 0 (which keeps the level's light while the day
+// runs on), the match played for nTimeMs gives the corpus's log.
+void ExpectTheCorpusLogWhateverThisMachineShows(const std::string& name, int nTimeMs)
 {
-    const fs::path match = fs::path(KV_CORPUS_DIR) / "damage.match";
-    const std::string expected = ReadText(fs::path(KV_CORPUS_DIR) / "damage.log");
+    const fs::path match = fs::path(KV_CORPUS_DIR) / (name + ".match");
+    const std::string expected = ReadText(fs::path(KV_CORPUS_DIR) / (name + ".log"));
     ASSERT_FALSE(expected.empty());
-    const ScratchFolder logs("kv-damagelog");
+    const ScratchFolder logs("kv-" + name + "log");
     const struct {
         const char* pszName;
         const char* pszConfig;             // "KEY=VALUE" of 3ZUDE.CFG in place of the build's, or empty
@@ -239,8 +242,9 @@ TEST(DamageMatch, OptionsFrameRateAndDeviceGiveOneLog)
             cfg.replace(at + 1, end - at - 1, strConfig);
             WriteText(folder.Root() / "3ZUDE.CFG", cfg);
         }
-        const fs::path log = logs / "damage.log";
-        std::vector<std::string> args = {"--game=" + folder.Root().string(), "--time=150000", "--log=" + log.string()};
+        const fs::path log = logs / (name + ".log");
+        std::vector<std::string> args = {"--game=" + folder.Root().string(), "--time=" + std::to_string(nTimeMs),
+                                         "--log=" + log.string()};
         args.insert(args.end(), run.options.begin(), run.options.end());
         if (std::find(run.options.begin(), run.options.end(), "--screenshots=5") != run.options.end())
             args.push_back("--screenshot-folder=" + logs.Path().string());
@@ -252,6 +256,18 @@ TEST(DamageMatch, OptionsFrameRateAndDeviceGiveOneLog)
         EXPECT_EQ(FirstDifferentSlice(SliceLines(expected), SliceLines(got)), -1);
         EXPECT_TRUE(got == expected);
     }
+}
+
+} // namespace
+
+// The smoke, fire and bursts of the damage match.
+TEST(DamageMatch, OptionsFrameRateAndDeviceGiveOneLog) { ExpectTheCorpusLogWhateverThisMachineShows("damage", 150000); }
+
+// The night battle: its smoke, fire and bursts, its flares' light and glare, the units' lights
+// switched at dusk and dawn and the landing craft's end.
+TEST(NightBattleMatch, OptionsFrameRateAndDeviceGiveOneLog)
+{
+    ExpectTheCorpusLogWhateverThisMachineShows("nightbattle", 210000);
 }
 
 // The lakes of the starter level "lakeland" are marked cells: their ground waves.

@@ -1,11 +1,13 @@
 // Saved games of the corpus's scenarios: the match runner plays a scenario once, writing a
 // saved game after each of several slices; each saved game is then restored and run to the
-// same last slice. Every slice after the saved one must give the uninterrupted run's lines:
-// the frame checksum and each object with its checksum. One scenario with an economy (trucks,
+// same last slice, saving again at once to the same bytes. Every slice after the saved one
+// must give the uninterrupted run's lines: the frame checksum and each object with its
+// checksum. One scenario with an economy (trucks,
 // workers, lorries and their transport requests), one with carriers and trees on the way, one
 // with a computer player and a gun packed up and set up again, a short day crossing the night,
-// and two and seven computer players.
+// two and seven computer players, and a battle through the night with flares in the air.
 #include "CorpusFolder.h"
+#include "FileContents.h"
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
 
@@ -48,6 +50,10 @@ const SavedGameCase kCases[] = {
     // Seven computer players: as the first shots fall (slice 620) and with an aircraft of
     // theirs in the air (700).
     {"sevencomputers", {620, 700}, 749},
+    // A battle through the night: after dusk with the soldiers aboard the landing craft as it
+    // lies off the east shore (200), and with the first flares in the air while the craft
+    // burns under fire (450); on past its sinking (470) and dawn (some slice 636).
+    {"nightbattle", {200, 450}, 699},
 };
 
 // Every line the runner prints for the slices after nAfter: each slice's line and its
@@ -91,9 +97,13 @@ TEST(SavedGameCorpus, ARestoredMatchRunsOnAsTheUninterruptedOne)
             const fs::path again = folder / name / ("restored-" + std::to_string(k));
             fs::create_directories(again);
             fs::copy_file(kCorpus / (name + ".match"), again / (name + ".match"));
-            const ProgramRun restored =
-                RunMatchRunner({"--checksums", time, "--load=" + saved.string(), (again / (name + ".match")).string()});
+            const ProgramRun restored = RunMatchRunner({"--checksums", time, "--load=" + saved.string(),
+                                                        "--save-at=" + std::to_string(k),
+                                                        (again / (name + ".match")).string()});
             ASSERT_EQ(restored.status, 0) << restored.err;
+            const fs::path resaved = again / (name + "-" + std::to_string(k) + ".sav");
+            EXPECT_TRUE(fs::exists(resaved) && ReadFileBytes(resaved) == ReadFileBytes(saved))
+                << "the restored match saves other bytes: cmp " << saved << " " << resaved;
 
             const std::vector<std::string> expected = LinesAfter(uninterrupted.out, k);
             const std::vector<std::string> got = LinesAfter(restored.out, k);
