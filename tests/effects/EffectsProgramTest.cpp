@@ -17,8 +17,9 @@
 
 namespace {
 
-// Two minutes on lakeland at 22:00 of a ten-minute day; the two sides stand in each other's
-// range and fight without an order. Seat 0's flare tank (kind 42, the last of the starter
+// Two minutes on lakeland from 04:48 of a ten-minute day (the start time counts minutes of the
+// day's length: 22 is 2 minutes in), saved before dawn; the two sides stand in each other's range
+// and fight without an order. Seat 0's flare tank (kind 42, the last of the starter
 // kinds in Skirmish) stands ahead of its side, in its launcher's reach of seat 1's light tank.
 const char* const kNightBattle = "[Match]\nLevel=lakeland\n"
                                  "[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=1\n"

@@ -1,5 +1,5 @@
 // The flare's light in the match scene: a flare tank under the runner's camera over seat 0's
-// start at 22:00 fires its flares over a lorry of the other seat, and the field around lights
+// start at 04:48, before dawn, fires its flares over a lorry of the other seat, and the field around lights
 // up; the same tank with the lorry far out of its reach fires none and the field stays dark.
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"

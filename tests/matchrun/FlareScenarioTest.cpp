@@ -1,4 +1,4 @@
-// The flare in a whole match, the corpus scenario "flare": at 22:00 seat 0's flare tank (the
+// The flare in a whole match, the corpus scenario "flare": at night seat 0's flare tank (the
 // last of the starter kinds, 42 in Skirmish) fires its flares over seat 1's units, and each
 // flare is lit (its light and glare) as it rises. Both runs of the process agree every slice
 // and light as many flares.
