@@ -19,10 +19,10 @@ void CEuler::ToRotationRows(C3DMatrix* pOut) const
         m._31 = 0; m._32 = 0; m._33 = 1;
         return;
     }
-    float sx, cx, sy, cy, sz, cz;
-    SimSinCos(x, &sx, &cx);
-    SimSinCos(y, &sy, &cy);
-    SimSinCos(z, &sz, &cz);
+    const float afAngle[3] = {x, y, z};
+    float afSin[3], afCos[3];
+    SimSinCosEach(3, afAngle, afSin, afCos);
+    const float sx = afSin[0], cx = afCos[0], sy = afSin[1], cy = afCos[1], sz = afSin[2], cz = afCos[2];
     if (m_nOrder == ORDER_258) {
         m._11 = cy * cz - sx * sy * sz; m._12 = -cx * sz; m._13 = sy * cz + sx * cy * sz;
         m._21 = cy * sz + sx * sy * cz; m._22 = cx * cz; m._23 = sy * sz - sx * cy * cz;
@@ -44,22 +44,32 @@ C3DMatrix* CEuler::ToMatrix(C3DMatrix* pOut) const
 void CEuler::FromMatrix(const C3DMatrix* pIn)
 {
     const C3DMatrix& m = *pIn;
+    float fAsin, afAtan2[2];
     switch (m_nOrder) {
-    case ORDER_258:
-        x = SimAsin(ClampUnit(m._32));
-        y = SimAtan2(-m._31, m._33);
-        z = SimAtan2(-m._12, m._22);
+    case ORDER_258: {
+        const float afY[2] = {-m._31, -m._12}, afX[2] = {m._33, m._22};
+        SimAsinAndTwoAtan2(ClampUnit(m._32), afY, afX, &fAsin, afAtan2);
+        x = fAsin;
+        y = afAtan2[0];
+        z = afAtan2[1];
         break;
-    case ORDER_513:
-        x = -SimAsin(ClampUnit(m._23));
-        y = SimAtan2(m._13, m._33);
-        z = SimAtan2(m._21, m._22);
+    }
+    case ORDER_513: {
+        const float afY[2] = {m._13, m._21}, afX[2] = {m._33, m._22};
+        SimAsinAndTwoAtan2(ClampUnit(m._23), afY, afX, &fAsin, afAtan2);
+        x = -fAsin;
+        y = afAtan2[0];
+        z = afAtan2[1];
         break;
-    case ORDER_528:
-        x = SimAtan2(-m._23, m._33);
-        y = SimAsin(ClampUnit(m._13));
-        z = SimAtan2(-m._12, m._11);
+    }
+    case ORDER_528: {
+        const float afY[2] = {-m._23, -m._12}, afX[2] = {m._33, m._11};
+        SimAsinAndTwoAtan2(ClampUnit(m._13), afY, afX, &fAsin, afAtan2);
+        x = afAtan2[0];
+        y = fAsin;
+        z = afAtan2[1];
         break;
+    }
     default:
         break;
     }

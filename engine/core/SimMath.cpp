@@ -467,6 +467,21 @@ void SimSinCos(float x, float* pS, float* pC)
     *pC = c;
 }
 
+void SimSinCosEach(int n, const float* pX, float* pS, float* pC)
+{
+    CPinnedArithmetic pin;
+    for (int i = 0; i < n; ++i) {
+        float x = pX[i];
+        Fence(x);
+        float s, c;
+        SinCosImpl(x, &s, &c);
+        Fence(s);
+        Fence(c);
+        pS[i] = s;
+        pC[i] = c;
+    }
+}
+
 float SimTan(float x)
 {
     CPinnedArithmetic pin;
@@ -502,6 +517,23 @@ float SimAtan2(float y, float x)
     float f = Atan2Impl(y, x);
     Fence(f);
     return f;
+}
+
+void SimAsinAndTwoAtan2(float fAsin, const float afY[2], const float afX[2], float* pAsin, float afAtan2[2])
+{
+    CPinnedArithmetic pin;
+    Fence(fAsin);
+    float a = AsinImpl(fAsin);
+    Fence(a);
+    for (int i = 0; i < 2; ++i) {
+        float y = afY[i], x = afX[i];
+        Fence(y);
+        Fence(x);
+        float f = Atan2Impl(y, x);
+        Fence(f);
+        afAtan2[i] = f;
+    }
+    *pAsin = a;
 }
 
 float SimFmod(float x, float y)

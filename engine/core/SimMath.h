@@ -23,6 +23,15 @@ float SimAsin(float x);
 float SimAcos(float x);
 // The angle of (x, y) in [-pi, pi], signed zeros and infinities as C's atan2.
 float SimAtan2(float y, float x);
+
+// Several results with one change of the thread's mode (setting and restoring the control
+// word is most of the cost of a single call): the same bits as the single calls, in the
+// order given. The rotations of the scene nodes take three at a time.
+// Sines and cosines of pX[0] to pX[n - 1].
+void SimSinCosEach(int n, const float* pX, float* pS, float* pC);
+// asin(fAsin) and atan2(afY[i], afX[i]) for i = 0 and 1.
+void SimAsinAndTwoAtan2(float fAsin, const float afY[2], const float afX[2], float* pAsin, float afAtan2[2]);
+
 // x - n * y for the integer n that truncates x / y: exact, with the sign of x; NaN when y
 // is 0 or x is infinite.
 float SimFmod(float x, float y);

@@ -145,6 +145,8 @@ CArmed* AsArmed(CGameObject* pObject)
 
 CArmed* CArmed::GetFirstArmedChild() const
 {
+    if (!HasGameObjectChildren())
+        return nullptr;
     int nSteps = 0;
     for (C3DObject* p = pFirstChild; p && nSteps < kLoopSentryLimit; p = p->pNext, ++nSteps)
         if (IsArmedNode(p))

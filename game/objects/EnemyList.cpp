@@ -94,7 +94,11 @@ void CArmed::ClearEnemies()
 
 // ---- Geometry and visibility ----------------------------------------------------------------
 
-void TargetInfo::Compute(TargetInfo* pInfo, CGameObject* pSelf, CGameObject* pTarget)
+namespace {
+
+// The record of TargetInfo::Compute; without the turning angle A (left at 0) for a look that
+// keeps only the flags: the angle is an arc tangent, the dearest part of the record.
+void ComputeTarget(TargetInfo* pInfo, CGameObject* pSelf, CGameObject* pTarget, bool bTurnAngle)
 {
     if (!pTarget) {
         pInfo->Clear();
@@ -117,9 +121,16 @@ void TargetInfo::Compute(TargetInfo* pInfo, CGameObject* pSelf, CGameObject* pTa
     pInfo->Y = vAimAt.y - vSelf.y;
     pInfo->Rad = pTarget->fRadiusXZ;
     pInfo->A = 0.0f;
-    if (const CNavigator* pNav = GetNavigator(pSelf))
+    if (const CNavigator* pNav = bTurnAngle ? GetNavigator(pSelf) : nullptr)
         pNav->GetTurnAngleTo(&vAimAt, &pInfo->A);
     pInfo->vAim = vAimAt;
+}
+
+}  // namespace
+
+void TargetInfo::Compute(TargetInfo* pInfo, CGameObject* pSelf, CGameObject* pTarget)
+{
+    ComputeTarget(pInfo, pSelf, pTarget, true);
 }
 
 void CArmed::UpdateVisibility(uint16_t oi, TargetInfo* pInfo)
@@ -373,14 +384,15 @@ void CArmed::ForgetEnemy(uint16_t oi, int bAll)
 namespace {
 
 // Measures and flags an object unless the list already holds it measured in this refresh;
-// true with the record filled when it was measured.
-bool MeasureObject(CArmed* pSelf, CGameObject* pObject, TargetInfo* pInfo)
+// true with the record filled when it was measured. Visibility needs no turning angle: a
+// caller that keeps only the flags goes without it.
+bool MeasureObject(CArmed* pSelf, CGameObject* pObject, TargetInfo* pInfo, bool bTurnAngle = true)
 {
     const int nListed = pSelf->FindEnemy(pObject->m_oi);
     if (nListed >= 0 && (pSelf->m_aEnemies[nListed].ti.f & TARGET_LOOKED_AT))
         return false;
     *pInfo = TargetInfo();
-    TargetInfo::Compute(pInfo, pSelf, pObject);
+    ComputeTarget(pInfo, pSelf, pObject, bTurnAngle);
     pSelf->UpdateVisibility(pObject->m_oi, pInfo);
     return true;
 }
@@ -461,7 +473,7 @@ int CArmed::ScanSquare(uint16_t x, uint16_t z)
         if (!IsForeignLiving(this, p))
             continue;
         TargetInfo rec;
-        if (MeasureObject(this, p, &rec) && (rec.f & TARGET_VISIBLE)) {
+        if (MeasureObject(this, p, &rec, false) && (rec.f & TARGET_VISIBLE)) {
             p->NotifySeenBy(m_wPlayer);
             g_bEnemySighted = true;
         }

@@ -155,8 +155,29 @@ void CGameObject::ForgetOwnerForTeardown()
     }
 }
 
+int CGameObject::Attach(C3DObject* pChild, int bRecalcBounds)
+{
+    const int nResult = C3DObject::Attach(pChild, bRecalcBounds);
+    if (IsGameObjectNode(pChild) && pChild->pParent == this)
+        m_bGameObjectChildren = true;
+    return nResult;
+}
+
+int CGameObject::Detach(C3DObject* pChild, int bRecalcBounds)
+{
+    const int nResult = C3DObject::Detach(pChild, bRecalcBounds);
+    if (IsGameObjectNode(pChild)) {
+        m_bGameObjectChildren = false;
+        for (C3DObject* pNode = pFirstChild; pNode && !m_bGameObjectChildren; pNode = pNode->pNext)
+            m_bGameObjectChildren = IsGameObjectNode(pNode);
+    }
+    return nResult;
+}
+
 CGameObject* CGameObject::GetFirstGameObjectChild() const
 {
+    if (!m_bGameObjectChildren)
+        return nullptr;
     for (C3DObject* pNode = pFirstChild; pNode; pNode = pNode->pNext)
         if (IsGameObjectNode(pNode))
             return static_cast<CGameObject*>(pNode);

@@ -200,6 +200,11 @@ public:
     // siblings of a node.
     CGameObject* GetFirstGameObjectChild() const;
     static CGameObject* NextGameObjectSibling(const C3DObject* pNode);
+    // Whether a child node is a game object (a turret). Most objects have none, only
+    // lights and effects, and the walks of every slice leave those unvisited.
+    bool HasGameObjectChildren() const { return m_bGameObjectChildren; }
+    int Attach(C3DObject* pChild, int bRecalcBounds) override;
+    int Detach(C3DObject* pChild, int bRecalcBounds) override;
 
     // Members, in order.
     uint16_t m_oi = kNoObject;
@@ -245,6 +250,10 @@ public:
 
 private:
     void DeathStep();
+
+    // Set by Attach when a game object joins the children, worked out again by Detach
+    // when one leaves. A node's kind is given by Init before it is attached.
+    bool m_bGameObjectChildren = false;
 };
 
 // The object table: one entry per id, null where no object lives.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 #include <xmmintrin.h>
 
 namespace {
@@ -167,6 +168,63 @@ TEST(SimMath, GivesTheSameBitsWhateverTheControlWordAndPutsItBack)
             EXPECT_EQ(Bits(SimSin(FromBits(1))), 1u) << std::hex << "word " << nWord;
             EXPECT_EQ(Bits(SimAtan2(FromBits(1), 1.0f)), 1u) << std::hex << "word " << nWord;
             EXPECT_EQ(_mm_getcsr() & ~0x3Fu, nWord) << std::hex << "the control word is put back";
+        }
+    }
+    _mm_setcsr(kSaved);
+}
+
+TEST(SimMath, TheBatchesGiveTheBitsOfTheSingleCallsWhateverTheControlWordAndPutItBack)
+{
+    // Angles and matrix entries of the ranges the scene nodes use, any bit patterns
+    // (sub-normals, infinities, NaNs, |asin| arguments above 1) and the golden arguments;
+    // the single calls, shown above to give the same bits under every control word, are
+    // the reference.
+    std::mt19937 rng(20261221);
+    std::uniform_real_distribution<float> angle(-7.0f, 7.0f), unit(-1.0f, 1.0f);
+    std::vector<float> vArgs;
+    for (const Golden& g : kGolden)
+        vArgs.insert(vArgs.end(), {FromBits(g.nA), FromBits(g.nB)});
+    for (int i = 0; i < 6000; ++i)
+        vArgs.insert(vArgs.end(), {angle(rng), unit(rng), FromBits(static_cast<uint32_t>(rng()))});
+    const size_t n = vArgs.size() - vArgs.size() % 6;
+
+    std::vector<uint32_t> vSin(n), vCos(n), vAsin(n / 5 + 1), vAtan2(n);
+    for (size_t i = 0; i < n; ++i) {
+        vSin[i] = Bits(SimSin(vArgs[i]));
+        vCos[i] = Bits(SimCos(vArgs[i]));
+    }
+    // Each group of five arguments: asin of the first, atan2 of the next two pairs.
+    for (size_t i = 0; i + 5 <= n; i += 5) {
+        vAsin[i / 5] = Bits(SimAsin(vArgs[i]));
+        vAtan2[i] = Bits(SimAtan2(vArgs[i + 1], vArgs[i + 2]));
+        vAtan2[i + 1] = Bits(SimAtan2(vArgs[i + 3], vArgs[i + 4]));
+    }
+
+    const uint32_t kSaved = _mm_getcsr();
+    for (uint32_t nRounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
+        for (uint32_t nFlush : {0x0000u, 0x8000u, 0x0040u, 0x8040u}) {
+            const uint32_t nWord = 0x1F80u | nRounding | nFlush;
+            _mm_setcsr(nWord);
+            // Batches of one, two and three, as the scene nodes call them, and one long one.
+            for (int nBatch : {1, 2, 3, static_cast<int>(n)}) {
+                std::vector<float> vS(n), vC(n);
+                for (size_t i = 0; i + static_cast<size_t>(nBatch) <= n; i += static_cast<size_t>(nBatch))
+                    SimSinCosEach(nBatch, &vArgs[i], &vS[i], &vC[i]);
+                ASSERT_EQ(_mm_getcsr() & ~0x3Fu, nWord) << std::hex << "the control word is put back";
+                for (size_t i = 0; i < n - n % static_cast<size_t>(nBatch); ++i) {
+                    ASSERT_EQ(Bits(vS[i]), vSin[i]) << std::hex << "word " << nWord << " sin of " << vArgs[i];
+                    ASSERT_EQ(Bits(vC[i]), vCos[i]) << std::hex << "word " << nWord << " cos of " << vArgs[i];
+                }
+            }
+            for (size_t i = 0; i + 5 <= n; i += 5) {
+                const float afY[2] = {vArgs[i + 1], vArgs[i + 3]}, afX[2] = {vArgs[i + 2], vArgs[i + 4]};
+                float fAsin = 0, afAtan2[2] = {};
+                SimAsinAndTwoAtan2(vArgs[i], afY, afX, &fAsin, afAtan2);
+                ASSERT_EQ(Bits(fAsin), vAsin[i / 5]) << std::hex << "word " << nWord << " asin of " << vArgs[i];
+                ASSERT_EQ(Bits(afAtan2[0]), vAtan2[i]) << std::hex << "word " << nWord << " atan2 of " << afY[0] << ", " << afX[0];
+                ASSERT_EQ(Bits(afAtan2[1]), vAtan2[i + 1]) << std::hex << "word " << nWord << " atan2 of " << afY[1] << ", " << afX[1];
+            }
+            ASSERT_EQ(_mm_getcsr() & ~0x3Fu, nWord) << std::hex << "the control word is put back";
         }
     }
     _mm_setcsr(kSaved);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,45 @@ TEST(SetState, ReachesGameObjectChildrenEvenWithoutChange)
 
     EXPECT_FALSE(parent.SetState(0x4000000));
     EXPECT_EQ(pChild->State, 0x4000000u);
+}
+
+TEST(GameObjectChildren, AreFoundAmongTheOtherNodesUntilTheLastLeaves)
+{
+    // Lights and effects stand among the children; the walks skip an object whose children
+    // hold no game object, so each attaching, leaving and moving between parents must show.
+    CGameObject parent(nullptr, nullptr), other(nullptr, nullptr);
+    auto turret = [] {
+        auto* p = new CGameObject(nullptr, nullptr);
+        p->dwKind = NODE_KIND_GAME_OBJECT;
+        return p;
+    };
+    CGameObject* pA = turret();
+    CGameObject* pB = turret();
+    auto* pLight = new C3DObject();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        CGameObject *pFirst, *pOtherFirst;
+    } steps[] = {
+        {"a light only", [&] { parent.Attach(pLight, 0); }, nullptr, nullptr},
+        {"two among lights", [&] { parent.Attach(pA, 0); parent.Attach(new C3DObject(), 0); parent.Attach(pB, 0); },
+         pA, nullptr},
+        {"the first detached", [&] { parent.Detach(pA, 0); }, pB, nullptr},
+        {"the second moved to another parent", [&] { other.Attach(pB, 0); }, nullptr, pB},
+        {"the first attached again", [&] { parent.Attach(pA, 0); }, pA, pB},
+        {"a light leaves", [&] { parent.Detach(pLight, 0); }, pA, pB},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(parent.GetFirstGameObjectChild(), step.pFirst) << step.what;
+        EXPECT_EQ(other.GetFirstGameObjectChild(), step.pOtherFirst) << step.what;
+        if (step.pFirst) {
+            step.pFirst->State = 0;
+            parent.SetState(0x4000000);
+            EXPECT_EQ(step.pFirst->State, 0x4000000u) << step.what << ": the state reaches it";
+        }
+    }
+    delete pLight;
 }
 
 TEST(SetState, OneShotLeavesAParentOfThatKind)
