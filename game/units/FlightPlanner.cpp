@@ -9,6 +9,7 @@
 #include "objects/Moveable.h"
 #include "objects/Weapon.h"
 #include "units/Aircraft.h"
+#include "units/Airfield.h"
 #include "units/Projectile.h"
 
 #include <algorithm>
@@ -394,6 +395,13 @@ bool GetKamikazePoint(const CAircraft* a, Vec3* pOut)
     return false;
 }
 
+// The point is the approach point of the aircraft's home airfield (in x and z).
+bool IsHomeApproach(CAircraft* a, const Vec3& v)
+{
+    const CAirfield* pField = AsAirfield(a->GetHomeAirfield());
+    return pField && pField->m_vApproach.x == v.x && pField->m_vApproach.z == v.z;
+}
+
 // Counts the weapons of the unit and of its armed children by their shells: bombs
 // (0x60A) and others.
 void CountBombWeapons(const CArmed* pUnit, int* pBombs, int* pOthers, int* pnVisited)
@@ -511,9 +519,10 @@ int CAircraft::UpdateFlight()
     // no further out than that place, so that it loops by a place it was sent to beyond the
     // edge. So does the enemy it chases, which the attack run puts on its path: the points of a
     // chase stay in by the whole margin, as an enemy by the edge swung it out beyond the edge
-    // by a turning circle. Where it is sent, and the airfield it lands on, stay where they are.
+    // by a turning circle (a VTOL aircraft chases on while it goes home). Where it is sent, and
+    // the approach point of the airfield it goes home to, stay where they are.
     const bool bChasing = IsAttacking() || m_nAttackState == ATTACK_GROUND;
-    if (nav.m_path.pSteps[i].Type == STEP_VIA || (bChasing && !m_bReturnHome && !m_bSentHome))
+    if (nav.m_path.pSteps[i].Type == STEP_VIA || (bChasing && !IsHomeApproach(this, pass.T)))
         KeepPointOverLevel(&pass.T, GetKeepInMargin(this),
                            bChasing ? nullptr : &nav.m_path.pSteps[nav.m_path.nSteps - 1].vPos);
     pass.T.y = std::max(pass.T.y, GetFlightFloorHeight(pass.T.x, pass.T.z) + m_fFlyHeight);

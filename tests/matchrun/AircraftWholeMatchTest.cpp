@@ -121,13 +121,14 @@ TEST(AircraftWholeMatch, ComputerPlayersFightersBurnFuelLandAreRefuelledFlyAgain
     EXPECT_GE(nAgain, 1);
 }
 
-TEST(AircraftWholeMatch, InTwentyMinutesOfAirWarNoAircraftLeavesTheLevel)
+TEST(AircraftWholeMatch, InHalfAnHourOfAirWarNoAircraftLeavesTheLevel)
 {
-    // Twenty minutes: the players' fighters and bombers chase each other by the level's edge,
-    // go home, and come round again for their runways (the plain build: 113 landings, 74
-    // take-offs after a refuel; before the points they turn about at were kept a turning
-    // circle's breadth inside, they went 61 beyond the edge in ten minutes and in twenty-five).
-    const std::vector<Row> end = PlayLakeland("matchrun-aircraft-long", 1200000);
+    // Thirty minutes: the players' fighters, bombers and VTOL aircraft chase each other by the
+    // level's edge, go home, and come round again for their runways (the plain build: 241
+    // landings, 132 take-offs after a refuel). Before the points they turn about at were kept a
+    // turning circle's breadth inside, they went 61 beyond the edge in ten minutes and in
+    // twenty-five; a VTOL aircraft that chased an enemy on while it went home, 255 in thirty.
+    const std::vector<Row> end = PlayLakeland("matchrun-aircraft-long", 1800000);
     ASSERT_EQ(end.size(), 4u);
     int nLandings = 0, nAgain = 0;
     for (const Row& row : end) {
@@ -137,6 +138,6 @@ TEST(AircraftWholeMatch, InTwentyMinutesOfAirWarNoAircraftLeavesTheLevel)
         EXPECT_EQ(Number(row, "farthest_outside"), 0);
         PrintAircraftFigures(row);
     }
-    EXPECT_GE(nLandings, 40);
-    EXPECT_GE(nAgain, 20);
+    EXPECT_GE(nLandings, 80);
+    EXPECT_GE(nAgain, 40);
 }

@@ -510,6 +510,49 @@ TEST_F(AircraftCycleTest, TheWayRoundOntoTheRunwayIsDrawnInToTheEdgeOfTheLevel)
     }
 }
 
+// Going home while it still chases an enemy (as a VTOL aircraft does) over a level whose edge
+// runs 140 outside the approach point (1000, 840): the enemy it steers for beyond the edge is
+// drawn in to its keep-in margin, but the approach point it lands from, within that margin of
+// the edge, stays where it is.
+TEST_F(AircraftCycleTest, GoingHomeAChaseIsKeptOverTheLevelAndTheApproachPointIsNot)
+{
+    struct Case {
+        const char* what;
+        bool bApproach;   // it steers for the approach point, else for an enemy at (1000, 600)
+        bool bDrawnIn;
+    };
+    const Case cases[] = {
+        {"the approach point", true, false},
+        {"an enemy beyond the edge", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLandscape level;
+        level.Attach(MakeTile(0.0f, 700.0f, 4000.0f, [](float, float) { return 0.0f; }), 1);
+        level.aBox[0].x = 0.0f;
+        level.aBox[0].z = 700.0f;
+        level.aBox[7].x = 4000.0f;
+        level.aBox[7].z = 4700.0f;
+        g_pLandscape = &level;
+        CAirfield* pField = Field();
+        CAircraft* p = HomedAircraft(pField, Vec3(1000.0f, 150.0f, 1400.0f), 3.14f);
+        p->SetPlaneState(PLANE_FLYING);
+        p->m_fFlyTurnRadius = 100.0f;
+        p->m_fMax_turn_per_sec = 0.5f;
+        p->m_bReturnHome = 1;
+        p->m_nAttackState = ATTACK_ENGAGING;
+        const Vec3 vStep = c.bApproach ? pField->m_vApproach : Vec3(1000.0f, 57.0f, 600.0f);
+        Order(p, vStep);
+        p->UpdateFlight();
+        const float m = GetKeepInMargin(p);
+        g_pLandscape = nullptr;
+        ASSERT_GT(m, 140.0f);
+        const Vec3& v = p->m_Navigator.m_path.pSteps[0].vPos;
+        EXPECT_EQ(v.x, 1000.0f);
+        EXPECT_NEAR(v.z, c.bDrawnIn ? 700.0f + m : vStep.z, 0.01f);
+    }
+}
+
 TEST_F(AircraftCycleTest, AnAttackerThatOvershootsACloseTargetTurnsAroundOntoIt)
 {
     struct Case {

@@ -332,8 +332,7 @@ TEST_F(FlightPlanTest, NothingLeftToReachFliesTheTurnAroundPattern)
 // another that lies beyond the level or within its margin of the edge is drawn in to the
 // margin, or no further than the place it was sent to, going home as well; chasing an enemy by
 // the edge, to the margin all the same, whether the enemy is a point on its way or the step the
-// attack run set on it. A point it is sent to, and the airfield's approach point it goes home
-// to, stay where they are.
+// attack run set on it, and going home as well. A point it is sent to stays where it is.
 TEST_F(FlightPlanTest, ThePointsItFliesByLieOverTheLevelWhereItIsSentStays)
 {
     struct Case {
@@ -364,8 +363,8 @@ TEST_F(FlightPlanTest, ThePointsItFliesByLieOverTheLevelWhereItIsSentStays)
          Vec3(-1.0f, 0.0f, 1500.0f)},
         {"an enemy it chases beyond the edge, set on the step it was sent to", Vec3(4500.0f, 150.0f, 1500.0f),
          STEP_PENDING, Vec3(), false, Vec3(-1.0f, 0.0f, 1500.0f), ATTACK_ENGAGING},
-        {"the approach point it goes home to beyond the edge", Vec3(4500.0f, 150.0f, 1500.0f), STEP_PENDING, Vec3(),
-         true, Vec3(4500.0f, 0.0f, 1500.0f), ATTACK_ENGAGING},
+        {"an enemy it chases on going home", Vec3(4500.0f, 150.0f, 1500.0f), STEP_PENDING, Vec3(), true,
+         Vec3(-1.0f, 0.0f, 1500.0f), ATTACK_ENGAGING},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
