@@ -42,6 +42,18 @@ protected:
         return p;
     }
 
+    // A flat level 4000 square from its low corner (x0, z0), made the world's landscape.
+    static void FlatLevel(CLandscape* pLevel, float x0, float z0)
+    {
+        pLevel->Attach(MakeTile(x0, z0, 4000.0f, [](float, float) { return 0.0f; }), 1);
+        // The box of a node without a model of its own holds the origin: keep the tile's.
+        pLevel->aBox[0].x = x0;
+        pLevel->aBox[0].z = z0;
+        pLevel->aBox[7].x = x0 + 4000.0f;
+        pLevel->aBox[7].z = z0 + 4000.0f;
+        g_pLandscape = pLevel;
+    }
+
     // A pending step at the point: the aircraft's current target.
     static void Order(CAircraft* p, const Vec3& v)
     {
@@ -486,13 +498,7 @@ TEST_F(AircraftCycleTest, TheWayRoundOntoTheRunwayIsDrawnInToTheEdgeOfTheLevel)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CLandscape level;
-        level.Attach(MakeTile(c.x0, c.z0, 4000.0f, [](float, float) { return 0.0f; }), 1);
-        // The box of a node without a model of its own holds the origin: keep the tile's.
-        level.aBox[0].x = c.x0;
-        level.aBox[0].z = c.z0;
-        level.aBox[7].x = c.x0 + 4000.0f;
-        level.aBox[7].z = c.z0 + 4000.0f;
-        g_pLandscape = &level;
+        FlatLevel(&level, c.x0, c.z0);
         CAirfield* pField = Field();
         CAircraft* p = GoneRoundForTheRunway(pField, c.at, c.fYaw);
         ASSERT_NE(p, nullptr);
@@ -528,12 +534,7 @@ TEST_F(AircraftCycleTest, GoingHomeAChaseIsKeptOverTheLevelAndTheApproachPointIs
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CLandscape level;
-        level.Attach(MakeTile(0.0f, 700.0f, 4000.0f, [](float, float) { return 0.0f; }), 1);
-        level.aBox[0].x = 0.0f;
-        level.aBox[0].z = 700.0f;
-        level.aBox[7].x = 4000.0f;
-        level.aBox[7].z = 4700.0f;
-        g_pLandscape = &level;
+        FlatLevel(&level, 0.0f, 700.0f);
         CAirfield* pField = Field();
         CAircraft* p = HomedAircraft(pField, Vec3(1000.0f, 150.0f, 1400.0f), 3.14f);
         p->SetPlaneState(PLANE_FLYING);
