@@ -34,9 +34,6 @@ constexpr float kSixtyDegrees = 1.0471975f;
 // An aircraft coming in over the approach point within 30 degrees of the runway line is lined
 // up: the landing check (45 degrees) is made a slice after it has passed over the point.
 constexpr float kLinedUpTan = 0.57735026f;
-// The least length of the runway line, from the approach point out, in turning circles, that
-// the way round onto it needs: a far approach point is drawn in to the level's edge no further.
-constexpr float kLineUpRunIn = 1.5f;
 constexpr float kTouchDownPitch = 0.34906584f;
 constexpr float kGroundTether = 133.0f;
 constexpr float kGlideReach = 1000.0f;
@@ -385,14 +382,16 @@ void AddLineUpPoints(CAircraft& plane, const CAirfield& field)
     const Vec3 vAt = *plane.GetWorldPosition();
     const float fRate = plane.m_fMax_turn_per_sec;
     const float fCircle = fRate > 0.0f ? 2.0f * plane.m_Navigator.GetSpeed() / fRate : 2.0f * plane.m_fFlyTurnRadius;
-    // The aircraft turns about at the point it goes round by, out beyond it by up to half a
-    // turning circle: a far approach point beyond the level's edge, or nearer to it than that,
-    // is drawn in along the line to half a circle inside the edge, as long as the line left
-    // over the level is long enough for the turn onto it and the run in.
-    const float fTurnOut = 0.5f * fCircle;
+    // The aircraft turns about at the point it goes round by and swings out beyond it by up to
+    // the margin it keeps from the level's edge for such a turn: a far approach point beyond
+    // the edge, or nearer to it than that, is drawn in along the line to that margin inside the
+    // edge, however short the line left over the level (it may then come round again, but over
+    // the level). Only where the approach point itself lies that near the edge does the far
+    // point keep its place: the line it lands along leads in from beyond the edge.
+    const float fTurnOut = GetKeepInMargin(&plane);
     Vec3 vFar = field.m_vApproachWarmup;
-    const float fReach = GetReachOverLevel(vIn, ux, uz, fLeg + fTurnOut) - fTurnOut;
-    if (fReach < fLeg && fReach >= kLineUpRunIn * fCircle)
+    const float fReach = GetReachOverLevel(vIn, ux, uz, fLeg, fTurnOut);
+    if (fReach > 0.0f && fReach < fLeg)
         vFar = Vec3(vIn.x + ux * fReach, vFar.y, vIn.z + uz * fReach);
     // Along the runway line outwards from the approach point, and across it.
     const float fAlong = (vAt.x - vIn.x) * ux + (vAt.z - vIn.z) * uz;

@@ -9,6 +9,7 @@
 #include "objects/Moveable.h"
 #include "objects/Weapon.h"
 #include "units/Aircraft.h"
+#include "units/Airfield.h"
 #include "units/Projectile.h"
 
 #include <algorithm>
@@ -394,6 +395,13 @@ bool GetKamikazePoint(const CAircraft* a, Vec3* pOut)
     return false;
 }
 
+// The point is the approach point of the aircraft's home airfield (in x and z).
+bool IsHomeApproach(CAircraft* a, const Vec3& v)
+{
+    const CAirfield* pField = AsAirfield(a->GetHomeAirfield());
+    return pField && pField->m_vApproach.x == v.x && pField->m_vApproach.z == v.z;
+}
+
 // Counts the weapons of the unit and of its armed children by their shells: bombs
 // (0x60A) and others.
 void CountBombWeapons(const CArmed* pUnit, int* pBombs, int* pOthers, int* pnVisited)
@@ -422,8 +430,11 @@ float GetKeepInMargin(const CAircraft* pAircraft)
     GetLandscapeBounds(&x0, &x1, &z0, &z1);
     const float fRate = pAircraft->m_fMax_turn_per_sec;
     const float fSpeed = pAircraft->HasNavigator() ? pAircraft->m_Navigator.GetSpeed() : 0.0f;
-    // Where it counts a point reached, and the turn it flies from there onto its next one.
-    float fMargin = 1.5f * pAircraft->m_fFlyTurnRadius + (fRate > 0.0f ? fSpeed / fRate : 0.0f);
+    // It turns about at a point it flies by, and so swings out beyond it by as much as a
+    // turning circle's breadth. Diving at its pitch limit it flies its circle fastest and
+    // widest; and it is a slice on from the point before it takes up the next one.
+    const float fFastest = fSpeed * (1.0f + kPitchLimit / kQuarterPi);
+    float fMargin = (fRate > 0.0f ? 2.0f * fFastest / fRate : 0.0f) + fFastest * float(g_nSliceLength) / 1000.0f;
     const float fLeast = std::min(x1 - x0, z1 - z0);
     if (fMargin > kKeepInShare * fLeast)
         fMargin = kKeepInShare * fLeast;
@@ -452,10 +463,14 @@ bool KeepPointOverLevel(Vec3* pPoint, float fMargin, const Vec3* pReach)
     return true;
 }
 
-float GetReachOverLevel(const Vec3& vFrom, float ux, float uz, float fLength)
+float GetReachOverLevel(const Vec3& vFrom, float ux, float uz, float fLength, float fMargin)
 {
     float x0, x1, z0, z1;
     GetLandscapeBounds(&x0, &x1, &z0, &z1);
+    x0 += fMargin;
+    x1 -= fMargin;
+    z0 += fMargin;
+    z1 -= fMargin;
     if (!(x0 <= vFrom.x && vFrom.x <= x1 && z0 <= vFrom.z && vFrom.z <= z1))
         return 0.0f;
     // Along each axis the way out of [lo, hi] ends the reach.
@@ -498,19 +513,18 @@ int CAircraft::UpdateFlight()
 
     FlightPass pass;
     pass.T = nav.m_path.pSteps[i].vPos;
-    // The points it flies by on its way (the turn-around pattern, the loop over its place) are
-    // its own to choose: they lie over the level, far enough in from the edge for the turn it
-    // flies there, or, on its way to a place it was sent to, no further out than that place,
-    // so that it loops by a place it was sent to beyond the edge. Chasing an enemy they stay in
-    // by the whole margin: let out as far as an enemy by the edge, the turn at them swung it out
-    // by a turning circle beyond the edge. Where it is sent stays where it is, and so does the
-    // way round onto its runway when it goes home: the line it lands along may lead in from
-    // beyond the edge.
-    if (nav.m_path.pSteps[i].Type == STEP_VIA && !m_bReturnHome && !m_bSentHome) {
-        const bool bChasing = IsAttacking() || m_nAttackState == ATTACK_GROUND;
+    // The points it flies by on its way (the turn-around pattern, the loop over its place, the
+    // way round onto its runway) are its own to choose: they lie over the level, far enough in
+    // from the edge for the turn it flies about them, or, on its way to a place it was sent to,
+    // no further out than that place, so that it loops by a place it was sent to beyond the
+    // edge. So does the enemy it chases, which the attack run puts on its path: the points of a
+    // chase stay in by the whole margin, as an enemy by the edge swung it out beyond the edge
+    // by a turning circle (a VTOL aircraft chases on while it goes home). Where it is sent, and
+    // the approach point of the airfield it goes home to, stay where they are.
+    const bool bChasing = IsAttacking() || m_nAttackState == ATTACK_GROUND;
+    if (nav.m_path.pSteps[i].Type == STEP_VIA || (bChasing && !IsHomeApproach(this, pass.T)))
         KeepPointOverLevel(&pass.T, GetKeepInMargin(this),
                            bChasing ? nullptr : &nav.m_path.pSteps[nav.m_path.nSteps - 1].vPos);
-    }
     pass.T.y = std::max(pass.T.y, GetFlightFloorHeight(pass.T.x, pass.T.z) + m_fFlyHeight);
     if (bFalling)
         pass.T.y = -20000.0f;

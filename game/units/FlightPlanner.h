@@ -35,8 +35,9 @@ float GetCellHeightEntry(int nRow, int nColumn);
 class CAircraft;
 
 // The points an aircraft picks to fly by are held over the level: inside the landscape's
-// extent by a margin of the close-enough radius and the radius of the turn it flies at its
-// speed and turn rate, but at most this share of the level's lesser side.
+// extent by a margin of the breadth of the turning circle it flies at its fastest (its speed
+// diving at the pitch limit, over its turn rate) and the way it flies in a slice at that speed,
+// but at most this share of the level's lesser side.
 constexpr float kKeepInShare = 0.4f;
 float GetKeepInMargin(const CAircraft* pAircraft);
 // Moves (x, z) of the point into the landscape's extent less the margin, widened to take in
@@ -44,8 +45,8 @@ float GetKeepInMargin(const CAircraft* pAircraft);
 // twice the margin.
 bool KeepPointOverLevel(Vec3* pPoint, float fMargin, const Vec3* pReach = nullptr);
 // How far from vFrom along the unit direction (ux, uz), up to fLength, stays over the level
-// (the landscape's extent); 0 when vFrom lies outside it.
-float GetReachOverLevel(const Vec3& vFrom, float ux, float uz, float fLength);
+// (the landscape's extent less fMargin on every side); 0 when vFrom lies outside it.
+float GetReachOverLevel(const Vec3& vFrom, float ux, float uz, float fLength, float fMargin = 0.0f);
 
 // The turn-around side counter: returns its value and increments it.
 uint32_t TakeTurnSideCount();

@@ -57,27 +57,42 @@ int Number(const Row& row, const char* pszColumn)
     return std::stoi(it->second);
 }
 
-} // namespace
-
-TEST(AircraftWholeMatch, ComputerPlayersFightersBurnFuelLandAreRefuelledFlyAgainAndKeepOverTheLevel)
+// Four computer players on lakeland from the first seed, watched from a spectator seat, for
+// the game time given, played twice in one process; the report's end rows, one per player.
+std::vector<Row> PlayLakeland(const char* pszFolder, int nMs)
 {
-    // Ten minutes of Full Strategy from the first seed: the first airfields stand after three
-    // minutes, the first fighters are home for fuel after seven (the plain build: nine landings
-    // and eight refuels, six take-offs after a refuel, in ten minutes; eight, eight and five
-    // before the points they go round by onto their runway were kept half a turn inside the
-    // edge. Six, six and five while the computer players' ground groups were of 2 and 3: their
-    // armies now gather at home, and the air war over lakeland comes later).
-    const ScratchFolder folder("matchrun-aircraft");
+    const ScratchFolder folder(pszFolder);
     const std::filesystem::path file = folder / "match.txt";
     std::ofstream(file) << "[Match]\nLevel=lakeland\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=60\n"
                         << "[Seat0]\nKind=spectator\n[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n"
                         << "[Seat3]\nKind=computer\n[Seat4]\nKind=computer\n";
-    const ProgramRun run =
-        RunMatchRunner({"--twice", "--time=600000", "--report=" + (folder / "report.txt").string(), file.string()});
-    ASSERT_EQ(run.status, 0) << run.err;
-    ASSERT_NE(run.out.find("second run\n"), std::string::npos) << "the runner played the match once: " << run.err;
+    const ProgramRun run = RunMatchRunner({"--twice", "--time=" + std::to_string(nMs),
+                                           "--report=" + (folder / "report.txt").string(), file.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("second run\n"), std::string::npos) << "the runner played the match once: " << run.err;
+    return SectionRows(folder / "report.csv", "end");
+}
 
-    const std::vector<Row> end = SectionRows(folder / "report.csv", "end");
+void PrintAircraftFigures(const Row& row)
+{
+    std::printf("player %s: aircraft born %s, take-offs %s (%s after a refuel), landings %s, refuels %s (%s fuel), "
+                "fuel burnt %s, longest flight %s ms, farthest outside the level %s\n",
+                row.at("player").c_str(), row.at("born_aircraft").c_str(), row.at("takeoffs").c_str(),
+                row.at("takeoffs_refuelled").c_str(), row.at("landings").c_str(), row.at("refuels").c_str(),
+                row.at("fuel_refuelled").c_str(), row.at("fuel_burnt").c_str(), row.at("longest_flight_ms").c_str(),
+                row.at("farthest_outside").c_str());
+}
+
+} // namespace
+
+TEST(AircraftWholeMatch, ComputerPlayersFightersBurnFuelLandAreRefuelledFlyAgainAndKeepOverTheLevel)
+{
+    // Ten minutes of Full Strategy: the first airfields stand after three minutes, the first
+    // fighters are home for fuel after seven (the plain build: seven landings and seven
+    // refuels, six take-offs after a refuel; eight, eight and seven while the points they
+    // turned about at lay half a turning circle inside the edge, and they still went 61 beyond
+    // it).
+    const std::vector<Row> end = PlayLakeland("matchrun-aircraft", 600000);
     ASSERT_EQ(end.size(), 4u);
     int nBorn = 0, nLandings = 0, nRefuels = 0, nAgain = 0;
     for (const Row& row : end) {
@@ -91,25 +106,38 @@ TEST(AircraftWholeMatch, ComputerPlayersFightersBurnFuelLandAreRefuelledFlyAgain
             EXPECT_GT(Number(row, "fuel_burnt"), 0);
         }
         // None flew longer than what a fighter's or a bomber's tank holds (five minutes: they
-        // used to stay in the air for the whole match), and none went far beyond the level's
-        // edge (they flew 300 beyond it; 124 while the points of a dogfight's turn-around were
-        // let out as far as the enemy it chased by the edge; 45 while the points they went round
-        // by onto their runway lay on the edge itself). They still turn about out beyond the
-        // edge where a turn-around's next point lies within their turning circle: one of player
-        // 2's aircraft goes 61 beyond it in this match, a flight left to mend, held here within
-        // 100.
+        // used to stay in the air for the whole match), and none left the level (they flew 300
+        // beyond the edge; 124 while a dogfight's turn-around points were let out as far as the
+        // enemy by the edge; 61 while the points they turned about at lay half a turning circle
+        // inside it, as they swing out by up to a whole circle's breadth).
         EXPECT_LT(Number(row, "longest_flight_ms"), 300000);
-        EXPECT_LE(Number(row, "farthest_outside"), 100);
-        std::printf("player %s: aircraft born %s, take-offs %s (%s after a refuel), landings %s, refuels %s (%s fuel), "
-                    "fuel burnt %s, longest flight %s ms, farthest outside the level %s\n",
-                    row.at("player").c_str(), row.at("born_aircraft").c_str(), row.at("takeoffs").c_str(),
-                    row.at("takeoffs_refuelled").c_str(), row.at("landings").c_str(), row.at("refuels").c_str(),
-                    row.at("fuel_refuelled").c_str(), row.at("fuel_burnt").c_str(),
-                    row.at("longest_flight_ms").c_str(), row.at("farthest_outside").c_str());
+        EXPECT_EQ(Number(row, "farthest_outside"), 0);
+        PrintAircraftFigures(row);
     }
     // Their aircraft came home, were refuelled and flew again.
     EXPECT_GE(nBorn, 4);
     EXPECT_GE(nLandings, 2);
     EXPECT_GE(nRefuels, 2);
     EXPECT_GE(nAgain, 1);
+}
+
+TEST(AircraftWholeMatch, InHalfAnHourOfAirWarNoAircraftLeavesTheLevel)
+{
+    // Thirty minutes: the players' fighters, bombers and VTOL aircraft chase each other by the
+    // level's edge, go home, and come round again for their runways (the plain build: 241
+    // landings, 132 take-offs after a refuel). Before the points they turn about at were kept a
+    // turning circle's breadth inside, they went 61 beyond the edge in ten minutes and in
+    // twenty-five; a VTOL aircraft that chased an enemy on while it went home, 255 in thirty.
+    const std::vector<Row> end = PlayLakeland("matchrun-aircraft-long", 1800000);
+    ASSERT_EQ(end.size(), 4u);
+    int nLandings = 0, nAgain = 0;
+    for (const Row& row : end) {
+        SCOPED_TRACE("player " + row.at("player"));
+        nLandings += Number(row, "landings");
+        nAgain += Number(row, "takeoffs_refuelled");
+        EXPECT_EQ(Number(row, "farthest_outside"), 0);
+        PrintAircraftFigures(row);
+    }
+    EXPECT_GE(nLandings, 80);
+    EXPECT_GE(nAgain, 40);
 }

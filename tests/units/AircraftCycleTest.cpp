@@ -9,6 +9,7 @@
 #include "match/ObjectRemoval.h"
 #include "objects/Attack.h"
 #include "units/Airfield.h"
+#include "units/FlightPlanner.h"
 #include "units/Paratrooper.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,18 @@ protected:
         p->vWorldPos = p->vPos;
         p->m_oiParent = pHome->m_oi;
         return p;
+    }
+
+    // A flat level 4000 square from its low corner (x0, z0), made the world's landscape.
+    static void FlatLevel(CLandscape* pLevel, float x0, float z0)
+    {
+        pLevel->Attach(MakeTile(x0, z0, 4000.0f, [](float, float) { return 0.0f; }), 1);
+        // The box of a node without a model of its own holds the origin: keep the tile's.
+        pLevel->aBox[0].x = x0;
+        pLevel->aBox[0].z = z0;
+        pLevel->aBox[7].x = x0 + 4000.0f;
+        pLevel->aBox[7].z = z0 + 4000.0f;
+        g_pLandscape = pLevel;
     }
 
     // A pending step at the point: the aircraft's current target.
@@ -457,10 +470,11 @@ TEST_F(AircraftCycleTest, AnAircraftComingInOverTheApproachPointReadyToLandLands
 }
 
 // Going round for its runway over a level whose edge cuts the runway line short: the far
-// approach point (1000, 360) beyond the edge, or within half a turning circle of it (here 80:
-// the aircraft turns about there, out beyond the point), is drawn in along the line to half a
-// circle inside the edge as long as the line left over the level holds one and a half turning
-// circles (here 240), and the point beside it is held half a circle inside the level.
+// approach point (1000, 360) beyond the edge, or within the aircraft's keep-in margin of it (it
+// turns about there and swings out beyond the point by up to a turning circle's breadth), is
+// drawn in along the line to the margin inside the edge however short the line left over the
+// level, and the point beside it is held the margin inside the level. Only where the approach
+// point (1000, 840) itself lies within the margin of the edge does the far point keep its place.
 TEST_F(AircraftCycleTest, TheWayRoundOntoTheRunwayIsDrawnInToTheEdgeOfTheLevel)
 {
     struct Case {
@@ -468,38 +482,75 @@ TEST_F(AircraftCycleTest, TheWayRoundOntoTheRunwayIsDrawnInToTheEdgeOfTheLevel)
         float x0, z0;   // the level's low corner; it reaches 4000 further
         Vec3 at;
         float fYaw;
-        Vec3 via;
+        Vec3 via;       // a coordinate of -1: the level's low edge and the margin
     };
     const Case cases[] = {
         {"the far point over the level", 0.0f, 0.0f, Vec3(1400.0f, 150.0f, 400.0f), 1.57f, Vec3(1000.0f, 57.0f, 360.0f)},
-        {"the far point within half a circle of the edge", 0.0f, 300.0f, Vec3(1400.0f, 150.0f, 600.0f), 1.57f,
-         Vec3(1000.0f, 57.0f, 380.0f)},
-        {"the edge leaves 340 of the line", 0.0f, 500.0f, Vec3(1400.0f, 150.0f, 600.0f), 1.57f,
-         Vec3(1000.0f, 57.0f, 580.0f)},
-        {"the edge leaves 140 of the line", 0.0f, 700.0f, Vec3(1800.0f, 150.0f, 800.0f), 1.57f,
+        {"the far point within the margin of the edge", 0.0f, 100.0f, Vec3(1400.0f, 150.0f, 600.0f), 1.57f,
+         Vec3(1000.0f, 57.0f, -1.0f)},
+        {"the far point beyond the edge", 0.0f, 500.0f, Vec3(1400.0f, 150.0f, 600.0f), 1.57f,
+         Vec3(1000.0f, 57.0f, -1.0f)},
+        {"the approach point within the margin of the edge", 0.0f, 700.0f, Vec3(1800.0f, 150.0f, 800.0f), 1.57f,
          Vec3(1000.0f, 57.0f, 360.0f)},
         {"the point beside it beyond the edge", 900.0f, 0.0f, Vec3(1000.0f, 150.0f, 840.0f), 0.84f,
-         Vec3(980.0f, 57.0f, 360.0f)},
+         Vec3(-1.0f, 57.0f, 360.0f)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CLandscape level;
-        level.Attach(MakeTile(c.x0, c.z0, 4000.0f, [](float, float) { return 0.0f; }), 1);
-        // The box of a node without a model of its own holds the origin: keep the tile's.
-        level.aBox[0].x = c.x0;
-        level.aBox[0].z = c.z0;
-        level.aBox[7].x = c.x0 + 4000.0f;
-        level.aBox[7].z = c.z0 + 4000.0f;
-        g_pLandscape = &level;
+        FlatLevel(&level, c.x0, c.z0);
         CAirfield* pField = Field();
         CAircraft* p = GoneRoundForTheRunway(pField, c.at, c.fYaw);
         ASSERT_NE(p, nullptr);
+        const float m = GetKeepInMargin(p);
         g_pLandscape = nullptr;
+        // A turning circle's breadth and a slice's way, both at its fastest (1.7 times its
+        // speed, diving): 292.4 here, under the 840 the approach point lies from the low edge.
+        EXPECT_NEAR(m, 1.7f * (2.0f * p->m_Navigator.GetSpeed() / p->m_fMax_turn_per_sec +
+                               p->m_Navigator.GetSpeed() * float(g_nSliceLength) / 1000.0f), 0.05f);
         const CPath& path = p->m_Navigator.m_path;
         ASSERT_EQ(path.nSteps, 2);
-        EXPECT_NEAR(path.pSteps[0].vPos.x, c.via.x, 0.01f);
-        EXPECT_NEAR(path.pSteps[0].vPos.z, c.via.z, 0.01f);
+        EXPECT_NEAR(path.pSteps[0].vPos.x, c.via.x < 0.0f ? c.x0 + m : c.via.x, 0.01f);
+        EXPECT_NEAR(path.pSteps[0].vPos.z, c.via.z < 0.0f ? c.z0 + m : c.via.z, 0.01f);
         EXPECT_EQ(path.pSteps[1].vPos.z, pField->m_vApproach.z);
+    }
+}
+
+// Going home while it still chases an enemy (as a VTOL aircraft does) over a level whose edge
+// runs 140 outside the approach point (1000, 840): the enemy it steers for beyond the edge is
+// drawn in to its keep-in margin, but the approach point it lands from, within that margin of
+// the edge, stays where it is.
+TEST_F(AircraftCycleTest, GoingHomeAChaseIsKeptOverTheLevelAndTheApproachPointIsNot)
+{
+    struct Case {
+        const char* what;
+        bool bApproach;   // it steers for the approach point, else for an enemy at (1000, 600)
+        bool bDrawnIn;
+    };
+    const Case cases[] = {
+        {"the approach point", true, false},
+        {"an enemy beyond the edge", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLandscape level;
+        FlatLevel(&level, 0.0f, 700.0f);
+        CAirfield* pField = Field();
+        CAircraft* p = HomedAircraft(pField, Vec3(1000.0f, 150.0f, 1400.0f), 3.14f);
+        p->SetPlaneState(PLANE_FLYING);
+        p->m_fFlyTurnRadius = 100.0f;
+        p->m_fMax_turn_per_sec = 0.5f;
+        p->m_bReturnHome = 1;
+        p->m_nAttackState = ATTACK_ENGAGING;
+        const Vec3 vStep = c.bApproach ? pField->m_vApproach : Vec3(1000.0f, 57.0f, 600.0f);
+        Order(p, vStep);
+        p->UpdateFlight();
+        const float m = GetKeepInMargin(p);
+        g_pLandscape = nullptr;
+        ASSERT_GT(m, 140.0f);
+        const Vec3& v = p->m_Navigator.m_path.pSteps[0].vPos;
+        EXPECT_EQ(v.x, 1000.0f);
+        EXPECT_NEAR(v.z, c.bDrawnIn ? 700.0f + m : vStep.z, 0.01f);
     }
 }
 

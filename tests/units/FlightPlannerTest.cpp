@@ -330,9 +330,9 @@ TEST_F(FlightPlanTest, NothingLeftToReachFliesTheTurnAroundPattern)
 
 // The ground runs from 0 to 4000 in x and z. A point the aircraft flies by on its way to
 // another that lies beyond the level or within its margin of the edge is drawn in to the
-// margin, or no further than the place it was sent to; chasing an enemy by the edge, to the
-// margin all the same. A point it is sent to, and the way round onto its runway while it goes
-// home, stay where they are.
+// margin, or no further than the place it was sent to, going home as well; chasing an enemy by
+// the edge, to the margin all the same, whether the enemy is a point on its way or the step the
+// attack run set on it, and going home as well. A point it is sent to stays where it is.
 TEST_F(FlightPlanTest, ThePointsItFliesByLieOverTheLevelWhereItIsSentStays)
 {
     struct Case {
@@ -360,7 +360,11 @@ TEST_F(FlightPlanTest, ThePointsItFliesByLieOverTheLevelWhereItIsSentStays)
         {"a point it is sent to beyond the edge", Vec3(4500.0f, 150.0f, 1500.0f), STEP_PENDING, Vec3(), false,
          Vec3(4500.0f, 0.0f, 1500.0f)},
         {"a point to fly by going home", Vec3(4500.0f, 150.0f, 1500.0f), STEP_VIA, vInside, true,
-         Vec3(4500.0f, 0.0f, 1500.0f)},
+         Vec3(-1.0f, 0.0f, 1500.0f)},
+        {"an enemy it chases beyond the edge, set on the step it was sent to", Vec3(4500.0f, 150.0f, 1500.0f),
+         STEP_PENDING, Vec3(), false, Vec3(-1.0f, 0.0f, 1500.0f), ATTACK_ENGAGING},
+        {"an enemy it chases on going home", Vec3(4500.0f, 150.0f, 1500.0f), STEP_PENDING, Vec3(), true,
+         Vec3(-1.0f, 0.0f, 1500.0f), ATTACK_ENGAGING},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -371,8 +375,10 @@ TEST_F(FlightPlanTest, ThePointsItFliesByLieOverTheLevelWhereItIsSentStays)
         if (c.vThen.x != 0.0f)
             AddStep(a, c.vThen);
         const float m = GetKeepInMargin(a);
-        // The close-enough radius and the turn at its speed and turn rate.
-        EXPECT_NEAR(m, 1.5f * 50.0f + a->m_Navigator.GetSpeed() / 0.5f, 1e-3f);
+        // A turning circle's breadth at its turn rate and its fastest speed (diving at the
+        // pitch limit, 1.7 times its speed), and the way it flies in a slice at that speed.
+        const float fFastest = 1.7f * a->m_Navigator.GetSpeed();
+        EXPECT_NEAR(m, 2.0f * fFastest / 0.5f + fFastest * float(g_nSliceLength) / 1000.0f, 0.05f);
         a->UpdateFlight();
         const Vec3 v = a->m_Navigator.m_path.pSteps[0].vPos;
         EXPECT_EQ(v.x, c.vExpected.x < 0.0f ? std::clamp(c.vStep.x, m, 4000.0f - m) : c.vExpected.x);
