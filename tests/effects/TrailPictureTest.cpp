@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -82,6 +83,69 @@ TEST_F(TrailPicture, ADetachedTrailFadesFromItsTail)
     ASSERT_EQ(1, RenderFrame(5600));
     EXPECT_TRUE(g_TrailManager.GetRotatingPool()->m_Detached.empty());
     EXPECT_EQ(kept.Body()->nRefs, 1) << "only the test's handle is left";
+}
+
+// Trails reaching far beyond the view: one across it from far left to far right, one from
+// behind the camera to beyond the far side. The segments beyond a side are left out of the
+// draws, and the picture is the one of every segment drawn.
+TEST_F(TrailPicture, SegmentsBeyondTheViewAreLeftOutAndThePictureStaysTheSame)
+{
+    Start();
+    StarterLevelPicture::LoadPocket(Vec3(0, 90, -330), Vec3(0, 30, -150), false);
+    g_pfnDrawEffectLists = DrawEffectLists;
+    g_pSmokeTexture = nullptr;
+    g_TrailManager.ClearAtMatchEnd();
+
+    struct Path {
+        float x0, z0, dx, dz, y;
+        int nPoints;
+        bool bAlongX; // heading along +x, else along +z
+    };
+    const Path kPaths[] = {
+        {-600.0f, -150.0f, 5.0f, 0.0f, 45.0f, 241, true},
+        {25.0f, -600.0f, 0.0f, 5.0f, 50.0f, 140, false},
+    };
+    std::vector<CTrailStyleRef> styles;
+    for (const Path& path : kPaths) {
+        CTrailStyleRef& style = styles.emplace_back();
+        style.AssignSet(g_TrailManager[TrailKindKey{8, 0}]);
+        g_TrailManager.AttachStyle(style.Get(), true);
+        RotatingVaporTrail* pTrail = style.Get()->m_Set.m_Rotating.Get();
+        pTrail->SetPointSpacing(1.0f);
+        pTrail->SetLifetime(100.0f);
+        for (int i = 0; i < path.nPoints; ++i) {
+            C3DMatrix m(1);
+            if (path.bAlongX) {
+                m._11 = 0.0f;
+                m._13 = -1.0f;
+                m._31 = 1.0f;
+                m._33 = 0.0f;
+            }
+            m._41 = path.x0 + path.dx * float(i);
+            m._42 = path.y;
+            m._43 = path.z0 + path.dz * float(i);
+            pTrail->Update(0.01f * float(i), m);
+        }
+        ASSERT_EQ(pTrail->m_nVertexCount, 4 * path.nPoints);
+    }
+
+    const uint64_t nLeftOut = RotatingVaporTrail::SegmentsLeftOut();
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(3000));
+    const kvtest::Picture culled = ScenePictureOf(g_lpBackBuffer);
+    EXPECT_GT(RotatingVaporTrail::SegmentsLeftOut() - nLeftOut, 200u) << "most of the first trail lies beyond the sides";
+
+    RotatingVaporTrail::DrawEverySegment(true);
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(3000));
+    RotatingVaporTrail::DrawEverySegment(false);
+    const kvtest::Picture whole = ScenePictureOf(g_lpBackBuffer);
+    EXPECT_TRUE(culled == whole) << "the segments left out drew nothing";
+
+    g_TrailManager.ClearAtMatchEnd();
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(3000));
+    EXPECT_FALSE(ScenePictureOf(g_lpBackBuffer) == whole) << "the trails are in the picture";
 }
 
 // A truck of the starter models broken up over the level: half its fragments thrown up and
