@@ -6,7 +6,9 @@
 // thread. The counter "fps" is the frames a second (the goal is 60 or more on one core:
 // taskset -c N); "sprites" and "trail points" say what the frame holds.
 // KOLVANE_BENCH_PICTURE=FILE.png writes the frame's picture; with KOLVANE_BENCH_STATES=1 the
-// frame's state combinations and their pixels are printed once.
+// frame's state combinations and their pixels are printed once; with KOLVANE_BENCH_CAPTURE=FOLDER
+// its rasteriser work is written to FOLDER/effects.cap.
+#include "BenchPicture.h"
 #include "MatchRun.h"
 
 #include "effects/EffectSeams.h"
@@ -147,6 +149,8 @@ void BM_BattleFrameAtNight(benchmark::State& state)
         }
         if (const char* pszPicture = std::getenv("KOLVANE_BENCH_PICTURE"); pszPicture && *pszPicture)
             BackendSaveScreenshot(pszPicture);
+        CaptureFrameIfAsked("effects", drawFrame);
+        PlatformSetRenderThreads(1);
         for (auto _ : state) drawFrame();
         styles.clear();
     };
