@@ -30,6 +30,33 @@ protected:
         StarterLevelPicture::TearDown();
     }
 
+    // The pocket level seen from behind and above, the effects pass in place, the trails
+    // drawn untextured (without the level's effects) and none left from before.
+    void StartOverThePocket()
+    {
+        Start();
+        StarterLevelPicture::LoadPocket(Vec3(0, 90, -330), Vec3(0, 30, -150), false);
+        g_pfnDrawEffectLists = DrawEffectLists;
+        g_pSmokeTexture = nullptr;
+        g_TrailManager.ClearAtMatchEnd();
+    }
+
+    // An emitter's matrix at (x, y, z), heading along +x (its z axis) or along +z.
+    static C3DMatrix EmitterAt(float x, float y, float z, bool bAlongX)
+    {
+        C3DMatrix m(1);
+        if (bAlongX) {
+            m._11 = 0.0f;
+            m._13 = -1.0f;
+            m._31 = 1.0f;
+            m._33 = 0.0f;
+        }
+        m._41 = x;
+        m._42 = y;
+        m._43 = z;
+        return m;
+    }
+
     EffectsPassFn m_pfnSavedPass = g_pfnDrawEffectLists;
 };
 
@@ -37,12 +64,7 @@ protected:
 
 TEST_F(TrailPicture, ADetachedTrailFadesFromItsTail)
 {
-    Start();
-    StarterLevelPicture::LoadPocket(Vec3(0, 90, -330), Vec3(0, 30, -150), false);
-    g_pfnDrawEffectLists = DrawEffectLists;
-    // Without the level's effects the trails are drawn untextured.
-    g_pSmokeTexture = nullptr;
-    g_TrailManager.ClearAtMatchEnd();
+    StartOverThePocket();
 
     // Kind 8, the widest trail (lifetime 3.5 s), laid by an emitter flying along x at a
     // height of 45, heading along +x (its z axis), over two seconds.
@@ -50,17 +72,8 @@ TEST_F(TrailPicture, ADetachedTrailFadesFromItsTail)
     style.AssignSet(g_TrailManager[TrailKindKey{8, 0}]);
     g_TrailManager.AttachStyle(style.Get(), true);
     RotatingVaporTrail* pTrail = style.Get()->m_Set.m_Rotating.Get();
-    for (int i = 0; i <= 20; ++i) {
-        C3DMatrix m(1);
-        m._11 = 0.0f;
-        m._13 = -1.0f;
-        m._31 = 1.0f;
-        m._33 = 0.0f;
-        m._41 = -120.0f + 12.0f * float(i);
-        m._42 = 45.0f;
-        m._43 = -150.0f;
-        pTrail->Update(float(i) * 0.1f, m);
-    }
+    for (int i = 0; i <= 20; ++i)
+        pTrail->Update(float(i) * 0.1f, EmitterAt(-120.0f + 12.0f * float(i), 45.0f, -150.0f, true));
     ASSERT_GT(pTrail->m_nVertexCount, 4 * 15);
 
     // The emitter is gone at 2 s: its trail fades on in the pool until 5.5 s.
@@ -90,12 +103,7 @@ TEST_F(TrailPicture, ADetachedTrailFadesFromItsTail)
 // draws, and the picture is the one of every segment drawn.
 TEST_F(TrailPicture, SegmentsBeyondTheViewAreLeftOutAndThePictureStaysTheSame)
 {
-    Start();
-    StarterLevelPicture::LoadPocket(Vec3(0, 90, -330), Vec3(0, 30, -150), false);
-    g_pfnDrawEffectLists = DrawEffectLists;
-    g_pSmokeTexture = nullptr;
-    g_TrailManager.ClearAtMatchEnd();
-
+    StartOverThePocket();
     struct Path {
         float x0, z0, dx, dz, y;
         int nPoints;
@@ -113,19 +121,9 @@ TEST_F(TrailPicture, SegmentsBeyondTheViewAreLeftOutAndThePictureStaysTheSame)
         RotatingVaporTrail* pTrail = style.Get()->m_Set.m_Rotating.Get();
         pTrail->SetPointSpacing(1.0f);
         pTrail->SetLifetime(100.0f);
-        for (int i = 0; i < path.nPoints; ++i) {
-            C3DMatrix m(1);
-            if (path.bAlongX) {
-                m._11 = 0.0f;
-                m._13 = -1.0f;
-                m._31 = 1.0f;
-                m._33 = 0.0f;
-            }
-            m._41 = path.x0 + path.dx * float(i);
-            m._42 = path.y;
-            m._43 = path.z0 + path.dz * float(i);
-            pTrail->Update(0.01f * float(i), m);
-        }
+        for (int i = 0; i < path.nPoints; ++i)
+            pTrail->Update(0.01f * float(i),
+                           EmitterAt(path.x0 + path.dx * float(i), path.y, path.z0 + path.dz * float(i), path.bAlongX));
         ASSERT_EQ(pTrail->m_nVertexCount, 4 * path.nPoints);
     }
 
