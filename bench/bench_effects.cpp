@@ -103,12 +103,16 @@ int LayTrails(std::vector<CTrailStyleRef>* pStyles)
         RotatingVaporTrail* pTrail = style.Get()->m_Set.m_Rotating.Get();
         pTrail->SetPointSpacing(0.1f);
         pTrail->SetLifetime(1.0e6f);
+        // Each point as Update stores it; the vertices are built once, by the last one (a
+        // rotating trail's build changes none of its points).
         for (int i = 0; i < kMaxTrailPoints; ++i) {
             C3DMatrix m(1);
             m._41 = 780.0f + 0.18f * float(i);
             m._42 = 20.0f + float(t);
             m._43 = 250.0f + 4.5f * float(t);
-            pTrail->Update(fNow - 0.5f + 0.0001f * float(i), m);
+            const float fTime = fNow - 0.5f + 0.0001f * float(i);
+            if (i + 1 < kMaxTrailPoints) pTrail->Touch(fTime, m);
+            else pTrail->Update(fTime, m);
         }
         nPoints += int(pTrail->m_Points.size());
         g_TrailManager.AttachStyle(style.Get(), false);
