@@ -6,7 +6,9 @@
 // thread. The counter "fps" is the frames a second (the goal is 60 or more on one core:
 // taskset -c N); "sprites" and "trail points" say what the frame holds.
 // KOLVANE_BENCH_PICTURE=FILE.png writes the frame's picture; with KOLVANE_BENCH_STATES=1 the
-// frame's state combinations and their pixels are printed once.
+// frame's state combinations and their pixels are printed once; with KOLVANE_BENCH_CAPTURE=FOLDER
+// its rasteriser work is written to FOLDER/effects.cap.
+#include "BenchPicture.h"
 #include "MatchRun.h"
 
 #include "effects/EffectSeams.h"
@@ -101,12 +103,16 @@ int LayTrails(std::vector<CTrailStyleRef>* pStyles)
         RotatingVaporTrail* pTrail = style.Get()->m_Set.m_Rotating.Get();
         pTrail->SetPointSpacing(0.1f);
         pTrail->SetLifetime(1.0e6f);
+        // Each point as Update stores it; the vertices are built once, by the last one (a
+        // rotating trail's build changes none of its points).
         for (int i = 0; i < kMaxTrailPoints; ++i) {
             C3DMatrix m(1);
             m._41 = 780.0f + 0.18f * float(i);
             m._42 = 20.0f + float(t);
             m._43 = 250.0f + 4.5f * float(t);
-            pTrail->Update(fNow - 0.5f + 0.0001f * float(i), m);
+            const float fTime = fNow - 0.5f + 0.0001f * float(i);
+            if (i + 1 < kMaxTrailPoints) pTrail->Touch(fTime, m);
+            else pTrail->Update(fTime, m);
         }
         nPoints += int(pTrail->m_Points.size());
         g_TrailManager.AttachStyle(style.Get(), false);
@@ -147,6 +153,8 @@ void BM_BattleFrameAtNight(benchmark::State& state)
         }
         if (const char* pszPicture = std::getenv("KOLVANE_BENCH_PICTURE"); pszPicture && *pszPicture)
             BackendSaveScreenshot(pszPicture);
+        CaptureFrameIfAsked("effects", drawFrame);
+        PlatformSetRenderThreads(1);
         for (auto _ : state) drawFrame();
         styles.clear();
     };

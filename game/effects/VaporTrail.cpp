@@ -6,6 +6,7 @@
 #include "Direct3DDevice.h"
 #include "PresentationRandom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -90,6 +91,106 @@ void PutVertex(D3DLVERTEX* v, const Vec3& p, uint32_t dwColour, float u, float f
     v->tv = fV;
 }
 
+
+// The fins the device would find beyond one side of its view volume, left out of the draw.
+// The device marks a vertex outside a side where, in single precision, its clip-space
+// position x, y, z, w (world, view and projection applied) gives x < left w, x > right w,
+// y > top w, y < bottom w, z < near w or z > far w. For a block of points the box round
+// their vertices is tested in double against each side, with a margin of a ten-thousandth
+// of the sizes involved, far beyond the device's rounding: a block found outside has every
+// vertex outside that side for the device too, so each of its triangles is dropped there
+// and nothing else changes.
+struct TrailClipSides {
+    // Side j's distance inside, f(v) = g[j] . v + c[j], negative outside; ga the same with
+    // the absolute values of every term, for the margin.
+    double g[6][3], c[6], ga[6][3], ca[6];
+};
+
+bool GetClipSides(IDirect3DDevice3* pDevice, TrailClipSides* pSides)
+{
+    D3DMATRIX aw, av, ap;
+    if (FAILED(pDevice->GetTransform(D3DTRANSFORMSTATE_WORLD, &aw)) ||
+        FAILED(pDevice->GetTransform(D3DTRANSFORMSTATE_VIEW, &av)) ||
+        FAILED(pDevice->GetTransform(D3DTRANSFORMSTATE_PROJECTION, &ap)))
+        return false;
+    LPDIRECT3DVIEWPORT3 pViewport = nullptr;
+    if (FAILED(pDevice->GetCurrentViewport(&pViewport)) || !pViewport) return false;
+    D3DVIEWPORT2 vp = {};
+    vp.dwSize = sizeof vp;
+    const HRESULT hr = pViewport->GetViewport2(&vp);
+    pViewport->Release();
+    if (FAILED(hr)) return false;
+    auto rows = [](const D3DMATRIX& m, double (*r)[4]) {
+        const float* f = &m._11;
+        for (int i = 0; i < 16; ++i) r[i / 4][i % 4] = double(f[i]);
+    };
+    double w[4][4], v[4][4], pr[4][4], wv[4][4] = {}, m[4][4] = {}, am[4][4] = {};
+    rows(aw, w);
+    rows(av, v);
+    rows(ap, pr);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) wv[i][j] += w[i][k] * v[k][j];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            for (int k = 0; k < 4; ++k) {
+                m[i][j] += wv[i][k] * pr[k][j];
+                am[i][j] += std::fabs(wv[i][k] * pr[k][j]);
+            }
+        }
+    const double left = vp.dvClipX, right = double(vp.dvClipX) + double(vp.dvClipWidth), top = vp.dvClipY,
+                 bottom = double(vp.dvClipY) - double(vp.dvClipHeight), nearZ = vp.dvMinZ, farZ = vp.dvMaxZ;
+    // Each side as s (column a) - s t (column 3), with the sign s that makes outside negative.
+    const struct { int a; double t, s; } kSides[6] = {{0, left, 1}, {0, right, -1}, {1, top, -1},
+                                                      {1, bottom, 1}, {2, nearZ, 1}, {2, farZ, -1}};
+    for (int j = 0; j < 6; ++j) {
+        const int a = kSides[j].a;
+        const double t = kSides[j].t, sg = kSides[j].s;
+        for (int i = 0; i < 4; ++i) {
+            const double g = sg * (m[i][a] - t * m[i][3]);
+            const double ga = am[i][a] + std::fabs(t) * am[i][3];
+            if (i < 3) {
+                pSides->g[j][i] = g;
+                pSides->ga[j][i] = ga;
+            } else {
+                pSides->c[j] = g;
+                pSides->ca[j] = ga;
+            }
+        }
+    }
+    for (int j = 0; j < 6; ++j)
+        if (!std::isfinite(pSides->c[j]) || !std::isfinite(pSides->ca[j])) return false;
+    return true;
+}
+
+// Whether every vertex of v[0..n) lies beyond one side, by the margin.
+bool BlockOutside(const TrailClipSides& sides, const D3DLVERTEX* v, int n)
+{
+    float lo[3] = {v[0].x, v[0].y, v[0].z}, hi[3] = {v[0].x, v[0].y, v[0].z};
+    for (int k = 1; k < n; ++k) {
+        const float p[3] = {v[k].x, v[k].y, v[k].z};
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], p[i]);
+            hi[i] = std::max(hi[i], p[i]);
+        }
+    }
+    double centre[3], half[3], size[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(lo[i]) || !std::isfinite(hi[i])) return false;
+        centre[i] = 0.5 * (double(lo[i]) + double(hi[i]));
+        half[i] = 0.5 * (double(hi[i]) - double(lo[i]));
+        size[i] = std::max(std::fabs(double(lo[i])), std::fabs(double(hi[i])));
+    }
+    for (int j = 0; j < 6; ++j) {
+        double f = sides.c[j], scale = sides.ca[j];
+        for (int i = 0; i < 3; ++i) {
+            f += sides.g[j][i] * centre[i] + std::fabs(sides.g[j][i]) * half[i];
+            scale += sides.ga[j][i] * size[i];
+        }
+        if (f < -1.0e-4 * scale - 1.0e-30) return true;
+    }
+    return false;
+}
 } // namespace
 
 template <class Point, class Emitter>
@@ -292,10 +393,35 @@ void VaporTrail<Point, Emitter>::Draw(IDirect3DDevice3* pDevice) const
 {
     if (m_nVertexCount <= 4 || !pDevice) return;
     if (m_nGeometry != kTrailFins) return;
-    g_hrLastError = pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX,
-                                                  const_cast<D3DLVERTEX*>(m_Vertices.data()), DWORD(m_nVertexCount),
-                                                  const_cast<uint16_t*>(s_Indices.data()),
-                                                  DWORD((m_nVertexCount / 4 - 1) * kTrailIndicesPerSegment), 0);
+    // Segments first to last (of points from - 1 to to), one draw.
+    auto draw = [&](int from, int to) {
+        g_hrLastError = pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX,
+                                                      const_cast<D3DLVERTEX*>(&m_Vertices[size_t(4 * from)]),
+                                                      DWORD(4 * (to - from + 1)), const_cast<uint16_t*>(s_Indices.data()),
+                                                      DWORD((to - from) * kTrailIndicesPerSegment), 0);
+    };
+    const int nPoints = m_nVertexCount / 4;
+    TrailClipSides sides;
+    if (s_bEverySegment || !GetClipSides(pDevice, &sides)) {
+        draw(0, nPoints - 1);
+        return;
+    }
+    // Blocks of segments whose points all lie beyond a side are left out; the others are
+    // drawn in runs, in their order.
+    constexpr int kBlock = 8;
+    int nRunStart = -1;
+    for (int first = 0; first < nPoints - 1; first += kBlock) {
+        const int last = std::min(first + kBlock, nPoints - 1); // the block's last point
+        const bool bOutside = BlockOutside(sides, &m_Vertices[size_t(4 * first)], 4 * (last - first + 1));
+        if (bOutside) s_nLeftOut += uint64_t(last - first);
+        if (bOutside && nRunStart >= 0) {
+            draw(nRunStart, first);
+            nRunStart = -1;
+        } else if (!bOutside && nRunStart < 0) {
+            nRunStart = first;
+        }
+    }
+    if (nRunStart >= 0) draw(nRunStart, nPoints - 1);
 }
 
 template class VaporTrail<RotatingTrailPoint, C3DMatrix>;

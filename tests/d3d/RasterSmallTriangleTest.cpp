@@ -62,6 +62,15 @@ const Shape kShapes[] = {
     {"two columns, middle vertex", {{0.5f, 0.0f}, {1.8f, 6.3f}, {0.7f, 14.0f}}},
     {"two columns on the grid", {{0.5f, 0.5f}, {2.5f, 0.5f}, {0.5f, 9.5f}}},
     {"three columns, tall", {{0.3f, 0.0f}, {2.8f, 25.0f}, {2.6f, 26.0f}}},
+    // Tall needles whose rows of pixels lie somewhere along them, or nowhere: leaning across
+    // one centre line, lying along one, crossing a centre line at a vertex, and four columns
+    // wide (all rows walked).
+    {"leaning needle, one column", {{0.2f, 0.0f}, {0.95f, 24.0f}, {0.85f, 24.5f}}},
+    {"leaning needle, no pixel", {{0.3f, 0.0f}, {0.75f, 18.0f}, {0.7f, 18.02f}}},
+    {"needle along a centre line", {{0.3125f, 0.0f}, {0.3125f, 22.0f}, {0.4f, 22.0f}}},
+    {"needle, vertex on a centre line", {{1.5f, 3.5f}, {0.6f, 19.0f}, {2.4f, 19.1f}}},
+    {"needle, three columns leaning", {{0.1f, 0.0f}, {3.3f, 28.0f}, {3.2f, 28.3f}}},
+    {"needle, four columns", {{0.0f, 0.0f}, {4.2f, 27.0f}, {4.1f, 27.2f}}},
 };
 
 struct StateCase {

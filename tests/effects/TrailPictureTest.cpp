@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,33 @@ protected:
         StarterLevelPicture::TearDown();
     }
 
+    // The pocket level seen from behind and above, the effects pass in place, the trails
+    // drawn untextured (without the level's effects) and none left from before.
+    void StartOverThePocket()
+    {
+        Start();
+        StarterLevelPicture::LoadPocket(Vec3(0, 90, -330), Vec3(0, 30, -150), false);
+        g_pfnDrawEffectLists = DrawEffectLists;
+        g_pSmokeTexture = nullptr;
+        g_TrailManager.ClearAtMatchEnd();
+    }
+
+    // An emitter's matrix at (x, y, z), heading along +x (its z axis) or along +z.
+    static C3DMatrix EmitterAt(float x, float y, float z, bool bAlongX)
+    {
+        C3DMatrix m(1);
+        if (bAlongX) {
+            m._11 = 0.0f;
+            m._13 = -1.0f;
+            m._31 = 1.0f;
+            m._33 = 0.0f;
+        }
+        m._41 = x;
+        m._42 = y;
+        m._43 = z;
+        return m;
+    }
+
     EffectsPassFn m_pfnSavedPass = g_pfnDrawEffectLists;
 };
 
@@ -36,12 +64,7 @@ protected:
 
 TEST_F(TrailPicture, ADetachedTrailFadesFromItsTail)
 {
-    Start();
-    StarterLevelPicture::LoadPocket(Vec3(0, 90, -330), Vec3(0, 30, -150), false);
-    g_pfnDrawEffectLists = DrawEffectLists;
-    // Without the level's effects the trails are drawn untextured.
-    g_pSmokeTexture = nullptr;
-    g_TrailManager.ClearAtMatchEnd();
+    StartOverThePocket();
 
     // Kind 8, the widest trail (lifetime 3.5 s), laid by an emitter flying along x at a
     // height of 45, heading along +x (its z axis), over two seconds.
@@ -49,17 +72,8 @@ TEST_F(TrailPicture, ADetachedTrailFadesFromItsTail)
     style.AssignSet(g_TrailManager[TrailKindKey{8, 0}]);
     g_TrailManager.AttachStyle(style.Get(), true);
     RotatingVaporTrail* pTrail = style.Get()->m_Set.m_Rotating.Get();
-    for (int i = 0; i <= 20; ++i) {
-        C3DMatrix m(1);
-        m._11 = 0.0f;
-        m._13 = -1.0f;
-        m._31 = 1.0f;
-        m._33 = 0.0f;
-        m._41 = -120.0f + 12.0f * float(i);
-        m._42 = 45.0f;
-        m._43 = -150.0f;
-        pTrail->Update(float(i) * 0.1f, m);
-    }
+    for (int i = 0; i <= 20; ++i)
+        pTrail->Update(float(i) * 0.1f, EmitterAt(-120.0f + 12.0f * float(i), 45.0f, -150.0f, true));
     ASSERT_GT(pTrail->m_nVertexCount, 4 * 15);
 
     // The emitter is gone at 2 s: its trail fades on in the pool until 5.5 s.
@@ -82,6 +96,54 @@ TEST_F(TrailPicture, ADetachedTrailFadesFromItsTail)
     ASSERT_EQ(1, RenderFrame(5600));
     EXPECT_TRUE(g_TrailManager.GetRotatingPool()->m_Detached.empty());
     EXPECT_EQ(kept.Body()->nRefs, 1) << "only the test's handle is left";
+}
+
+// Trails reaching far beyond the view: one across it from far left to far right, one from
+// behind the camera to beyond the far side. The segments beyond a side are left out of the
+// draws, and the picture is the one of every segment drawn.
+TEST_F(TrailPicture, SegmentsBeyondTheViewAreLeftOutAndThePictureStaysTheSame)
+{
+    StartOverThePocket();
+    struct Path {
+        float x0, z0, dx, dz, y;
+        int nPoints;
+        bool bAlongX; // heading along +x, else along +z
+    };
+    const Path kPaths[] = {
+        {-600.0f, -150.0f, 5.0f, 0.0f, 45.0f, 241, true},
+        {25.0f, -600.0f, 0.0f, 5.0f, 50.0f, 140, false},
+    };
+    std::vector<CTrailStyleRef> styles;
+    for (const Path& path : kPaths) {
+        CTrailStyleRef& style = styles.emplace_back();
+        style.AssignSet(g_TrailManager[TrailKindKey{8, 0}]);
+        g_TrailManager.AttachStyle(style.Get(), true);
+        RotatingVaporTrail* pTrail = style.Get()->m_Set.m_Rotating.Get();
+        pTrail->SetPointSpacing(1.0f);
+        pTrail->SetLifetime(100.0f);
+        for (int i = 0; i < path.nPoints; ++i)
+            pTrail->Update(0.01f * float(i),
+                           EmitterAt(path.x0 + path.dx * float(i), path.y, path.z0 + path.dz * float(i), path.bAlongX));
+        ASSERT_EQ(pTrail->m_nVertexCount, 4 * path.nPoints);
+    }
+
+    const uint64_t nLeftOut = RotatingVaporTrail::SegmentsLeftOut();
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(3000));
+    const kvtest::Picture culled = ScenePictureOf(g_lpBackBuffer);
+    EXPECT_GT(RotatingVaporTrail::SegmentsLeftOut() - nLeftOut, 200u) << "most of the first trail lies beyond the sides";
+
+    RotatingVaporTrail::DrawEverySegment(true);
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(3000));
+    RotatingVaporTrail::DrawEverySegment(false);
+    const kvtest::Picture whole = ScenePictureOf(g_lpBackBuffer);
+    EXPECT_TRUE(culled == whole) << "the segments left out drew nothing";
+
+    g_TrailManager.ClearAtMatchEnd();
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(3000));
+    EXPECT_FALSE(ScenePictureOf(g_lpBackBuffer) == whole) << "the trails are in the picture";
 }
 
 // A truck of the starter models broken up over the level: half its fragments thrown up and

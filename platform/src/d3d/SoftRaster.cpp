@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -406,6 +407,52 @@ __attribute__((always_inline)) inline Rasterizer::SnappedVertex SnapOf(const Scr
 }
 } // namespace
 
+namespace {
+// The rows a narrow triangle can reach. The centres it covers lie in the columns of centres
+// between its leftmost and its rightmost vertex (and inside the clip), so their rows lie in
+// the part of the triangle between the first and the last of those columns' centre lines.
+// That part's height is worked out in double, a sixteenth of a pixel to spare either way
+// (the error is some millionths of one), and the rows outside it are taken off [*pStart,
+// *pEnd): they have no pixel, and the edge walk starts at any row as it stands there. False
+// when no row is left. Wider than a few columns nothing would be taken off: all rows kept.
+__attribute__((always_inline)) inline bool NarrowRows(const int64_t* X, const int64_t* Y, const Rasterizer::Clip& clip,
+                                                      int32_t* pStart, int32_t* pEnd)
+{
+    constexpr int64_t kNarrowColumns = 3;
+    const int64_t xMin = std::min(X[0], std::min(X[1], X[2])), xMax = std::max(X[0], std::max(X[1], X[2]));
+    const int64_t cMin = std::max<int64_t>((xMin + 7) >> 4, clip.left);
+    const int64_t cMax = std::min<int64_t>((xMax + 7) >> 4, clip.right);
+    if (cMin >= cMax) return false;
+    if (cMax - cMin > kNarrowColumns) return true;
+    const double xs = double(cMin * 16 + 8), xe = double((cMax - 1) * 16 + 8);
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (int i = 0; i < 3; ++i) {
+        const int j = i == 2 ? 0 : i + 1;
+        const double x = double(X[i]), y = double(Y[i]);
+        if (x >= xs && x <= xe) {
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        }
+        if (X[i] == X[j]) continue;
+        // Where the edge meets the two centre lines (the products are exact integers).
+        const double xj = double(X[j]), slope = (double(Y[j]) - y) / (xj - x);
+        for (const double line : {xs, xe})
+            if ((line - x) * (line - xj) <= 0.0) {
+                const double yl = y + (line - x) * slope;
+                lo = std::min(lo, yl);
+                hi = std::max(hi, yl);
+            }
+    }
+    if (!(lo <= hi)) return true;
+    // Rows whose centre 16 r + 8 lies in [lo - 1, hi + 1].
+    const double rFirst = std::ceil((lo - 9.0) / 16.0), rLast = std::floor((hi - 7.0) / 16.0);
+    const double kLimit = 1.0e9;
+    *pStart = std::max(*pStart, int32_t(std::clamp(rFirst, -kLimit, kLimit)));
+    *pEnd = std::min(*pEnd, int32_t(std::clamp(rLast, -kLimit, kLimit)) + 1);
+    return *pStart < *pEnd;
+}
+} // namespace
+
 struct Rasterizer::Snapped {
     int64_t X[3], Y[3]; // 1/16 pixel
     int64_t area2;      // twice the signed area, in 1/256 pixel
@@ -680,6 +727,11 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
     // when (X[b] - X[t]) (Y[m] - Y[t]) - (X[m] - X[t]) (Y[b] - Y[t]) < 0, which
     // is minus the area times the sign of the permutation.
     sn.bLongLeft = bOdd ? sn.area2 < 0 : sn.area2 > 0;
+    // A tall needle (a vapour trail's fin seen edge on) often covers a pixel or two of its
+    // many rows, or none: the fast rows walk only those its columns can reach.
+    if (sn.yEnd - sn.yStart >= 4 && m_pCache->bFast && !m_state.bForceGeneric &&
+        !NarrowRows(X, Y, clip, &sn.yStart, &sn.yEnd))
+        return;
 
     // Most small triangles have one pixel centre at most between their
     // vertices: a row of them, and a column (the first centre at or right of
