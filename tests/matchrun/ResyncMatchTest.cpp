@@ -494,14 +494,17 @@ std::vector<uint16_t> ChildSquares(uint16_t oi)
 // the world its parent's square (the turrets' next updates then parted from the undisturbed
 // match's). Every run applies a dump in the same slice (each starts the generator afresh and
 // lets go of the shells in the air); the undisturbed one restores nothing. After the dump every
-// other object is the undisturbed run's. (The Raider's own checksum is not: this match's repair
-// of any object leaves it another one, squares aside, and the runs part a few slices on.)
+// object, the Raider included, is the undisturbed run's, and the match plays on as it. (The
+// computer player's first object is an armed vehicle the Raider has among its enemies: taking
+// it out for its repair made the Raider and its turrets forget it. A restored object of this
+// machine's player was shown with its world transform worked out again, and every object read
+// counted as a birth in the birth phase.)
 TEST(ResyncMatch, ADesignedUnitsTurretsKeepTheirSquaresThroughARepair)
 {
     std::vector<uint16_t> trueSquares;
     uint16_t wUnitSquare = 0;
     std::map<uint16_t, uint32_t> trueWorld;
-    RunDesigns([&] {
+    const RunResult undisturbed = RunDesigns([&] {
         ASSERT_NE(g_apObjects[kDesignsRaider], nullptr);
         trueSquares = ChildSquares(kDesignsRaider);
         wUnitSquare = g_apObjects[kDesignsRaider]->m_wSquare;
@@ -526,7 +529,7 @@ TEST(ResyncMatch, ADesignedUnitsTurretsKeepTheirSquaresThroughARepair)
     for (const Case& c : cases) {
         std::vector<uint16_t> after;
         std::map<uint16_t, uint32_t> world;
-        RunDesigns([&] {
+        const RunResult repaired = RunDesigns([&] {
             uint16_t oiRestored = kDesignsRaider;
             for (int oi = g_awObjectIdFirst[1]; !c.bRaider && oi < kMaxObjects; ++oi)
                 if (g_apObjects[oi] && !IsProjectileType(g_apObjects[oi]->Type)) {
@@ -544,8 +547,7 @@ TEST(ResyncMatch, ADesignedUnitsTurretsKeepTheirSquaresThroughARepair)
             world = WorldObjects();
         });
         EXPECT_EQ(after, trueSquares) << c.pszName;
-        world.erase(kDesignsRaider);
-        trueWorld.erase(kDesignsRaider);
         EXPECT_EQ(world, trueWorld) << c.pszName;
+        EXPECT_EQ(CompareRuns(undisturbed, repaired), "") << c.pszName;
     }
 }
