@@ -224,10 +224,11 @@ void CResyncApplication::ReadAgain(const std::vector<TakenObject>& before, const
 {
     std::vector<uint16_t> aAll = dump.aRestored;
     aAll.insert(aAll.end(), aDisturbed.begin(), aDisturbed.end());
-    // The same objects again: the owners' counts stay as they were.
+    // The same objects again: the owners' counts stay as they were. They are taken out in the
+    // reverse order of their reading.
     const PlayerCounts counts = PlayerCounts::Take();
-    for (uint16_t oi : aAll)
-        if (g_apObjects[oi]) RemoveObjectById(oi);
+    for (auto it = aAll.rbegin(); it != aAll.rend(); ++it)
+        if (g_apObjects[*it]) RemoveObjectById(*it);
     ForgetLoadedFollowing();
     for (size_t n = 0; n < dump.aRestored.size(); ++n)
         ReadWrittenObject(dump.records[n].p, dump.records[n].cb, dump.aRestored[n]);
