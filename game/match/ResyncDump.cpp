@@ -127,6 +127,8 @@ private:
 
     std::vector<TakenObject> m_Taken;
     std::vector<uint16_t> m_Built;
+    // The world as it stood before the application, for a refused dump.
+    std::vector<TakenObject> m_WorldAtStart;
     PlayerCounts m_CountsBefore;
     // Every object built steps the birth phase; one read again is no new object.
     int m_nBirthPhase = 0;
@@ -289,6 +291,8 @@ void CResyncApplication::Undo()
         std::string why;
         ReadChildSquares(in, nullptr, &why);
     }
+    // What the taking out of those made forget them is read again as it was, too.
+    Settle(m_WorldAtStart, DumpSpans{}, std::vector<bool>(kMaxObjects, false));
     m_CountsBefore.Put();
     SetBirthPhase(m_nBirthPhase);
     for (int p = 0; p < kMaxPlayers; ++p) g_awObjectIdCurrent[p] = m_awCursors[size_t(p)];
@@ -298,6 +302,7 @@ bool CResyncApplication::Apply(const uint8_t* pData, size_t cbData, int nLocalPl
 {
     m_CountsBefore = PlayerCounts::Take();
     m_nBirthPhase = GetBirthPhase();
+    m_WorldAtStart = WrittenWorld();
     for (int p = 0; p < kMaxPlayers; ++p) m_awCursors[size_t(p)] = g_awObjectIdCurrent[p];
     CRecordReader in(pData, cbData);
 

@@ -270,13 +270,12 @@ TEST(ResyncMatch, ADamagedDumpIsRefusedWholeAndTheWorldStaysAsItWas)
         // Offsets: the delete count and index, the restore count, the first entry's index.
         const size_t atRestoreCount = 4 + 2, atFirstEntry = atRestoreCount + 4;
         std::vector<uint8_t> twice = Dump({}, {kDivergedObject, kDivergedObject});
+        // Found before anything changed, or found in the links, when the objects taken out
+        // are put back as they were written, with what referred to them (a target, an enemy
+        // list), which let go of them when they were taken out.
         struct Case {
             const char* pszName;
             std::function<void(std::vector<uint8_t>&)> damage;
-            // Found before anything changed; else found in the links, when the objects taken
-            // out are put back as they were written (what referred to them, a target or an
-            // enemy list, has let go of them as at any removal).
-            bool bBeforeAnyChange = true;
         };
         const std::vector<Case> cases = {
             {"a delete count above the table", [](std::vector<uint8_t>& d) { std::memcpy(d.data(), "\x01\x20\x00\x00", 4); }},
@@ -287,7 +286,7 @@ TEST(ResyncMatch, ADamagedDumpIsRefusedWholeAndTheWorldStaysAsItWas)
              [&](std::vector<uint8_t>& d) { std::memcpy(d.data() + atRestoreCount, "\xff\xff\xff\xff", 4); }},
             {"an entry whose index is not its record's",
              [&](std::vector<uint8_t>& d) { d[atFirstEntry] ^= 1; }},
-            {"cut 200 bytes short", [&](std::vector<uint8_t>& d) { d.resize(d.size() - 200); }, false},
+            {"cut 200 bytes short", [&](std::vector<uint8_t>& d) { d.resize(d.size() - 200); }},
             {"a link entry naming another object",
              [&](std::vector<uint8_t>& d) {
                  // The last link entry is the other object's: it names the changed one instead.
@@ -296,9 +295,8 @@ TEST(ResyncMatch, ADamagedDumpIsRefusedWholeAndTheWorldStaysAsItWas)
                  const size_t at = d.size() - link.size() - 2;
                  d[at] = uint8_t(kDivergedObject & 0xFF);
                  d[at + 1] = uint8_t(kDivergedObject >> 8);
-             },
-             false},
-            {"bytes after the last link", [](std::vector<uint8_t>& d) { d.push_back(0); }, false},
+             }},
+            {"bytes after the last link", [](std::vector<uint8_t>& d) { d.push_back(0); }},
             {"an object restored twice", [&](std::vector<uint8_t>& d) { d = twice; }},
         };
         for (const Case& c : cases) {
@@ -309,14 +307,7 @@ TEST(ResyncMatch, ADamagedDumpIsRefusedWholeAndTheWorldStaysAsItWas)
             EXPECT_FALSE(ApplyResyncDump(damaged.data(), damaged.size(), g_nLocalPlayer, &why)) << c.pszName;
             EXPECT_FALSE(why.empty()) << c.pszName;
             RebuildObjectChain();
-            const std::map<uint16_t, uint32_t> after = WorldObjects();
-            if (c.bBeforeAnyChange) {
-                EXPECT_EQ(after, before) << c.pszName << ": " << why;
-            } else {
-                ASSERT_EQ(after.size(), before.size()) << c.pszName;
-                for (const auto& [oi, dwChecksum] : before) EXPECT_EQ(after.count(oi), 1u) << c.pszName << ": " << oi;
-                EXPECT_EQ(after.at(kDivergedObject), before.at(kDivergedObject)) << c.pszName;
-            }
+            EXPECT_EQ(WorldObjects(), before) << c.pszName << ": " << why;
         }
         // The sound one is taken: the third object goes, the others stay as they were.
         const std::map<uint16_t, uint32_t> before = WorldObjects();
@@ -461,7 +452,8 @@ RunResult RunDesigns(const std::function<void()>& atTurretSlice)
     const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
     RunnerOptions options;
     options.strSourceFolder = pszGame ? pszGame : "";
-    options.dwGameTime = 300 * (kTurretSlice + 40);
+    // Three minutes of play after the slice.
+    options.dwGameTime = 300 * (kTurretSlice + 600);
     options.afterSlice = [&](int32_t nSlice, const std::function<void()>&) {
         if (nSlice == kTurretSlice) atTurretSlice();
     };
