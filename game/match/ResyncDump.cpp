@@ -198,7 +198,7 @@ void CResyncApplication::Take(uint16_t oi)
 // The object comes back at once as the dump has it, so the objects outside the dump that the
 // application changed so are read again from what they were before it, with the dump's
 // objects (which the taking of those tells in turn), until no other object is changed: the
-// world outside the dump is left as it was. The objects read again so.
+// world outside the dump is left as it was. Returns the objects it read again.
 std::vector<uint16_t> CResyncApplication::Settle(const std::vector<TakenObject>& before, const DumpSpans& dump,
                                                  const std::vector<bool>& abRestored)
 {
