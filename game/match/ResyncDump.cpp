@@ -13,6 +13,7 @@
 #include "objects/ObjectRecord.h"
 #include "units/Projectile.h"
 
+#include "3DObject.h"
 #include "3derr.h"
 #include "EngineConfig.h"
 #include "win/windows.h"
@@ -104,26 +105,152 @@ public:
     bool Apply(const uint8_t* pData, size_t cbData, int nLocalPlayer, std::string* pstrWhy);
 
 private:
+    // Where the dump's restore entries lie: each one's whole record and tunnel reference, and
+    // the children's squares after them (empty when the dump has none).
+    struct Span {
+        const uint8_t* p = nullptr;
+        size_t cb = 0;
+    };
+    struct DumpSpans {
+        std::vector<uint16_t> aRestored;
+        std::vector<Span> records, links;
+        Span squares;
+    };
+
     bool Fail(std::string* pstrWhy, const std::string& why);
     void Take(uint16_t oi);
     void Undo();
+    std::vector<uint16_t> Settle(const std::vector<TakenObject>& before, const DumpSpans& dump,
+                                 const std::vector<bool>& abRestored);
+    void ReadAgain(const std::vector<TakenObject>& before, const DumpSpans& dump, const std::vector<bool>& abRestored,
+                   const std::vector<uint16_t>& aDisturbed);
 
     std::vector<TakenObject> m_Taken;
     std::vector<uint16_t> m_Built;
+    // The world as it stood before the application, for a refused dump.
+    std::vector<TakenObject> m_WorldAtStart;
     PlayerCounts m_CountsBefore;
+    // Every object built steps the birth phase; one read again is no new object.
+    int m_nBirthPhase = 0;
     std::array<uint16_t, kMaxPlayers> m_awCursors{};
 };
 
+TakenObject WrittenObject(const CGameObject* pObject)
+{
+    TakenObject written;
+    written.oi = pObject->m_oi;
+    WriteWholeObject(written.record, pObject);
+    pObject->WriteTunnelItemRef(written.link);
+    WriteChildSquares(written.squares, {pObject});
+    return written;
+}
+
+// Every object of the world (but the projectiles) as the dump writes one, by index; an index
+// without one has an empty record.
+std::vector<TakenObject> WrittenWorld()
+{
+    std::vector<TakenObject> world(kMaxObjects);
+    for (int oi = 0; oi < kMaxObjects; ++oi)
+        if (const CGameObject* p = g_apObjects[oi]; p && !IsProjectileType(p->Type)) world[size_t(oi)] = WrittenObject(p);
+    return world;
+}
+
+void ReadWrittenObject(const uint8_t* p, size_t cb, uint16_t oi)
+{
+    CRecordReader in(p, cb);
+    bool bFailed = false;
+    std::string why;
+    ReadWholeObject(in, &bFailed, &why);
+    if (bFailed) EngineTrace("%d - Resync: object %d could not be read again: %s", g_nAISlice, int(oi), why.c_str());
+}
+
+void ReadWrittenLink(const uint8_t* p, size_t cb, uint16_t oi)
+{
+    if (!g_apObjects[oi]) return;
+    CRecordReader in(p, cb);
+    std::string why;
+    if (!ReadObjectTunnelReference(in, g_apObjects[oi], kSavedGameVersion, &why))
+        EngineTrace("%d - Resync: the link of object %d could not be read again: %s", g_nAISlice, int(oi), why.c_str());
+}
+
+// A restored object of this machine's player is shown: it and its children are made visible
+// with their lights on. Their world transforms are not worked out again from their local ones
+// here, as a show does: each machine shows its own player's objects, and those transforms are
+// the world's (the next update works them out on every machine alike).
+void ShowRestored(C3DObject* pNode, int nDepth)
+{
+    g_bSceneChanged = 1;
+    pNode->dwFlags |= NODE_CHANGED;
+    pNode->SetVisibleInView(true, 0);
+    pNode->SwitchLightsOn();
+    if (nDepth >= kMaxObjects) return;
+    for (C3DObject* c = pNode->pFirstChild; c; c = c->pNext) ShowRestored(c, nDepth + 1);
+}
+
 void CResyncApplication::Take(uint16_t oi)
 {
-    CGameObject* pObject = g_apObjects[oi];
-    TakenObject taken;
-    taken.oi = oi;
-    WriteWholeObject(taken.record, pObject);
-    pObject->WriteTunnelItemRef(taken.link);
-    WriteChildSquares(taken.squares, {pObject});
-    m_Taken.push_back(std::move(taken));
+    m_Taken.push_back(WrittenObject(g_apObjects[oi]));
     RemoveObjectById(oi);
+}
+
+// Taking a replaced object out of the world tells every other object that it is gone, and they
+// forget it: an armed unit drops it from its enemies and its target, a follower its leader.
+// The object comes back at once as the dump has it, so the objects outside the dump that the
+// application changed so are read again from what they were before it, with the dump's
+// objects (which the taking of those tells in turn), until no other object is changed: the
+// world outside the dump is left as it was. Returns the objects it read again.
+std::vector<uint16_t> CResyncApplication::Settle(const std::vector<TakenObject>& before, const DumpSpans& dump,
+                                                 const std::vector<bool>& abRestored)
+{
+    std::vector<uint16_t> aDisturbed;
+    std::vector<bool> abDisturbed(kMaxObjects, false);
+    for (int nRound = 0; nRound < kMaxObjects; ++nRound) {
+        bool bMore = false;
+        for (int oi = 0; oi < kMaxObjects; ++oi) {
+            const TakenObject& was = before[size_t(oi)];
+            if (abRestored[size_t(oi)] || abDisturbed[size_t(oi)] || was.record.empty() || !g_apObjects[oi]) continue;
+            const TakenObject now = WrittenObject(g_apObjects[oi]);
+            if (now.record == was.record && now.link == was.link && now.squares == was.squares) continue;
+            abDisturbed[size_t(oi)] = true;
+            aDisturbed.push_back(uint16_t(oi));
+            bMore = true;
+        }
+        if (!bMore) break;
+        ReadAgain(before, dump, abRestored, aDisturbed);
+    }
+    return aDisturbed;
+}
+
+void CResyncApplication::ReadAgain(const std::vector<TakenObject>& before, const DumpSpans& dump,
+                                   const std::vector<bool>& abRestored, const std::vector<uint16_t>& aDisturbed)
+{
+    std::vector<uint16_t> aAll = dump.aRestored;
+    aAll.insert(aAll.end(), aDisturbed.begin(), aDisturbed.end());
+    // The same objects again: the owners' counts stay as they were. They are taken out in the
+    // reverse order of their reading.
+    const PlayerCounts counts = PlayerCounts::Take();
+    for (auto it = aAll.rbegin(); it != aAll.rend(); ++it)
+        if (g_apObjects[*it]) RemoveObjectById(*it);
+    ForgetLoadedFollowing();
+    for (size_t n = 0; n < dump.aRestored.size(); ++n)
+        ReadWrittenObject(dump.records[n].p, dump.records[n].cb, dump.aRestored[n]);
+    for (uint16_t oi : aDisturbed) ReadWrittenObject(before[oi].record.data(), before[oi].record.size(), oi);
+    counts.Put();
+    if (!ResolveLoadedFollowing()) EngineTrace("%d - Resync: a follower read again lost its leader", g_nAISlice);
+    for (size_t n = 0; n < dump.aRestored.size(); ++n)
+        ReadWrittenLink(dump.links[n].p, dump.links[n].cb, dump.aRestored[n]);
+    for (uint16_t oi : aDisturbed) ReadWrittenLink(before[oi].link.data(), before[oi].link.size(), oi);
+    AfterObjectsRestored(aAll);
+    std::string why;
+    if (dump.squares.p) {
+        CRecordReader in(dump.squares.p, dump.squares.cb);
+        if (!ReadChildSquares(in, &abRestored, &why)) EngineTrace("%d - Resync: %s", g_nAISlice, why.c_str());
+    }
+    for (uint16_t oi : aDisturbed) {
+        if (!g_apObjects[oi]) continue;
+        CRecordReader in(before[oi].squares.data(), before[oi].squares.size());
+        if (!ReadChildSquares(in, nullptr, &why)) EngineTrace("%d - Resync: %s", g_nAISlice, why.c_str());
+    }
 }
 
 bool CResyncApplication::Fail(std::string* pstrWhy, const std::string& why)
@@ -164,13 +291,18 @@ void CResyncApplication::Undo()
         std::string why;
         ReadChildSquares(in, nullptr, &why);
     }
+    // What the taking out of those made forget them is read again as it was, too.
+    Settle(m_WorldAtStart, DumpSpans{}, std::vector<bool>(kMaxObjects, false));
     m_CountsBefore.Put();
+    SetBirthPhase(m_nBirthPhase);
     for (int p = 0; p < kMaxPlayers; ++p) g_awObjectIdCurrent[p] = m_awCursors[size_t(p)];
 }
 
 bool CResyncApplication::Apply(const uint8_t* pData, size_t cbData, int nLocalPlayer, std::string* pstrWhy)
 {
     m_CountsBefore = PlayerCounts::Take();
+    m_nBirthPhase = GetBirthPhase();
+    m_WorldAtStart = WrittenWorld();
     for (int p = 0; p < kMaxPlayers; ++p) m_awCursors[size_t(p)] = g_awObjectIdCurrent[p];
     CRecordReader in(pData, cbData);
 
@@ -186,8 +318,11 @@ bool CResyncApplication::Apply(const uint8_t* pData, size_t cbData, int nLocalPl
     int32_t nRestore = 0;
     if (!in.ReadCount(kMaxResyncEntries, 2 + kRecordIndexOffset + 2, &nRestore))
         return Fail(pstrWhy, "the restore count is damaged");
+    // The world as it stands between the deletions and the replacements.
+    const std::vector<TakenObject> before = WrittenWorld();
     ForgetLoadedFollowing();
-    std::vector<uint16_t> aRestored;
+    DumpSpans spans;
+    std::vector<uint16_t>& aRestored = spans.aRestored;
     std::vector<bool> abRestored(kMaxObjects, false);
     for (int32_t n = 0; n < nRestore; ++n) {
         uint16_t oi = 0;
@@ -206,7 +341,9 @@ bool CResyncApplication::Apply(const uint8_t* pData, size_t cbData, int nLocalPl
         if (bReplaced) Take(oi);
         bool bFailed = false;
         std::string why;
+        const uint8_t* pRecord = in.Here();
         CGameObject* pObject = ReadWholeObject(in, &bFailed, &why);
+        spans.records.push_back({pRecord, size_t(in.Here() - pRecord)});
         if (pObject) m_Built.push_back(oi);
         if (bFailed) return Fail(pstrWhy, strEntry + ": " + why);
         if (!pObject) return Fail(pstrWhy, strEntry + ": a projectile's record, which no dump holds");
@@ -222,19 +359,26 @@ bool CResyncApplication::Apply(const uint8_t* pData, size_t cbData, int nLocalPl
             return Fail(pstrWhy, "link entry " + std::to_string(n) + " names object " + std::to_string(oi) +
                                      ", not the restore entry's");
         std::string why;
+        const uint8_t* pLink = in.Here();
         if (!ReadObjectTunnelReference(in, g_apObjects[oi], kSavedGameVersion, &why)) return Fail(pstrWhy, why);
+        spans.links.push_back({pLink, size_t(in.Here() - pLink)});
     }
     // The restored objects' children take their parents' squares, then those the dump names. A
     // dump that ends with its links is one of a program that sent no squares.
     AfterObjectsRestored(aRestored);
     if (in.Left() != 0) {
         std::string why;
+        spans.squares.p = in.Here();
         if (!ReadChildSquares(in, &abRestored, &why)) return Fail(pstrWhy, why);
+        spans.squares.cb = size_t(in.Here() - spans.squares.p);
         if (in.Left() != 0) return Fail(pstrWhy, std::to_string(in.Left()) + " bytes after the children's squares");
     }
-
-    for (uint16_t oi : aRestored)
-        if (g_apObjects[oi]->m_wPlayer == nLocalPlayer) g_apObjects[oi]->Show();
+    std::vector<uint16_t> aShown = aRestored;
+    const std::vector<uint16_t> aDisturbed = Settle(before, spans, abRestored);
+    SetBirthPhase(m_nBirthPhase);
+    aShown.insert(aShown.end(), aDisturbed.begin(), aDisturbed.end());
+    for (uint16_t oi : aShown)
+        if (g_apObjects[oi] && g_apObjects[oi]->m_wPlayer == nLocalPlayer) ShowRestored(g_apObjects[oi], 0);
     return true;
 }
 

@@ -37,8 +37,11 @@ void WriteResyncDump(std::vector<uint8_t>& out, const std::vector<uint16_t>& aDe
 // Applies a dump to the world: every object of the delete list that exists is removed, every
 // restore entry replaces the object of its index (or makes it), the tunnel references are
 // read, and the world's derived state (the chain of all objects, the index cursors) is made
-// anew. False, with the reason in *pstrWhy and the world's objects as they were, for a
-// damaged dump. nLocalPlayer's restored objects are shown.
+// anew. A replaced object is the same object again: the other objects that its taking out
+// made forget it are read again as they were before, and the birth phase stays where it was,
+// so that the world outside the dump is left as it stood. False, with the reason in *pstrWhy
+// and the world's objects as they were, for a damaged dump. nLocalPlayer's restored objects
+// are shown (made visible, their world transforms left as the dump has them).
 bool ApplyResyncDump(const uint8_t* pData, size_t cbData, int nLocalPlayer, std::string* pstrWhy);
 
 // What every machine does to its world around a resynchronisation, in the same order

@@ -13,6 +13,7 @@
 #include "Offers.h"
 #include "Player.h"
 #include "ProductionOrders.h"
+#include "SavedGameCommands.h"
 #include "Slices.h"
 #include "Teams.h"
 #include "economy/Building.h"
@@ -1071,13 +1072,25 @@ bool ReadMatchWideTail(CRecordReader& in, int32_t nVersion, std::vector<Building
     else
         pszWhy = ReadWholeMessages(in, kQueuedCommandTexts, pCommands);
     if (!pszWhy && nVersion >= kWaitingOrdersVersion) pszWhy = ReadWholeMessages(in, kWaitingOrderTexts, pOrders);
-    // The orders run without the checks of a command from outside: each must be of a type
-    // that is run and of the size its type has.
-    for (size_t i = 0; !pszWhy && pOrders && i < pOrders->size(); ++i)
-        if (!IsRunnableComputerOrder((*pOrders)[i])) pszWhy = kWaitingOrderTexts.pszOneDamaged;
-    if (pszWhy) {
+    // Each command and order as its type has it: its size, and every float it carries finite.
+    // The orders run without the checks of a command from outside: each must also be of a
+    // type that is run.
+    std::string strWhy = pszWhy ? pszWhy : "";
+    const auto checkList = [&strWhy](const std::vector<std::vector<uint8_t>>& list, const MessageListTexts& texts,
+                                     bool bRunnable) {
+        for (size_t i = 0; strWhy.empty() && i < list.size(); ++i) {
+            std::string why;
+            if (!IsSoundSavedCommand(list[i], &why))
+                strWhy = std::string(texts.pszOneDamaged) + " (" + std::to_string(i) + ", " + why + ")";
+            else if (bRunnable && !IsRunnableComputerOrder(list[i]))
+                strWhy = texts.pszOneDamaged;
+        }
+    };
+    if (pCommands) checkList(*pCommands, kQueuedCommandTexts, false);
+    if (pOrders) checkList(*pOrders, kWaitingOrderTexts, true);
+    if (!strWhy.empty()) {
         DiscardProjectiles(pProjectiles);
-        return Refuse(pstrError, pszWhy);
+        return Refuse(pstrError, strWhy);
     }
     g_nDomainChoiceCounter = nDomainDraw;
     g_nTemplateChoiceCounter = nTemplateDraw;

@@ -1,6 +1,7 @@
 // libFuzzer entry: the saved-game reader. With bit 0 of byte 0 clear, the rest of the input
 // is the file. With it set, the rest is a damage done to a sound saved game of a small
-// world (three units, one of a design added in the match, an offer): bytes 1-2 give the offset where the remaining bytes are
+// world (three units, one of a design added in the match, an offer, a move order queued for the
+// next slice): bytes 1-2 give the offset where the remaining bytes are
 // XORed over the file, and bits 1-7 of byte 0 cut that many bytes off its end; a damaged file
 // whose version word still asks for a CRC-32 gets a fresh one, so that the damage reaches the
 // parts behind the check (a raw file keeps the one it has).
@@ -11,7 +12,9 @@
 // finite there is refused.
 #include "FuzzDamage.h"
 #include "FuzzWorld.h"
+#include "match/GameMessage.h"
 #include "match/GameSetup.h"
+#include "match/LocalDelivery.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "match/ComponentData.h"
@@ -81,6 +84,14 @@ const std::vector<uint8_t>& SoundFile()
         const ObjectBirthMessage c = MakeBirthMessage(1026, 1, 2, Vec3(1200.0f, 0.0f, 900.0f), 0.0f);
         BirthObject(&c);
         AddOffer(1.0f, 0.0f, 10, 20, 30);
+        // Unit 1 sent to a point: its three floats and its id list.
+        uint8_t abMove[32] = {};
+        reinterpret_cast<CGameMessage*>(abMove)->Init(CMD_MOVE_TO, int32_t(sizeof abMove));
+        WriteMessageF32(abMove, 12, 600.0f);
+        WriteMessageF32(abMove, 20, 500.0f);
+        WriteMessageU16(abMove, 28, 1);
+        WriteMessageU16(abMove, 30, 1);
+        if (!AppendToPendingCommands(reinterpret_cast<const CGameMessage*>(abMove), sizeof abMove)) std::abort();
         std::vector<uint8_t> bytes;
         WriteSavedGame(bytes);
         return bytes;

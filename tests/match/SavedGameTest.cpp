@@ -12,6 +12,8 @@
 #include "match/Player.h"
 #include "match/ProductionOrders.h"
 #include "match/SavedGame.h"
+#include "match/CommandDispatch.h"
+#include "match/LocalDelivery.h"
 #include "objects/ObjectRecord.h"
 #include "objects/UnitRecord.h"
 #include "economy/Trade.h"
@@ -654,6 +656,165 @@ TEST_F(SavedGameTest, ANumberThatIsNotFiniteInTheRecordOfAnyKindOfObjectRefusesT
         }
         EXPECT_GT(nDamaged, 200);
     }
+}
+
+// A saved game keeps the players' commands queued for the next slice and the computer
+// players' orders waiting for it as they came. Each command type that carries floats, as its
+// handler reads them (the points, offsets, rates, speeds and angles of its layout): a good
+// one restores, queued and waiting alike, and is written again as it was read; each of its
+// floats made NaN, +infinity or -infinity in turn refuses the whole file with the reason (it
+// would have been refused only when it ran, slices later).
+TEST_F(SavedGameTest, ANumberThatIsNotFiniteInAQueuedCommandRefusesTheFile)
+{
+    struct Count {
+        int32_t nAt = -1;
+        int32_t nBytes = 2;
+        int32_t nValue = 0;
+    };
+    struct Case {
+        int32_t nType;
+        int32_t nSize;
+        std::vector<int32_t> floats;   // the byte offsets of the floats it carries
+        Count count;                   // an id count (one id 1 behind it) or an entry count
+        int32_t nIds = -1;             // where that id stands
+    };
+    const Case cases[] = {
+        {CMD_BIRTH_OBJECT, 52, {20, 24, 28, 32, 36, 40}, {}, -1},
+        {CMD_BUY_RESOURCES, 70, {18, 22, 26, 30, 34, 38}, {}, -1},
+        {CMD_SELL_RESOURCES, 70, {18, 22, 26, 30, 34, 38}, {}, -1},
+        // Two followers: the point, then the offsets (x, z) behind room for 220 ids.
+        {CMD_FOLLOW_FORMATION, 482, {12, 16, 20, 466, 470, 474, 478}, {24, 2, 2}, 26},
+        {CMD_SET_SPEED_LIMIT, 20, {12}, {16, 2, 1}, 18},
+        {CMD_MOVE_TO, 32, {12, 16, 20}, {28, 2, 1}, 30},
+        {CMD_GOTO_OR_UNLOAD, 28, {12, 16, 20}, {24, 2, 1}, 26},
+        {CMD_ADD_WAYPOINT, 32, {12, 16, 20}, {28, 2, 1}, 30},
+        {CMD_PLAN_ROUTE, 100, {12, 16, 20, 92}, {96, 2, 1}, 98},
+        {CMD_SLICE_TIMING, 16, {12}, {}, -1},
+        // Flags 4 and 8: the camera's position and its height.
+        {CMD_CAMERA_RECORD, 32, {16, 20, 24, 28}, {12, 4, 12}, -1},
+        {CMD_BUY_UNIT, 68, {34, 38, 42}, {}, -1},
+        {CMD_MINE_LAYER_PLACE, 28, {12, 16, 20}, {24, 2, 1}, 26},
+        {CMD_BUY_UNIT_AI, 34, {18, 22, 26}, {}, -1},
+        {CMD_ROTATE_BUILDING, 30, {14, 18, 22}, {}, -1},
+        {CMD_TRUCK_ORDER, 42, {14, 18, 22, 26, 30, 34}, {}, -1},
+        // Two units: their places behind room for 300 kinds.
+        {CMD_INITIAL_UNITS, 4820, {1220, 1224, 1228, 1232, 1236, 1240}, {16, 4, 2}, -1},
+        {CMD_GROUP_ORDER, 30, {16, 20, 24}, {12, 2, 1}, 28},
+        {CMD_BUY_UNIT_B, 64, {24, 28, 32, 36, 40, 44, 48, 52, 56}, {}, -1},
+        {CMD_AI_SET_DEFENCE_POSITION, 28, {16, 20, 24}, {}, -1},
+        {CMD_AI_BIND_DEPOSIT, 26, {14, 18, 22}, {}, -1},
+    };
+    ASSERT_NE(Birth(1, 0, kSpecArmed, 400.0f, 500.0f), nullptr);
+    const uint32_t adwNotFinite[] = {0x7FC00000u, 0x7F800000u, 0xFF800000u};
+    int nDamaged = 0;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> message(size_t(c.nSize), 0);
+        PutI32At(message, 0, c.nType);
+        PutI32At(message, 4, c.nSize);
+        for (size_t i = 0; i < c.floats.size(); ++i) {
+            const float f = 100.0f + float(i);
+            uint32_t dw;
+            std::memcpy(&dw, &f, 4);
+            PutI32At(message, size_t(c.floats[i]), int32_t(dw));
+        }
+        if (c.count.nAt >= 0 && c.count.nBytes == 2) PutU16At(message, size_t(c.count.nAt), uint16_t(c.count.nValue));
+        if (c.count.nAt >= 0 && c.count.nBytes == 4) PutI32At(message, size_t(c.count.nAt), c.count.nValue);
+        if (c.nIds >= 0) PutU16At(message, size_t(c.nIds), 1);
+        // Queued for the next slice; waiting, where the type is one a computer player's order runs.
+        for (const bool bWaiting : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.nType) + (bWaiting ? " waiting" : " queued"));
+            if (bWaiting && !IsRunnableComputerOrder(message)) continue;
+            ResetLocalDelivery();
+            ForgetWaitingComputerOrders();
+            if (bWaiting)
+                PutBackWaitingComputerOrders({message});
+            else
+                ASSERT_TRUE(AppendToPendingCommands(reinterpret_cast<const CGameMessage*>(message.data()), message.size()));
+            const std::vector<uint8_t> good = Save();
+            std::string why;
+            ASSERT_EQ(Restore(good, &why), 1) << why;
+            ASSERT_EQ(bWaiting ? WaitingComputerOrders() : QueuedCommands(), std::vector<std::vector<uint8_t>>{message});
+            EXPECT_EQ(Save(), good);
+            const auto found = std::search(good.begin(), good.end(), message.begin(), message.end());
+            ASSERT_NE(found, good.end());
+            const size_t atMessage = size_t(found - good.begin());
+            for (const int32_t nFloat : c.floats) {
+                std::vector<uint8_t> bytes = good;
+                PutI32At(bytes, atMessage + size_t(nFloat), int32_t(adwNotFinite[nDamaged++ % 3]));
+                ResealSavedGame(bytes);
+                ASSERT_EQ(Restore(bytes, &why), 0) << "the float at byte " << nFloat;
+                EXPECT_NE(why.find("not finite (NaN or infinite)"), std::string::npos) << nFloat << ": " << why;
+                EXPECT_NE(why.find(bWaiting ? "order waiting for the next slice" : "queued for the next slice"),
+                          std::string::npos)
+                    << nFloat << ": " << why;
+            }
+        }
+    }
+    ResetLocalDelivery();
+    ForgetWaitingComputerOrders();
+}
+
+// A queued command comes from the file: one whose size does not fit its type, or whose count
+// says more entries than it holds, is refused at the load with the reason, as is a bundle in
+// the queue with such a command inside.
+TEST_F(SavedGameTest, AQueuedCommandWhoseSizeDoesNotFitItsTypeRefusesTheFile)
+{
+    ASSERT_NE(Birth(1, 0, kSpecArmed, 400.0f, 500.0f), nullptr);
+    // A move order of one unit, the tail of its id list written over by each case.
+    std::vector<uint8_t> move(32, 0);
+    PutI32At(move, 0, CMD_MOVE_TO);
+    PutI32At(move, 4, 32);
+    PutU16At(move, 28, 1);
+    PutU16At(move, 30, 1);
+    // Two followers: the point, their ids and their offsets.
+    std::vector<uint8_t> follow(482, 0);
+    PutI32At(follow, 0, CMD_FOLLOW_FORMATION);
+    PutI32At(follow, 4, 482);
+    PutU16At(follow, 24, 2);
+    std::vector<uint8_t> units(4820, 0);
+    PutI32At(units, 0, CMD_INITIAL_UNITS);
+    PutI32At(units, 4, 4820);
+    const auto bundleOf = [](const std::vector<uint8_t>& inner) {
+        std::vector<uint8_t> bundle(24, 0);
+        PutI32At(bundle, 0, CMD_SLICE_BUNDLE);
+        PutI32At(bundle, 4, int32_t(24 + inner.size()));
+        PutU16At(bundle, 16, 1);
+        bundle.insert(bundle.end(), inner.begin(), inner.end());
+        return bundle;
+    };
+    struct Case {
+        const char* pszName;
+        std::vector<uint8_t> message;
+        std::function<void(std::vector<uint8_t>&)> damage;   // the saved command, in place
+        const char* pszReason;
+    };
+    const Case cases[] = {
+        {"a move order that counts two ids in room for one", move, [](auto& m) { PutU16At(m, 28, 2); }, "size"},
+        {"a follow order of 2 that counts 9", follow, [](auto& m) { PutU16At(m, 24, 9); }, "past its size"},
+        {"initial units of 2 that count 301", units, [](auto& m) { PutI32At(m, 16, 301); }, "past its size"},
+        {"initial units that count -1", units, [](auto& m) { PutI32At(m, 16, -1); }, "negative"},
+        {"a bundle whose move order counts two", bundleOf(move), [](auto& m) { PutU16At(m, 24 + 28, 2); }, "size"},
+        {"a bundle that counts two messages", bundleOf(move), [](auto& m) { PutU16At(m, 16, 2); }, "past its end"},
+    };
+    for (const Case& c : cases) {
+        ResetLocalDelivery();
+        ASSERT_TRUE(AppendToPendingCommands(reinterpret_cast<const CGameMessage*>(c.message.data()), c.message.size()))
+            << c.pszName;
+        const std::vector<uint8_t> good = Save();
+        std::string why;
+        ASSERT_EQ(Restore(good, &why), 1) << c.pszName << ": " << why;
+        const auto found = std::search(good.begin(), good.end(), c.message.begin(), c.message.end());
+        ASSERT_NE(found, good.end()) << c.pszName;
+        std::vector<uint8_t> saved = c.message;
+        c.damage(saved);
+        std::vector<uint8_t> bytes = good;
+        std::copy(saved.begin(), saved.end(), bytes.begin() + (found - good.begin()));
+        ResealSavedGame(bytes);
+        EXPECT_EQ(Restore(bytes, &why), 0) << c.pszName;
+        EXPECT_NE(why.find("a command queued for the next slice is damaged"), std::string::npos) << c.pszName << ": " << why;
+        EXPECT_NE(why.find(c.pszReason), std::string::npos) << c.pszName << ": " << why;
+    }
+    ResetLocalDelivery();
 }
 
 // The file ends with the squares of the objects' children that are not their parents' (none

@@ -270,13 +270,12 @@ TEST(ResyncMatch, ADamagedDumpIsRefusedWholeAndTheWorldStaysAsItWas)
         // Offsets: the delete count and index, the restore count, the first entry's index.
         const size_t atRestoreCount = 4 + 2, atFirstEntry = atRestoreCount + 4;
         std::vector<uint8_t> twice = Dump({}, {kDivergedObject, kDivergedObject});
+        // Found before anything changed, or found in the links, when the objects taken out
+        // are put back as they were written, with what referred to them (a target, an enemy
+        // list), which let go of them when they were taken out.
         struct Case {
             const char* pszName;
             std::function<void(std::vector<uint8_t>&)> damage;
-            // Found before anything changed; else found in the links, when the objects taken
-            // out are put back as they were written (what referred to them, a target or an
-            // enemy list, has let go of them as at any removal).
-            bool bBeforeAnyChange = true;
         };
         const std::vector<Case> cases = {
             {"a delete count above the table", [](std::vector<uint8_t>& d) { std::memcpy(d.data(), "\x01\x20\x00\x00", 4); }},
@@ -287,7 +286,7 @@ TEST(ResyncMatch, ADamagedDumpIsRefusedWholeAndTheWorldStaysAsItWas)
              [&](std::vector<uint8_t>& d) { std::memcpy(d.data() + atRestoreCount, "\xff\xff\xff\xff", 4); }},
             {"an entry whose index is not its record's",
              [&](std::vector<uint8_t>& d) { d[atFirstEntry] ^= 1; }},
-            {"cut 200 bytes short", [&](std::vector<uint8_t>& d) { d.resize(d.size() - 200); }, false},
+            {"cut 200 bytes short", [&](std::vector<uint8_t>& d) { d.resize(d.size() - 200); }},
             {"a link entry naming another object",
              [&](std::vector<uint8_t>& d) {
                  // The last link entry is the other object's: it names the changed one instead.
@@ -296,9 +295,8 @@ TEST(ResyncMatch, ADamagedDumpIsRefusedWholeAndTheWorldStaysAsItWas)
                  const size_t at = d.size() - link.size() - 2;
                  d[at] = uint8_t(kDivergedObject & 0xFF);
                  d[at + 1] = uint8_t(kDivergedObject >> 8);
-             },
-             false},
-            {"bytes after the last link", [](std::vector<uint8_t>& d) { d.push_back(0); }, false},
+             }},
+            {"bytes after the last link", [](std::vector<uint8_t>& d) { d.push_back(0); }},
             {"an object restored twice", [&](std::vector<uint8_t>& d) { d = twice; }},
         };
         for (const Case& c : cases) {
@@ -309,14 +307,7 @@ TEST(ResyncMatch, ADamagedDumpIsRefusedWholeAndTheWorldStaysAsItWas)
             EXPECT_FALSE(ApplyResyncDump(damaged.data(), damaged.size(), g_nLocalPlayer, &why)) << c.pszName;
             EXPECT_FALSE(why.empty()) << c.pszName;
             RebuildObjectChain();
-            const std::map<uint16_t, uint32_t> after = WorldObjects();
-            if (c.bBeforeAnyChange) {
-                EXPECT_EQ(after, before) << c.pszName << ": " << why;
-            } else {
-                ASSERT_EQ(after.size(), before.size()) << c.pszName;
-                for (const auto& [oi, dwChecksum] : before) EXPECT_EQ(after.count(oi), 1u) << c.pszName << ": " << oi;
-                EXPECT_EQ(after.at(kDivergedObject), before.at(kDivergedObject)) << c.pszName;
-            }
+            EXPECT_EQ(WorldObjects(), before) << c.pszName << ": " << why;
         }
         // The sound one is taken: the third object goes, the others stay as they were.
         const std::map<uint16_t, uint32_t> before = WorldObjects();
@@ -461,7 +452,8 @@ RunResult RunDesigns(const std::function<void()>& atTurretSlice)
     const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
     RunnerOptions options;
     options.strSourceFolder = pszGame ? pszGame : "";
-    options.dwGameTime = 300 * (kTurretSlice + 40);
+    // Three minutes of play after the slice.
+    options.dwGameTime = 300 * (kTurretSlice + 600);
     options.afterSlice = [&](int32_t nSlice, const std::function<void()>&) {
         if (nSlice == kTurretSlice) atTurretSlice();
     };
@@ -494,14 +486,17 @@ std::vector<uint16_t> ChildSquares(uint16_t oi)
 // the world its parent's square (the turrets' next updates then parted from the undisturbed
 // match's). Every run applies a dump in the same slice (each starts the generator afresh and
 // lets go of the shells in the air); the undisturbed one restores nothing. After the dump every
-// other object is the undisturbed run's. (The Raider's own checksum is not: this match's repair
-// of any object leaves it another one, squares aside, and the runs part a few slices on.)
+// object, the Raider included, is the undisturbed run's, and the match plays on as it. (The
+// computer player's first object is an armed vehicle the Raider has among its enemies: taking
+// it out for its repair made the Raider and its turrets forget it. A restored object of this
+// machine's player was shown with its world transform worked out again, and every object read
+// counted as a birth in the birth phase.)
 TEST(ResyncMatch, ADesignedUnitsTurretsKeepTheirSquaresThroughARepair)
 {
     std::vector<uint16_t> trueSquares;
     uint16_t wUnitSquare = 0;
     std::map<uint16_t, uint32_t> trueWorld;
-    RunDesigns([&] {
+    const RunResult undisturbed = RunDesigns([&] {
         ASSERT_NE(g_apObjects[kDesignsRaider], nullptr);
         trueSquares = ChildSquares(kDesignsRaider);
         wUnitSquare = g_apObjects[kDesignsRaider]->m_wSquare;
@@ -526,7 +521,7 @@ TEST(ResyncMatch, ADesignedUnitsTurretsKeepTheirSquaresThroughARepair)
     for (const Case& c : cases) {
         std::vector<uint16_t> after;
         std::map<uint16_t, uint32_t> world;
-        RunDesigns([&] {
+        const RunResult repaired = RunDesigns([&] {
             uint16_t oiRestored = kDesignsRaider;
             for (int oi = g_awObjectIdFirst[1]; !c.bRaider && oi < kMaxObjects; ++oi)
                 if (g_apObjects[oi] && !IsProjectileType(g_apObjects[oi]->Type)) {
@@ -544,8 +539,7 @@ TEST(ResyncMatch, ADesignedUnitsTurretsKeepTheirSquaresThroughARepair)
             world = WorldObjects();
         });
         EXPECT_EQ(after, trueSquares) << c.pszName;
-        world.erase(kDesignsRaider);
-        trueWorld.erase(kDesignsRaider);
         EXPECT_EQ(world, trueWorld) << c.pszName;
+        EXPECT_EQ(CompareRuns(undisturbed, repaired), "") << c.pszName;
     }
 }
