@@ -99,13 +99,14 @@ std::ostream& operator<<(std::ostream& os, const InTransitCase& c) { return os <
 
 const InTransitCase kInTransitCases[] = {
     // The bomber 4 stands by its new airfield 5 and is sent against the other seat's truck at
-    // slice 60; called back at 400, it lands at slice 545 and is served in the hangar.
+    // slice 60; called back at 400, it lands at slice 478 and is served in the hangar
+    // (at 545 while it still went round beyond the level's edge).
     {"airfield",
      [] { return CorpusMatchWithoutComputer("airfield"); },
      {{90, "waiting in the queue at the airfield's door", {{4, Seen::OnGround}, {5, Seen::OnGround}}},
       {150, "airborne on its way out", {{4, Seen::Airborne}}},
       {430, "airborne on its way home", {{4, Seen::Airborne}}},
-      {558, "landed and served in the hangar", {{4, Seen::ContainedBy, 5}}}}},
+      {481, "landed and served in the hangar", {{4, Seen::ContainedBy, 5}}}}},
     // The kamikaze bomber begins its dive at the truck after slice 158 (its pilot is out at
     // 159) and hits the ground at 165 (on the 800-wide pocket of before: 160, 161 and 170). A
     // restored bomber dives on.
@@ -114,14 +115,15 @@ const InTransitCase kInTransitCases[] = {
      {{158, "the dive just begun", {{4, Seen::Airborne}, {6, Seen::Gone}}},
       {161, "diving, the pilot out", {{4, Seen::Airborne}, {6, Seen::Airborne}}}}},
     // Three soldiers board the plane 4 by its airfield; it takes off at slice 120 and they
-    // jump as 8, 9 and 10 in slices 224, 227 and 230 (from 230 on before the level was
-    // widened). The three are aboard by slice 39, before the truck's airfield rises, which
-    // takes the index of the last soldier to board (7); they used to reach the plane only by
-    // slice 112, pushing each other off it, and the jumpers were 9, 10 and 11.
+    // jump as 8, 9 and 10 in slices 214, 217 and 220 (224, 227 and 230 while the plane still
+    // went round beyond the level's edge; from 230 on before the level was widened). The three
+    // are aboard by slice 39, before the truck's airfield rises, which takes the index of the
+    // last soldier to board (7); they used to reach the plane only by slice 112, pushing each
+    // other off it, and the jumpers were 9, 10 and 11.
     {"paradrop",
      [] { return ReadFileText(kCorpus / "paradrop.match"); },
      {{200, "airborne with the soldiers aboard", {{4, Seen::Airborne}}},
-      {228, "two jumpers in the air, one soldier aboard", {{4, Seen::Airborne}, {8, Seen::Airborne},
+      {218, "two jumpers in the air, one soldier aboard", {{4, Seen::Airborne}, {8, Seen::Airborne},
                                                             {9, Seen::Airborne}, {10, Seen::Gone}}}}},
     // The tunnel war (TunnelWarMatch): the break-out makes the far entrance 10 once the break-out
     // model has risen (slice 233). The tank 7 crosses from 8 to 10 (in at slice 289, out at 300)
