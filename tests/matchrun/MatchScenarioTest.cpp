@@ -199,6 +199,7 @@ TEST_F(MatchScenario, TheChainsScriptNamesTheBuildingsItMeans)
         {"250 0 assign * 22", "type 0x00060106 ", 1050, 600},       // the power station
         {"250 0 assign * 23", "type 0x00060102 ", 1180, 330},       // the vehicle factory
         {"300 0 produce * 30", "type 0x00060102 ", 1180, 330},
+        {"1800 0 produce * 31", "type 0x00060102 ", 1180, 330},
         {"2000 0 rotate * 1.5", "type 0x00060101 ", 1040, 300},
         {"2500 0 packup *", "type 0x00000102 ", 1000, 680},         // the recreation centre
         {"3500 0 packup *", "type 0x00060106 ", 1050, 600},
@@ -208,6 +209,7 @@ TEST_F(MatchScenario, TheChainsScriptNamesTheBuildingsItMeans)
         {"250 1 assign * 1046", "type 0x00060106 ", -600, 1100},        // the power station
         {"250 1 assign * 1047", "type 0x00060102 ", -350, 1250},        // the vehicle factory
         {"300 1 produce * 30", "type 0x00060102 ", -350, 1250},
+        {"1800 1 produce * 31", "type 0x00060102 ", -350, 1250},
         {"2000 1 rotate * -1.5", "type 0x00060101 ", -600, 1250},
         {"2500 1 packup *", "type 0x00000102 ", -700, 1150},            // the recreation centre
         {"3500 1 packup *", "type 0x00060106 ", -600, 1100},
@@ -247,7 +249,11 @@ TEST_F(MatchScenario, TheChainsScriptNamesTheBuildingsItMeans)
 // watched minute by minute: the lorries bring every raw resource, each plant turns what
 // they brought into its product, the power stays full until the power station folds into its
 // truck (slice 3500; the recreation centre has folded at 2500 and a steel works has turned
-// at 2000), and the factory's scout car is born of the works' steel.
+// at 2000), and the factory's light tank, ordered at 9:00, is born after the lorries brought it
+// the works' steel. (Its scout car, ordered as it stood, draws on the steel the factory is
+// born with: a built-in kind's steel is its base value, 10 to 80, and the factory starts with
+// 2000; the lorries bring the works' steel from 6:00 on, once the works holds more than a
+// lorry's source level.)
 TEST_F(MatchScenario, TwoBasesRunTheWholeChain)
 {
     const fs::path report = m_folder / "chain.txt";
@@ -303,8 +309,22 @@ TEST_F(MatchScenario, TwoBasesRunTheWholeChain)
         const std::string kinds = ReportField(rows, "end", p, "buildings_by_kind");
         EXPECT_EQ(kinds.find("Power station"), std::string::npos) << kinds;
         EXPECT_EQ(kinds.find("Recreation centre"), std::string::npos) << kinds;
-        // The factory's scout car, of the works' steel.
-        EXPECT_EQ(n("end", p, "produced"), 1);
-        EXPECT_EQ(n("end", p, "born_combat"), 1);
+        // The factory's scout car and light tank; the tank born in a minute after the one in
+        // which the works' steel first reached the factory.
+        EXPECT_EQ(n("end", p, "produced"), 2);
+        EXPECT_EQ(n("end", p, "born_combat"), 2);
+        const std::string born = ReportField(rows, "end", p, "born_by_kind");
+        EXPECT_NE(born.find("Light tank:1"), std::string::npos) << born;
+        EXPECT_NE(born.find("Scout car:1"), std::string::npos) << born;
+        int nFirstSteel = -1, nTankBorn = -1;
+        for (const std::string& section : sections) {
+            if (section == "start" || section == "end") continue;
+            if (nFirstSteel < 0 && n(section, p, "delivered_steel") > 0) nFirstSteel = std::stoi(section);
+            if (nTankBorn < 0 && ReportField(rows, section, p, "born_by_kind").find("Light tank") != std::string::npos)
+                nTankBorn = std::stoi(section);
+        }
+        ASSERT_GT(nFirstSteel, 0);
+        ASSERT_GT(nTankBorn, 0);
+        EXPECT_GT(nTankBorn, nFirstSteel);
     }
 }

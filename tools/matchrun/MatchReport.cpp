@@ -341,7 +341,10 @@ void CMatchReport::Watch(bool bCount)
             if (s.bAircraft) WatchAircraft(f, bNew || !was.bAircraft ? nullptr : &was, s, p->vWorldPos, bCount);
             if (bNew && bCount && p->m_pSpec) {
                 const int nClass = ClassOf(p->Type);
-                if (nClass >= 0) ++f.anBorn[nClass];
+                if (nClass >= 0) {
+                    ++f.anBorn[nClass];
+                    ++f.bornByKind[KindName(p)];
+                }
             }
             // An unload: the load fell, or went to another resource after the last was left.
             if (!bNew && was.nLoadCode >= 0 && was.nLoad > 0) {
@@ -649,6 +652,12 @@ std::string CMatchReport::Text() const
             for (int c = 0; c < kReportClasses; ++c) s << (c ? ", " : " ") << kClassNames[c] << " " << f.anUnits[c];
             s << "\n    born:";
             for (int c = 0; c < kReportClasses; ++c) s << (c ? ", " : " ") << kClassNames[c] << " " << f.anBorn[c];
+            pszSep = " (";
+            for (const auto& [name, n] : f.bornByKind) {
+                s << pszSep << name << " " << n;
+                pszSep = ", ";
+            }
+            if (!f.bornByKind.empty()) s << ")";
             s << "\n    aircraft: take-offs " << f.nTakeOffs << " (" << f.nTakeOffsRefuelled << " after a refuel), landings "
               << f.nLandings << ", refuels " << f.nRefuels
               << " (" << FloatToInt(f.fRefuelled) << " fuel), fuel burnt " << FloatToInt(f.fFuelBurnt)
@@ -711,6 +720,24 @@ std::string CMatchReport::Text() const
     return s.str();
 }
 
+namespace {
+
+// Kinds and their counts in one field: "name:count" separated by ";" (names without those marks).
+std::string KindsField(const std::map<std::string, int>& kinds)
+{
+    std::string s = "\"";
+    const char* pszSep = "";
+    for (const auto& [name, n] : kinds) {
+        std::string clean = name;
+        std::replace_if(clean.begin(), clean.end(), [](char c) { return c == '"' || c == ';' || c == ':'; }, ' ');
+        s += pszSep + clean + ":" + std::to_string(n);
+        pszSep = ";";
+    }
+    return s + "\"";
+}
+
+} // namespace
+
 std::string CMatchReport::Csv() const
 {
     std::ostringstream s;
@@ -731,7 +758,7 @@ std::string CMatchReport::Csv() const
     s << ",buildings_full_power,buildings_short_of_power,orders_in_production,orders_waiting,buys,buy_credits,sells,"
          "sell_units,shots,shots_at_objects,shot_distance_min,shot_distance_median,shot_distance_max,"
          "shot_range_percent_min,shot_range_percent_median,shot_range_percent_max,closest_to_engaged_enemy,enemy_damage,own_side_damage,"
-         "truck_drive_most_ms,ready_units,ready_most,mass_attacks,first_mass_attack_ms,first_mass_attack_target,buildings_by_kind\n";
+         "truck_drive_most_ms,ready_units,ready_most,mass_attacks,first_mass_attack_ms,first_mass_attack_target,buildings_by_kind,born_by_kind\n";
     for (const ReportSection& section : m_sections) {
         for (const PlayerFigures& f : section.players) {
             s << (section.bStart ? std::string("start")
@@ -768,16 +795,7 @@ std::string CMatchReport::Csv() const
             s << "," << f.nTruckDriveMostMs << "," << f.nReadyUnits << "," << f.nReadyMost;
             if (m_bWatchCommands) s << "," << f.nMassAttacks << "," << f.nFirstMassAttackMs << "," << f.nFirstMassAttackTarget;
             else s << ",-,-,-";
-            // The kinds in one field: "name:count" separated by ";" (names without those marks).
-            s << ",\"";
-            const char* pszSep = "";
-            for (const auto& [name, n] : f.buildings) {
-                std::string clean = name;
-                std::replace_if(clean.begin(), clean.end(), [](char c) { return c == '"' || c == ';' || c == ':'; }, ' ');
-                s << pszSep << clean << ":" << n;
-                pszSep = ";";
-            }
-            s << "\"\n";
+            s << "," << KindsField(f.buildings) << "," << KindsField(f.bornByKind) << "\n";
         }
     }
     return s.str();

@@ -39,6 +39,7 @@ struct PlayerFigures {
     int nEmplacements = 0;                      // armed emplacements set up by trucks
     int anUnits[kReportClasses] = {};           // units standing, by class
     int anBorn[kReportClasses] = {};            // births since the match start, by class
+    std::map<std::string, int> bornByKind;      // the same births by the name of their unit record
     // What the player's aircraft did since the start: take-offs (from standing on the ground to
     // airborne; of them those of aircraft refuelled since their take-off before, flying again
     // after a service) and landings (back on the ground, whole), refuels (their fuel used fell: an
