@@ -14,7 +14,6 @@
 #include "win/ddlayer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -563,13 +562,6 @@ struct DrawQueue::Impl {
     static constexpr uint32_t kStartAfter = 4;    // calls held when the threads start
     static constexpr uint32_t kShortRuns = 4;     // runs in a row without the threads ...
     static constexpr uint32_t kAloneFor = 256;    // ... and the calls the device then draws itself
-    // A run whose caller put together more than its share of the calls, by
-    // half again, or slept more than a quarter of the run waiting for the
-    // threads' last sets, had threads that found no core: the next run asks
-    // half as many, and below two the device draws its next frames alone,
-    // twice as many each time the threads fail again (at most kMaxAloneFrames).
-    static constexpr uint32_t kJudgeFrom = 16;    // calls a run needs to be judged
-    static constexpr uint32_t kMaxAloneFrames = 16;
 
     // The state, target and textures of held calls, as they were.
     struct Batch {
@@ -691,12 +683,6 @@ struct DrawQueue::Impl {
     int32_t bandRows = kMinBandRows; // of the run, fixed by its first call
     uint32_t nShortRuns = 0; // runs in a row that never started the threads
     mutable uint32_t nAloneLeft = 0; // calls the device still draws itself
-    uint32_t nCallerBuilt = 0; // calls of the run the caller put together
-    std::chrono::steady_clock::duration callerSlept{}; // the caller's sleep in the run
-    std::chrono::steady_clock::time_point begun;      // when the run began
-    int nUse = 0;              // threads the next run asks at most (0: all)
-    uint32_t nAloneFrames = 0; // frames the device draws alone, its threads short of cores
-    uint32_t nFailures = 0;    // runs in a row whose two threads found no core
     int nThreads = 1;
     uint32_t csr = 0;
     std::function<void(int, uint64_t)> job; // slot, the pool's run
@@ -788,7 +774,6 @@ void DrawQueue::Impl::Begin()
     FinishDrawing();
     nBatches = 0;
     nThreads = std::max(2, RenderThreads());
-    if (nUse > 0) nThreads = std::min(nThreads, nUse);
     while (int(helpers.size()) < nThreads) {
         helpers.push_back(std::make_unique<Helper>());
         helpers.back()->build.SetThreads(1);
@@ -796,7 +781,6 @@ void DrawQueue::Impl::Begin()
     }
     // Round to nearest, as the draws do.
     csr = _mm_getcsr() & ~0x6000u;
-    begun = std::chrono::steady_clock::now();
     {
         std::lock_guard<std::mutex> lock(g_heldLock);
         g_heldQueues.push_back(pOwner);
@@ -877,7 +861,6 @@ void DrawQueue::Impl::Work(int slot, uint64_t nRun)
                 break;
             }
         if (bTook) {
-            if (slot == 0) ++nCallerBuilt;
             Build(h, c);
             continue;
         }
@@ -914,11 +897,9 @@ void DrawQueue::Impl::Work(int slot, uint64_t nRun)
         // thread that draws what is left is done with it. A sleeping thread is
         // outside the run: the caller does not wait for it.
         if (slot > 0) gate.Leave();
-        const auto slept = slot == 0 ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
         nSleepers.fetch_add(1, std::memory_order_seq_cst);
         generation.wait(gen, std::memory_order_seq_cst);
         nSleepers.fetch_sub(1, std::memory_order_seq_cst);
-        if (slot == 0) callerSlept += std::chrono::steady_clock::now() - slept;
         if (slot > 0 && !gate.Enter(nRun)) return;
     }
 }
@@ -1037,14 +1018,8 @@ bool DrawQueue::Holds() const
 
 void DrawQueue::HoldAgain()
 {
-    Impl& p = *m_p;
-    p.nShortRuns = 0;
-    if (p.nAloneFrames > 0 && !p.bRunning) {
-        --p.nAloneFrames;
-        p.nAloneLeft = ~0u; // the whole frame
-    } else {
-        p.nAloneLeft = 0;
-    }
+    m_p->nAloneLeft = 0;
+    m_p->nShortRuns = 0;
 }
 
 HeldVertices& DrawQueue::NextVertices()
@@ -1087,26 +1062,6 @@ void DrawQueue::Flush()
         p.Wake(); // sleepers leave
         BandPool::Get().Close();
     }
-    const uint32_t nCalls = p.nQueued.load(std::memory_order_relaxed);
-    if (p.bStarted && nCalls >= Impl::kJudgeFrom) {
-        const int nAsked = std::max(2, RenderThreads());
-        const bool bSlept = p.callerSlept * 4 > std::chrono::steady_clock::now() - p.begun;
-        if (bSlept || uint64_t(p.nCallerBuilt) * uint64_t(p.nThreads) * 2 > uint64_t(nCalls) * 3) {
-            // The threads did less than their share: fewer next time.
-            if (p.nThreads > 2) {
-                p.nUse = std::max(2, p.nThreads / 2);
-            } else {
-                p.nUse = 2;
-                p.nAloneFrames = std::min(Impl::kMaxAloneFrames, 1u << std::min(p.nFailures, 4u));
-                ++p.nFailures;
-            }
-        } else {
-            p.nFailures = 0;
-            p.nUse = p.nUse == 0 || p.nThreads + 1 >= nAsked ? 0 : p.nThreads + 1;
-        }
-    }
-    p.nCallerBuilt = 0;
-    p.callerSlept = {};
     p.nShortRuns = p.bStarted ? 0 : p.nShortRuns + 1;
     if (p.nShortRuns >= Impl::kShortRuns) {
         p.nShortRuns = 0;
