@@ -142,6 +142,15 @@ int UsableCores()
 
 void FinishForSurfaces() { FinishDrawing(); }
 
+// The rows of a run's bands: each thread gets about four of the target's rows,
+// and a band has at least 16 rows. A triangle is set up once for each band it
+// reaches, so fewer threads draw with fewer, taller bands.
+int32_t BandRowsFor(int32_t nTargetRows, int nThreads)
+{
+    const int32_t nBands = int32_t(nThreads) * 4;
+    return std::max(int32_t(16), int32_t((int64_t(nTargetRows) + nBands - 1) / nBands));
+}
+
 bool SamePixels(const PixelBuffer& a, const PixelBuffer& b)
 {
     return a.pBits == b.pBits && a.nPitch == b.nPitch && a.nWidth == b.nWidth && a.nHeight == b.nHeight &&
@@ -387,6 +396,7 @@ void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bott
         p.nBatches = 0;
         p.bStale = true;
         p.nThreads = std::max(2, ThreadCount());
+        p.bandRows = BandRowsFor(int32_t(m_target.nHeight), p.nThreads);
         while (int(p.helpers.size()) < p.nThreads) {
             p.helpers.push_back(std::make_unique<Pending::Helper>());
             p.helpers.back()->r.m_nThreads = 1;
@@ -550,11 +560,7 @@ void Rasterizer::SetVertexArray(const ScreenVertex* pVertices, uint32_t nVertice
 
 struct DrawQueue::Impl {
     static constexpr int kSets = 64;              // row y is in set (y / bandRows) % kSets
-    // Bands are as tall as gives each thread a few of the first target's rows, and at
-    // least kMinBandRows: a triangle is set up once for each band it reaches, so fewer
-    // threads draw with fewer, taller bands.
-    static constexpr int32_t kMinBandRows = 16;
-    static constexpr int32_t kBandsPerThread = 4;
+    // Bands are as tall as BandRowsFor gives for the first target's rows.
     static constexpr uint32_t kClaimCalls = 8;    // calls of a set a thread draws before it gives the set back
     static constexpr uint32_t kMaxCalls = 8192;   // held at most (then drawn at once)
     static constexpr uint32_t kBehind = 8;        // calls a set waits for before another thread takes it
@@ -680,7 +686,7 @@ struct DrawQueue::Impl {
     bool bRunning = false;
     bool bStarted = false; // the pool's threads draw with the caller
     bool bEverStarted = false; // they have been given a run
-    int32_t bandRows = kMinBandRows; // of the run, fixed by its first call
+    int32_t bandRows = 16; // of the run, fixed by its first call
     uint32_t nShortRuns = 0; // runs in a row that never started the threads
     mutable uint32_t nAloneLeft = 0; // calls the device still draws itself
     int nThreads = 1;
@@ -968,8 +974,7 @@ void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_
     const uint32_t k = p.nQueued.load(std::memory_order_relaxed);
     if (k == 0) {
         // The threads read it only for calls published after this.
-        const int32_t nBands = p.nThreads * Impl::kBandsPerThread;
-        p.bandRows = std::max(Impl::kMinBandRows, int32_t((int64_t(raster.Target().nHeight) + nBands - 1) / nBands));
+        p.bandRows = BandRowsFor(int32_t(raster.Target().nHeight), p.nThreads);
     }
     Impl::Call& call = p.Next();
     call.workFrom = p.nWorkTaken;

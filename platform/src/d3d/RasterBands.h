@@ -117,7 +117,7 @@ struct Rasterizer::Pending {
     bool bStarted = false;     // the threads draw them
     bool bEverStarted = false; // the pool's threads have been given a run
     int nThreads = 1;
-    int32_t bandRows = 16;
+    int32_t bandRows = 16;     // of the run, fixed by the target of its first triangle
     uint32_t csr = 0;          // the caller's rounding, for the threads
     std::function<void(int, uint64_t)> job; // slot, the pool's run
     std::vector<std::unique_ptr<Helper>> helpers; // one per thread
