@@ -22,7 +22,8 @@ struct Picture {
     uint64_t written = 0;
 };
 
-Picture Draw(int nThreads)
+// nRows: the target's height; its bands are as tall as the thread count makes them.
+Picture Draw(int nThreads, int32_t nRows = kH)
 {
     static uint16_t texels[32 * 32];
     for (int i = 0; i < 32 * 32; ++i) texels[i] = uint16_t(i * 2654435761u >> 16);
@@ -30,12 +31,12 @@ Picture Draw(int nThreads)
     tex.pixels = PixelBuffer{reinterpret_cast<uint8_t*>(texels), 64, 32, 32, PixelFormat::R5G6B5};
 
     Picture pic;
-    pic.target.assign(size_t(kW) * kH, 0x1234);
-    pic.depth.assign(size_t(kW) * kH, 0xFFFF);
-    pic.second.assign(size_t(kW) * kH, 0);
-    PixelBuffer target{reinterpret_cast<uint8_t*>(pic.target.data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
-    PixelBuffer second{reinterpret_cast<uint8_t*>(pic.second.data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
-    PixelBuffer zb{reinterpret_cast<uint8_t*>(pic.depth.data()), kW * 2, kW, kH, PixelFormat::Depth16};
+    pic.target.assign(size_t(kW) * nRows, 0x1234);
+    pic.depth.assign(size_t(kW) * nRows, 0xFFFF);
+    pic.second.assign(size_t(kW) * nRows, 0);
+    PixelBuffer target{reinterpret_cast<uint8_t*>(pic.target.data()), kW * 2, kW, nRows, PixelFormat::R5G6B5};
+    PixelBuffer second{reinterpret_cast<uint8_t*>(pic.second.data()), kW * 2, kW, nRows, PixelFormat::R5G6B5};
+    PixelBuffer zb{reinterpret_cast<uint8_t*>(pic.depth.data()), kW * 2, kW, nRows, PixelFormat::Depth16};
 
     Rasterizer r;
     r.SetThreads(nThreads);
@@ -63,7 +64,7 @@ Picture Draw(int nThreads)
         r.SetTarget(round == 2 ? second : target, &zb);
         for (int i = 0; i < 60; ++i) {
             const float size = i % 10 == 0 ? 90.0f : (i % 3 == 0 ? 12.0f : 2.5f);
-            const float cx = seq.Next(-10.0f, float(kW) + 10.0f), cy = seq.Next(-10.0f, float(kH) + 10.0f);
+            const float cx = seq.Next(-10.0f, float(kW) + 10.0f), cy = seq.Next(-10.0f, float(nRows) + 10.0f);
             ScreenVertex v[3];
             for (int k = 0; k < 3; ++k) {
                 ScreenVertex& q = v[k];
@@ -84,11 +85,11 @@ Picture Draw(int nThreads)
             if (i == 30 && round == 1) {
                 // Drawn over the triangles before it and under those after.
                 ScreenVertex a = v[0], b = v[1];
-                a.x = 0, a.y = 5, b.x = float(kW), b.y = float(kH) - 5;
+                a.x = 0, a.y = 5, b.x = float(kW), b.y = float(nRows) - 5;
                 r.DrawLine(a, b);
             }
         }
-        if (round == 3) r.ClearDepth(0, 0, kW, kH / 2, 1.0f);
+        if (round == 3) r.ClearDepth(0, 0, kW, nRows / 2, 1.0f);
     }
     r.Flush();
     pic.written = r.m_nPixelsWritten;
@@ -99,14 +100,18 @@ Picture Draw(int nThreads)
 
 TEST(RasterBands, EveryThreadCountDrawsTheSamePixels)
 {
-    const Picture one = Draw(1);
-    ASSERT_GT(one.written, 10000u);
-    for (int n : {2, 3, 8, 31}) {
-        const Picture many = Draw(n);
-        EXPECT_TRUE(many.target == one.target) << n << " threads";
-        EXPECT_TRUE(many.second == one.second) << n << " threads";
-        EXPECT_TRUE(many.depth == one.depth) << n << " threads";
-        EXPECT_EQ(many.written, one.written) << n << " threads";
+    // A target of 123 rows (bands of 16 for every count) and one of 401 (bands of 51 rows
+    // for 2 threads, 34 for 3, 16 for 8 and 31).
+    for (int32_t rows : {kH, 401}) {
+        const Picture one = Draw(1, rows);
+        ASSERT_GT(one.written, 10000u);
+        for (int n : {2, 3, 8, 31}) {
+            const Picture many = Draw(n, rows);
+            EXPECT_TRUE(many.target == one.target) << n << " threads, " << rows << " rows";
+            EXPECT_TRUE(many.second == one.second) << n << " threads, " << rows << " rows";
+            EXPECT_TRUE(many.depth == one.depth) << n << " threads, " << rows << " rows";
+            EXPECT_EQ(many.written, one.written) << n << " threads, " << rows << " rows";
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -483,6 +484,24 @@ TEST_F(ManyCalls, EveryThreadCountDrawsTheSamePixels)
         }
         EXPECT_TRUE(shot == one) << n << " threads";
     }
+}
+
+// Frames in a row on more drawing threads than the machine has cores: threads that wake
+// after their run was closed, runs that ask fewer threads and frames the device draws alone
+// when the threads found no core all give the one-thread picture, frame after frame.
+TEST_F(ManyCalls, FramesInARowOnMoreThreadsThanCoresDrawTheSamePixels)
+{
+    AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.8f, 0.7f), {0, 0, 0}, {0.4f, -1.0f, 0.5f});
+    D3DMATERIALHANDLE hMat = 0;
+    MakeMaterial(Colour(1, 1, 1), Colour(0.6f, 0.6f, 0.6f), &hMat);
+    IDirect3DTexture2* tex = MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    kvd3d::SetRenderThreads(1);
+    const std::vector<BYTE> one = Draw(tex, hMat);
+    kvd3d::SetRenderThreads(int(std::thread::hardware_concurrency()) * 2 + 2);
+    int nDiffering = 0;
+    for (int frame = 0; frame < 40; ++frame)
+        if (Draw(tex, hMat) != one) ++nDiffering;
+    EXPECT_EQ(nDiffering, 0);
 }
 
 // A target taller than the test scenes': its bands are as tall as the thread count makes

@@ -41,8 +41,10 @@ std::atomic<int> g_nHeld{0};
 // taken by the pool's threads as they come. A thread sleeps on a condition
 // variable between runs and never spins. A run is open until its caller has
 // done its own part: a thread that wakes only later stays out, so a frame
-// never waits for a thread that has not found a core, only for those that
-// are drawing. The pool lives until the process ends, so that held triangles
+// never waits for a thread that has not found a core. Nor does the caller
+// wait for the threads to leave the run: each holder's RunGate keeps those
+// still drawing, and a thread that leaves late takes no slot of a later run
+// meanwhile. The pool lives until the process ends, so that held triangles
 // can still be drawn while statics are destroyed.
 class BandPool {
 public:
@@ -52,9 +54,10 @@ public:
         return *s_pPool;
     }
 
-    // Opens a run of fn(slot) for the slots 1 .. nSlots - 1, each taken by a
-    // pool thread that is free; the caller takes slot 0 itself and then calls Wait.
-    void Start(int nSlots, const std::function<void(int)>* pFn)
+    // Opens a run of fn(slot, run) for the slots 1 .. nSlots - 1, each taken by a
+    // pool thread that is free; the caller takes slot 0 itself and then calls
+    // Close. The gate is opened for the run before any thread takes a slot.
+    void Start(int nSlots, const std::function<void(int, uint64_t)>* pFn, RunGate* pGate)
     {
         m_runLock.lock(); // one run at a time, until Wait
         {
@@ -68,7 +71,7 @@ public:
             m_nSlots = nSlots;
             m_nNextSlot = 1;
             m_bOpen = true;
-            ++m_nRun;
+            pGate->Open(++m_nRun);
         }
         // As many threads as the run has slots for (a thread that finds them taken sleeps on).
         if (nSlots - 1 >= int(m_threads.size())) m_wake.notify_all();
@@ -76,16 +79,24 @@ public:
             for (int i = 1; i < nSlots; ++i) m_wake.notify_one();
     }
 
-    // Closes the run and returns when the pool's threads that took a slot are done with it.
-    void Wait()
+    // Closes the run: no thread takes a slot of it any more. Its holder has
+    // closed its gate, so the threads that took one draw nothing more.
+    void Close()
     {
         {
-            std::unique_lock<std::mutex> lock(m_lock);
+            std::lock_guard<std::mutex> lock(m_lock);
             m_bOpen = false;
-            m_done.wait(lock, [&] { return m_nInside == 0; });
             m_pJob = nullptr;
         }
         m_runLock.unlock();
+    }
+
+    // Returns when no thread is in a job any more (before a holder goes).
+    void WaitIdle()
+    {
+        std::lock_guard<std::mutex> run(m_runLock);
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_done.wait(lock, [&] { return m_nInside == 0; });
     }
 
 private:
@@ -97,10 +108,10 @@ private:
             seen = m_nRun;
             if (!m_bOpen || m_nNextSlot >= m_nSlots) continue;
             const int slot = m_nNextSlot++;
-            const std::function<void(int)>* pJob = m_pJob;
+            const std::function<void(int, uint64_t)>* pJob = m_pJob;
             ++m_nInside;
             lock.unlock();
-            (*pJob)(slot);
+            (*pJob)(slot, seen);
             lock.lock();
             if (--m_nInside == 0) m_done.notify_all();
         }
@@ -113,8 +124,8 @@ private:
     uint64_t m_nRun = 0;  // runs opened
     int m_nSlots = 0, m_nNextSlot = 0;
     bool m_bOpen = false; // threads may still take slots of the run
-    int m_nInside = 0;    // pool threads working on the run
-    const std::function<void(int)>* m_pJob = nullptr;
+    int m_nInside = 0;    // pool threads in a job, of this run or one closed
+    const std::function<void(int, uint64_t)>* m_pJob = nullptr;
 };
 
 // Processor cores this process may run on.
@@ -130,6 +141,15 @@ int UsableCores()
 }
 
 void FinishForSurfaces() { FinishDrawing(); }
+
+// The rows of a run's bands: each thread gets about four of the target's rows,
+// and a band has at least 16 rows. A triangle is set up once for each band it
+// reaches, so fewer threads draw with fewer, taller bands.
+int32_t BandRowsFor(int32_t nTargetRows, int nThreads)
+{
+    const int32_t nBands = int32_t(nThreads) * 4;
+    return std::max(int32_t(16), int32_t((int64_t(nTargetRows) + nBands - 1) / nBands));
+}
 
 bool SamePixels(const PixelBuffer& a, const PixelBuffer& b)
 {
@@ -204,15 +224,23 @@ int Rasterizer::ThreadCount() const { return m_nThreads > 0 ? m_nThreads : Rende
 
 Rasterizer::Pending::Pending() : chunks(std::make_unique<std::unique_ptr<Chunk>[]>(kMaxChunks))
 {
-    job = [this](int slot) {
+    job = [this](int slot, uint64_t nRun) {
+        // A thread that comes after the run was closed touches nothing.
+        if (slot > 0 && !gate.Enter(nRun)) return;
         // Every thread rounds as the caller did.
         const uint32_t saved = _mm_getcsr();
         _mm_setcsr(csr);
         SetDrawingHeldWork(true);
-        Consume(slot);
+        Consume(slot, nRun);
         SetDrawingHeldWork(false);
         _mm_setcsr(saved);
     };
+}
+
+Rasterizer::Pending::~Pending()
+{
+    // No thread may still look at the gate or sleep on the generation.
+    if (bEverStarted) BandPool::Get().WaitIdle();
 }
 
 ScreenVertex* Rasterizer::Pending::Vertices(uint32_t n)
@@ -294,7 +322,7 @@ void Rasterizer::Pending::DrawSlot(Helper& h, int s, uint32_t from, uint32_t to)
     }
 }
 
-void Rasterizer::Pending::Consume(int slot)
+void Rasterizer::Pending::Consume(int slot, uint64_t nRun)
 {
     Helper& h = *helpers[size_t(slot)];
     const int start = slot * kSlots / nThreads;
@@ -321,10 +349,16 @@ void Rasterizer::Pending::Consume(int slot)
             if (bWorked && bFinishing.load(std::memory_order_seq_cst)) Wake();
         }
         if (bWorked) continue;
-        if (bLast && !bPending) return;
+        if (bLast && !bPending) {
+            if (slot > 0) gate.Leave();
+            return;
+        }
         // Nothing to draw until the next hand-over, or until the thread that
-        // draws what is left is done with it (it wakes the sleepers then).
+        // draws what is left is done with it (it wakes the sleepers then). A
+        // sleeping thread is outside the run: the caller does not wait for it.
+        if (slot > 0) gate.Leave();
         Sleep(gen);
+        if (slot > 0 && !gate.Enter(nRun)) return;
     }
 }
 
@@ -362,6 +396,7 @@ void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bott
         p.nBatches = 0;
         p.bStale = true;
         p.nThreads = std::max(2, ThreadCount());
+        p.bandRows = BandRowsFor(int32_t(m_target.nHeight), p.nThreads);
         while (int(p.helpers.size()) < p.nThreads) {
             p.helpers.push_back(std::make_unique<Pending::Helper>());
             p.helpers.back()->r.m_nThreads = 1;
@@ -449,8 +484,8 @@ void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bott
     if (p.nTriangles % Pending::kHandOver == 0 || p.nTriangles == Pending::kFirstHandOver) {
         p.Publish(false);
         if (!p.bStarted) {
-            p.bStarted = true;
-            BandPool::Get().Start(p.nThreads, &p.job);
+            p.bStarted = p.bEverStarted = true;
+            BandPool::Get().Start(p.nThreads, &p.job, &p.gate);
         }
     }
 }
@@ -469,8 +504,13 @@ void Rasterizer::Flush()
     }
     // A few dozen triangles: the caller draws them alone.
     p.Publish(true);
-    p.job(0);
-    if (p.bStarted) BandPool::Get().Wait();
+    p.job(0, 0);
+    if (p.bStarted) {
+        // Every pixel is drawn: the threads still inside only look for work.
+        p.gate.Close();
+        p.Wake(); // sleepers leave
+        BandPool::Get().Close();
+    }
     p.bStarted = false;
     for (const std::unique_ptr<Pending::Helper>& h : p.helpers) {
         m_nPixelsWritten += h->r.m_nPixelsWritten;
@@ -520,11 +560,7 @@ void Rasterizer::SetVertexArray(const ScreenVertex* pVertices, uint32_t nVertice
 
 struct DrawQueue::Impl {
     static constexpr int kSets = 64;              // row y is in set (y / bandRows) % kSets
-    // Bands are as tall as gives each thread a few of the first target's rows, and at
-    // least kMinBandRows: a triangle is set up once for each band it reaches, so fewer
-    // threads draw with fewer, taller bands.
-    static constexpr int32_t kMinBandRows = 16;
-    static constexpr int32_t kBandsPerThread = 4;
+    // Bands are as tall as BandRowsFor gives for the first target's rows.
     static constexpr uint32_t kClaimCalls = 8;    // calls of a set a thread draws before it gives the set back
     static constexpr uint32_t kMaxCalls = 8192;   // held at most (then drawn at once)
     static constexpr uint32_t kBehind = 8;        // calls a set waits for before another thread takes it
@@ -611,12 +647,14 @@ struct DrawQueue::Impl {
           works(std::make_unique<std::unique_ptr<HeldVertices>[]>(kMaxCalls)),
           workDone(std::make_unique<std::atomic<bool>[]>(kMaxCalls))
     {
-        job = [this](int slot) {
+        job = [this](int slot, uint64_t nRun) {
+            // A thread that comes after the run was closed touches nothing.
+            if (slot > 0 && !gate.Enter(nRun)) return;
             // Every thread rounds as the caller did.
             const uint32_t saved = _mm_getcsr();
             _mm_setcsr(csr);
             SetDrawingHeldWork(true);
-            Work(slot);
+            Work(slot, nRun);
             SetDrawingHeldWork(false);
             _mm_setcsr(saved);
         };
@@ -627,7 +665,7 @@ struct DrawQueue::Impl {
     void Publish(uint32_t k);
     void Build(Helper& h, uint32_t c);
     void DrawSet(Helper& h, int s, uint32_t from, uint32_t to);
-    void Work(int slot);
+    void Work(int slot, uint64_t nRun);
     void Wake()
     {
         generation.fetch_add(1, std::memory_order_seq_cst);
@@ -647,15 +685,17 @@ struct DrawQueue::Impl {
     std::unique_ptr<std::atomic<bool>[]> workDone; // of each vertex work held, whether it is done
     bool bRunning = false;
     bool bStarted = false; // the pool's threads draw with the caller
-    int32_t bandRows = kMinBandRows; // of the run, fixed by its first call
+    bool bEverStarted = false; // they have been given a run
+    int32_t bandRows = 16; // of the run, fixed by its first call
     uint32_t nShortRuns = 0; // runs in a row that never started the threads
     mutable uint32_t nAloneLeft = 0; // calls the device still draws itself
     int nThreads = 1;
     uint32_t csr = 0;
-    std::function<void(int)> job;
+    std::function<void(int, uint64_t)> job; // slot, the pool's run
     std::vector<std::unique_ptr<Helper>> helpers; // one per thread
 
     // Shared with the threads.
+    RunGate gate;
     alignas(64) std::atomic<uint32_t> nQueued{0}; // calls held
     alignas(64) std::atomic<uint32_t> nTaken{0};  // calls a thread has taken to put together
     alignas(64) std::atomic<uint32_t> nReady{0};  // calls put together, with all before them
@@ -769,8 +809,8 @@ void DrawQueue::Impl::Publish(uint32_t k)
     // A few calls held before the threads start: a run of one or two calls (a buffer of
     // vertices processed anew for each) is drawn by the caller alone, waking nobody.
     if (k + 1 == kStartAfter) {
-        bStarted = true;
-        BandPool::Get().Start(nThreads, &job);
+        bStarted = bEverStarted = true;
+        BandPool::Get().Start(nThreads, &job, &gate);
     } else if (bStarted && (k + 1) % kWakeEvery == 0) {
         Wake(); // a few calls at a time; Flush wakes for the rest
     }
@@ -806,7 +846,7 @@ void DrawQueue::Impl::DrawSet(Helper& h, int s, uint32_t from, uint32_t to)
     }
 }
 
-void DrawQueue::Impl::Work(int slot)
+void DrawQueue::Impl::Work(int slot, uint64_t nRun)
 {
     Helper& h = *helpers[size_t(slot)];
     const int start = slot * kSets / nThreads;
@@ -855,18 +895,29 @@ void DrawQueue::Impl::Work(int slot)
             if (bWorked && bFinishing.load(std::memory_order_seq_cst)) Wake();
         }
         if (bWorked) continue;
-        if (bLast && !bPending && ready == nQ) return; // every call put together and drawn
+        if (bLast && !bPending && ready == nQ) { // every call put together and drawn
+            if (slot > 0) gate.Leave();
+            return;
+        }
         // Nothing to do until new work comes, a call is put together, or the
-        // thread that draws what is left is done with it.
+        // thread that draws what is left is done with it. A sleeping thread is
+        // outside the run: the caller does not wait for it.
+        if (slot > 0) gate.Leave();
         nSleepers.fetch_add(1, std::memory_order_seq_cst);
         generation.wait(gen, std::memory_order_seq_cst);
         nSleepers.fetch_sub(1, std::memory_order_seq_cst);
+        if (slot > 0 && !gate.Enter(nRun)) return;
     }
 }
 
 DrawQueue::DrawQueue(uint64_t* pPixelsWritten) : m_p(std::make_unique<Impl>(pPixelsWritten)) { m_p->pOwner = this; }
 
-DrawQueue::~DrawQueue() { Flush(); }
+DrawQueue::~DrawQueue()
+{
+    Flush();
+    // No thread may still look at the gate or sleep on the generation.
+    if (m_p->bEverStarted) BandPool::Get().WaitIdle();
+}
 
 void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_t primType, uint32_t nVertices,
                      const uint16_t* pIndices, uint32_t nIndices, const ClipVertex* clip, const ScreenVertex* screen,
@@ -923,8 +974,7 @@ void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_
     const uint32_t k = p.nQueued.load(std::memory_order_relaxed);
     if (k == 0) {
         // The threads read it only for calls published after this.
-        const int32_t nBands = p.nThreads * Impl::kBandsPerThread;
-        p.bandRows = std::max(Impl::kMinBandRows, int32_t((int64_t(raster.Target().nHeight) + nBands - 1) / nBands));
+        p.bandRows = BandRowsFor(int32_t(raster.Target().nHeight), p.nThreads);
     }
     Impl::Call& call = p.Next();
     call.workFrom = p.nWorkTaken;
@@ -1010,8 +1060,13 @@ void DrawQueue::Flush()
     for (uint32_t w = p.nWorkTaken; w < p.nWork; ++w) p.works[w]->Run();
     p.bFinishing.store(true, std::memory_order_seq_cst);
     p.Wake();
-    p.job(0);
-    if (p.bStarted) BandPool::Get().Wait();
+    p.job(0, 0);
+    if (p.bStarted) {
+        // Every pixel is drawn: the threads still inside only look for work.
+        p.gate.Close();
+        p.Wake(); // sleepers leave
+        BandPool::Get().Close();
+    }
     p.nShortRuns = p.bStarted ? 0 : p.nShortRuns + 1;
     if (p.nShortRuns >= Impl::kShortRuns) {
         p.nShortRuns = 0;

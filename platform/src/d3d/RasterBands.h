@@ -11,6 +11,38 @@
 
 namespace kvd3d {
 
+// Which of the pool's threads still work on a holder's run. A thread is
+// inside only while it draws or looks for work, not while it sleeps, so the
+// caller closes a run once its last pixels are drawn and never waits for a
+// sleeping thread to get a core just to leave; a thread that wakes after
+// that finds the run closed and touches nothing else.
+struct RunGate {
+    std::atomic<uint64_t> run{0}; // the pool's run being drawn, 0 once closed
+    std::atomic<int> nInside{0};
+
+    void Open(uint64_t nRun) { run.store(nRun, std::memory_order_seq_cst); }
+    // False when the run has been closed (the thread is then outside).
+    bool Enter(uint64_t nRun)
+    {
+        nInside.fetch_add(1, std::memory_order_seq_cst);
+        if (run.load(std::memory_order_seq_cst) == nRun) return true;
+        Leave();
+        return false;
+    }
+    void Leave()
+    {
+        if (nInside.fetch_sub(1, std::memory_order_seq_cst) == 1 && run.load(std::memory_order_seq_cst) == 0)
+            nInside.notify_all();
+    }
+    // Returns when no thread is inside any more.
+    void Close()
+    {
+        run.store(0, std::memory_order_seq_cst);
+        for (int n = nInside.load(std::memory_order_seq_cst); n != 0; n = nInside.load(std::memory_order_seq_cst))
+            nInside.wait(n, std::memory_order_seq_cst);
+    }
+};
+
 struct Rasterizer::Pending {
     // The state, target and textures of held triangles, as they were.
     struct Batch {
@@ -63,6 +95,7 @@ struct Rasterizer::Pending {
     ScreenVertex* Vertices(uint32_t n);
 
     Pending();
+    ~Pending();
 
     // The caller's side.
     std::vector<Block> blocks;
@@ -82,16 +115,18 @@ struct Rasterizer::Pending {
     uint32_t nAloneLeft = 0;   // triangles the caller still draws itself
     bool bRunning = false;     // triangles are held
     bool bStarted = false;     // the threads draw them
+    bool bEverStarted = false; // the pool's threads have been given a run
     int nThreads = 1;
-    int32_t bandRows = 16;
+    int32_t bandRows = 16;     // of the run, fixed by the target of its first triangle
     uint32_t csr = 0;          // the caller's rounding, for the threads
-    std::function<void(int)> job;
+    std::function<void(int, uint64_t)> job; // slot, the pool's run
     std::vector<std::unique_ptr<Helper>> helpers; // one per thread
 
     // Shared with the threads.
     alignas(64) std::atomic<uint32_t> generation{0}; // moves on at each hand-over
     std::atomic<bool> bFinishing{false};             // no more triangles come
     std::atomic<int> nSleepers{0};
+    RunGate gate;
     alignas(64) Slot slots[kSlots];
 
     void Publish(bool bFinish);
@@ -99,7 +134,7 @@ struct Rasterizer::Pending {
     // thread sleeps while the generation is still gen.
     void Wake();
     void Sleep(uint32_t gen);
-    void Consume(int slot);
+    void Consume(int slot, uint64_t nRun);
     void DrawSlot(Helper& h, int s, uint32_t from, uint32_t to);
 };
 
