@@ -29,6 +29,26 @@ int g_nIdle = 0;
 int g_nPumped = 0;
 BOOL* g_pbQuit = nullptr;
 
+// How long a run of the main loop took, on the real clock and on the program's clock.
+struct LoopTimes {
+    std::chrono::microseconds real;
+    DWORD dwClock;
+};
+
+// Runs the main loop without a window, driven by the driver, until its quit flag is set.
+LoopTimes RunLoopWithoutAWindow(CLoopDriver& driver)
+{
+    SetLoopDriver(&driver);
+    BOOL bQuit = FALSE;
+    g_pbQuit = &bQuit;
+    CDDWindow* pNone = nullptr;
+    const DWORD dwStart = timeGetTime();
+    const auto start = std::chrono::steady_clock::now();
+    RunMessageLoop(&bQuit, &pNone);
+    return {std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start),
+            timeGetTime() - dwStart};
+}
+
 LRESULT CALLBACK CountingProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
     if (m == WM_USER + 1) ++g_nDispatched;
@@ -211,21 +231,13 @@ TEST(MainLoop, APausedMatchRestsBetweenItsLooksAtTheQueueOnTheRealClockAndNeverO
         g_bGamePaused = 1;
         CPausedDriver driver;
         driver.hwnd = hwnd;
-        SetLoopDriver(&driver);
-        BOOL bQuit = FALSE;
-        g_pbQuit = &bQuit;
-        CDDWindow* pNone = nullptr;
-        const DWORD dwStart = timeGetTime();
-        const auto start = std::chrono::steady_clock::now();
-        RunMessageLoop(&bQuit, &pNone);
-        const DWORD dwTaken = timeGetTime() - dwStart;
+        const LoopTimes taken = RunLoopWithoutAWindow(driver);
         EXPECT_EQ(driver.nRests, 4) << dwStep;
         EXPECT_EQ(driver.nRuns, 1) << dwStep;  // the match goes on once the pause is over
         if (dwStep == 0) {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-            EXPECT_GE(ms.count(), 3 * int64_t(CLoopDriver::kInputRestMs));
+            EXPECT_GE(taken.real.count(), 3 * 1000 * int64_t(CLoopDriver::kInputRestMs));
         } else {
-            EXPECT_LT(dwTaken, 4 * CLoopDriver::kInputRestMs) << "a paused pass on the virtual clock slept";
+            EXPECT_LT(taken.dwClock, 4 * CLoopDriver::kInputRestMs) << "a paused pass on the virtual clock slept";
         }
     }
     DestroyWindow(hwnd);
@@ -268,21 +280,13 @@ TEST(MainLoop, AMatchOfAnInactiveFullScreenProgramGoesOnAndRestsBetweenItsPasses
         g_bMatchRunning = 1;
         g_bScreenReady = 0;
         CInactiveDriver driver;
-        SetLoopDriver(&driver);
-        BOOL bQuit = FALSE;
-        g_pbQuit = &bQuit;
-        CDDWindow* pNone = nullptr;
-        const DWORD dwStart = timeGetTime();
-        const auto start = std::chrono::steady_clock::now();
-        RunMessageLoop(&bQuit, &pNone);
-        const DWORD dwTaken = timeGetTime() - dwStart;
+        const LoopTimes taken = RunLoopWithoutAWindow(driver);
         EXPECT_EQ(driver.nRuns, 6) << dwStep;
         EXPECT_EQ(driver.nRests, 6) << dwStep;
         if (dwStep == 0) {
-            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-            EXPECT_GE(us.count(), 5 * 1000 * int64_t(CLoopDriver::kUnshownPassRestMs));
+            EXPECT_GE(taken.real.count(), 5 * 1000 * int64_t(CLoopDriver::kUnshownPassRestMs));
         } else {
-            EXPECT_LT(dwTaken, 6 * CLoopDriver::kUnshownPassRestMs) << "an unshown pass on the virtual clock slept";
+            EXPECT_LT(taken.dwClock, 6 * CLoopDriver::kUnshownPassRestMs) << "an unshown pass on the virtual clock slept";
         }
     }
     // Drawing allowed: the pass ends in the normal rest, not this one.
@@ -291,11 +295,7 @@ TEST(MainLoop, AMatchOfAnInactiveFullScreenProgramGoesOnAndRestsBetweenItsPasses
     g_bMatchRunning = 1;
     CInactiveDriver driver;
     driver.nQuitAfter = 2;
-    SetLoopDriver(&driver);
-    BOOL bQuit = FALSE;
-    g_pbQuit = &bQuit;
-    CDDWindow* pNone = nullptr;
-    RunMessageLoop(&bQuit, &pNone);
+    RunLoopWithoutAWindow(driver);
     EXPECT_EQ(driver.nRuns, 2);
     EXPECT_EQ(driver.nRests, 0);
 }
