@@ -32,6 +32,17 @@ namespace {
 const char* const kFontNames[kDDFontCount] = {"FntMenu", "FntGDI",  "FntGDIH", "FntGDIG",
                                               "FntHUD1", "FntHUD2", "FntHUD3", "Font25"};
 uint32_t g_nZOrderSequence = 0;
+// The top of the tree whose renumbering for a window added is still to be done; null when
+// every number is up to date.
+CDDWindow* g_pZOrderDue = nullptr;
+
+void RenumberDueTree()
+{
+    if (CDDWindow* pTop = g_pZOrderDue) {
+        g_pZOrderDue = nullptr;
+        pTop->RenumberZOrder();
+    }
+}
 
 void FillPart(DDPartInfo* pInfo, const char* pszBitmap, int w, int h)
 {
@@ -206,6 +217,9 @@ CDDWindow::~CDDWindow()
 {
     if (g_pCaptureWnd == this)
         g_pCaptureWnd = nullptr;
+    // A tree that goes is not numbered any more.
+    if (g_pZOrderDue == this)
+        g_pZOrderDue = nullptr;
     ReleaseBitmapFont(m_pFont);
     ReleaseBitmapFont(m_pHighlightFont);
     m_pFont = m_pHighlightFont = nullptr;
@@ -465,6 +479,11 @@ CDDWindow* CDDWindow::AddChild(CDDWindow* pChild)
 {
     if (!pChild)
         return nullptr;
+    // Another tree's renumbering that is due is done first, as it came first; this tree's
+    // own is done by the one this addition makes due.
+    CDDWindow* pTop = GetRootWindow();
+    if (g_pZOrderDue && g_pZOrderDue != pTop)
+        RenumberDueTree();
     pChild->SetParent(this);
     pChild->m_pNext = nullptr;
     pChild->m_pPrev = m_pLastChild;
@@ -473,7 +492,7 @@ CDDWindow* CDDWindow::AddChild(CDDWindow* pChild)
     else
         m_pFirstChild = pChild;
     m_pLastChild = pChild;
-    GetRootWindow()->RenumberZOrder();
+    g_pZOrderDue = pTop;
     return pChild;
 }
 
@@ -481,6 +500,8 @@ CDDWindow* CDDWindow::RemoveChild(CDDWindow* pChild)
 {
     if (!pChild || pChild->m_pParent != this)
         return pChild;
+    // Removing renumbers nothing: the window keeps the number it had, and so does the tree.
+    RenumberDueTree();
     pChild->SetParent(nullptr);
     if (pChild->m_pPrev)
         pChild->m_pPrev->m_pNext = pChild->m_pNext;
@@ -515,6 +536,10 @@ CDDWindow* CDDWindow::FindChild(int nId)
 
 void CDDWindow::RenumberZOrder()
 {
+    if (g_pZOrderDue == this)
+        g_pZOrderDue = nullptr;
+    else
+        RenumberDueTree();
     g_nZOrderSequence = 0;
     m_dwZOrder = 0;
     RenumberChildren(1);
@@ -529,6 +554,12 @@ void CDDWindow::RenumberChildren(uint32_t nDepth)
         c->m_dwZOrder = (nDepth << 24) | ((index & 0xFF) << 16) | (g_nZOrderSequence & 0xFFFF);
         c->RenumberChildren(nDepth + 1);
     }
+}
+
+uint32_t CDDWindow::ZOrder() const
+{
+    RenumberDueTree();
+    return m_dwZOrder;
 }
 
 // ---- focus -------------------------------------------------------------------------------------
@@ -762,11 +793,12 @@ void CDDWindow::Invalidate(const RECT*, bool bErase)
 {
     const RECT r = GetScreenRect();
     const uint32_t mask = (m_dwStyle & WS_VISIBLE) ? 0xFFFFu : 0xFFFFFFFFu;
-    GetRootWindow()->RedrawOverlapping(r, m_dwZOrder, bErase, mask);
+    GetRootWindow()->RedrawOverlapping(r, ZOrder(), bErase, mask);
 }
 
 void CDDWindow::RedrawOverlapping(const RECT& rect, uint32_t dwKey, bool bErase, uint32_t dwMask)
 {
+    RenumberDueTree();
     if (!(m_dwStyle & WS_VISIBLE))
         return;
     const RECT v = GetScreenRect();

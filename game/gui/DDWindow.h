@@ -100,7 +100,14 @@ public:
 
     // ---- tree ----------------------------------------------------------------------------------
     CDDWindow* FindChild(int nId);
+    // Numbers every window of the tree below this one by depth, place among its siblings and
+    // order of a walk from the top: what decides which windows lie over which.
     void RenumberZOrder();
+    // The window's number from the last renumbering of its tree. A window added to a tree
+    // renumbers the whole tree; when several are added in a row, only the last renumbering is
+    // done, and only once the numbers are read or the tree loses a window, so each number read
+    // is the one the renumbering at every addition would have given.
+    uint32_t ZOrder() const;
     CDDWindow* GetParent() const { return m_pParent; }
     CDDWindow* GetFirstChild() const { return m_pFirstChild; }
     CDDWindow* GetLastChild() const { return m_pLastChild; }
@@ -142,10 +149,12 @@ public:
     uint32_t m_dwState = 0;
     CBitmapFont* m_pFont = nullptr;
     CBitmapFont* m_pHighlightFont = nullptr;
-    uint32_t m_dwZOrder = 0;
+    // AsInterfaceWindow's answer once it was asked (InterfaceWindow.h): -1 not yet.
+    int8_t m_nInterfaceKind = -1;
 
 private:
     void RenumberChildren(uint32_t nDepth);
+    uint32_t m_dwZOrder = 0;
 };
 
 // Calls the window's own procedure directly (children are not involved); 0 for no window.

@@ -109,11 +109,19 @@ LRESULT InterfaceWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
     return DefDlgProc(msg, wParam, lParam);
 }
 
+InterfaceWindow* AsInterfaceWindow(CDDWindow* pWindow)
+{
+    if (!pWindow)
+        return nullptr;
+    if (pWindow->m_nInterfaceKind < 0) pWindow->m_nInterfaceKind = pWindow->IsKindOf("InterfaceWindow") ? 1 : 0;
+    return pWindow->m_nInterfaceKind ? static_cast<InterfaceWindow*>(pWindow) : nullptr;
+}
+
 void UpdateInterfaceWindows(CDDWindow* pRoot)
 {
     if (!pRoot)
         return;
-    if (pRoot->IsKindOf("InterfaceWindow")) static_cast<InterfaceWindow*>(pRoot)->Refresh();
+    if (InterfaceWindow* pPanel = AsInterfaceWindow(pRoot)) pPanel->Refresh();
     for (CDDWindow* c = pRoot->GetFirstChild(); c; c = c->GetNext())
         UpdateInterfaceWindows(c);
 }
@@ -260,8 +268,7 @@ InterfaceWindow* InterfaceBtn::GetLinkedWindow()
 {
     if (m_nLinkedId == -1)
         return nullptr;
-    CDDWindow* w = GetRootWindow()->FindChild(m_nLinkedId);
-    return w && w->IsKindOf("InterfaceWindow") ? static_cast<InterfaceWindow*>(w) : nullptr;
+    return AsInterfaceWindow(GetRootWindow()->FindChild(m_nLinkedId));
 }
 
 void InterfaceBtn::Press()

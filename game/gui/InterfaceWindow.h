@@ -41,6 +41,10 @@ public:
     int32_t m_nButtonId = -1;
 };
 
+// The window as an interface window when it is one by its kind (IsKindOf("InterfaceWindow")),
+// else null. A window's kinds are its class's: the window keeps the answer once asked.
+InterfaceWindow* AsInterfaceWindow(CDDWindow* pWindow);
+
 // Calls Refresh on every interface window of the tree, each window before its children.
 void UpdateInterfaceWindows(CDDWindow* pRoot);
 

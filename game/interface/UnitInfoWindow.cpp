@@ -125,8 +125,9 @@ void CUnitInfoWindow::Refresh()
     int nBottom = g_pButtonBar ? g_pButtonBar->GetScreenRect().top : g_nScreenHeight - 36;
     if (CDDWindow* pParent = GetParent()) {
         for (CDDWindow* w = pParent->GetFirstChild(); w; w = w->GetNext()) {
-            if (w == this || !w->IsVisible() || !w->IsKindOf("InterfaceWindow")) continue;
-            if (!static_cast<InterfaceWindow*>(w)->IsShown()) continue;
+            if (w == this || !w->IsVisible()) continue;
+            const InterfaceWindow* pPanel = AsInterfaceWindow(w);
+            if (!pPanel || !pPanel->IsShown()) continue;
             const RECT r = w->GetScreenRect();
             if (r.left < m_rcWindow.right && r.bottom > nBottom - nHeight) {
                 nBottom = r.top;

@@ -5,6 +5,8 @@
 #include "match/MatchGlobals.h"
 #include "match/Slices.h"
 #include "net/NetSeams.h"
+#include "shell/Shell.h"
+#include "shell/ShellState.h"
 #include "win/platform.h"
 
 namespace {
@@ -27,7 +29,17 @@ bool CLoopDriver::DrawsFrame() { return PlatformPictureWanted(); }
 
 void CLoopDriver::EndPass()
 {
+    if (g_bMatchRunning && !g_bScreenReady) {
+        RestWhileNothingIsShown();
+        return;
+    }
     PlatformRestBetweenUnseenFrames();
+}
+
+void CLoopDriver::RestWhileNothingIsShown()
+{
+    if (!PlatformPacesFrames()) return;
+    Sleep(kUnshownPassRestMs);
 }
 
 void CLoopDriver::RestForInput()

@@ -27,7 +27,8 @@ public:
     // The end of a loop pass that no screen's idle turn paces: the match's, or one without a
     // window. Headless on the real clock the game rests until the next blank a display would
     // have, as a window's shown frames wait for it, instead of spinning through passes that
-    // have nothing to do; a driver that paces its own passes (the runner) overrides it.
+    // have nothing to do; a match's pass while nothing may be drawn ends in
+    // RestWhileNothingIsShown. A driver that paces its own passes (the runner) overrides it.
     virtual void EndPass();
     // A pass of a loop that has nothing to do until input comes: a paused match (the program
     // left while a message box was open; the activation that ends the pause is input too), or
@@ -36,8 +37,15 @@ public:
     // menu rests between its frames, instead of spinning a whole core through empty looks; on
     // the virtual clock each look is a pass of the clock and the next follows at once.
     virtual void RestForInput();
+    // The end of a match's pass while nothing may be drawn (a full-screen program that is not
+    // active): the frame returns at once, but the match goes on in step with the others. On
+    // the real clock the pass rests as long as a shown frame would wait for the display's
+    // next blank at most, so the slices keep the pace they have while the program is active
+    // and no core spins; on the virtual clock it returns at once.
+    virtual void RestWhileNothingIsShown();
 
     static constexpr DWORD kInputRestMs = 50;
+    static constexpr DWORD kUnshownPassRestMs = 1000 / 60;
 };
 
 // The driver of the main loop from now on; null gives the game's own turns back.

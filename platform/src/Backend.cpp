@@ -254,7 +254,7 @@ void FillAudio(int16_t* frames, int frameCount)
 {
     std::lock_guard<std::mutex> lock(g_audioLock);
     if (g_audioFill) g_audioFill(frames, frameCount, g_audioUser);
-    else std::fill(frames, frames + size_t(frameCount) * 2, int16_t(0));
+    else if (frames) std::fill(frames, frames + size_t(frameCount) * 2, int16_t(0));
 }
 
 bool HasAudioSource()

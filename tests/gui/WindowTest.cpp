@@ -2,7 +2,10 @@
 
 #include "gui/DDDialog.h"
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 using namespace guitest;
 
@@ -153,10 +156,72 @@ TEST_F(WindowTest, TextScalingAcceleratorsAndZOrder)
     root.AddChild(a);
     a->AddChild(a1);
     root.AddChild(b);
-    EXPECT_EQ(root.m_dwZOrder, 0u);
-    EXPECT_EQ(a->m_dwZOrder, (1u << 24) | (1u << 16) | 1u);
-    EXPECT_EQ(a1->m_dwZOrder, (2u << 24) | (1u << 16) | 2u);
-    EXPECT_EQ(b->m_dwZOrder, (1u << 24) | (2u << 16) | 3u);
+    EXPECT_EQ(root.ZOrder(), 0u);
+    EXPECT_EQ(a->ZOrder(), (1u << 24) | (1u << 16) | 1u);
+    EXPECT_EQ(a1->ZOrder(), (2u << 24) | (1u << 16) | 2u);
+    EXPECT_EQ(b->ZOrder(), (1u << 24) | (2u << 16) | 3u);
+}
+
+// Each addition numbers its whole tree again; a removal numbers nothing, so a window taken out
+// keeps the number of the last addition before it went. The numbers read after each step are
+// those of a numbering written here, done at every addition.
+TEST_F(WindowTest, TheZOrderReadAfterAnyStepIsTheOneEveryAdditionWouldHaveGiven)
+{
+    std::map<const CDDWindow*, uint32_t> expected;
+    std::function<void(CDDWindow*, uint32_t, uint32_t&)> number = [&](CDDWindow* w, uint32_t depth, uint32_t& seq) {
+        uint32_t index = 0;
+        for (CDDWindow* c = w->GetFirstChild(); c; c = c->GetNext()) {
+            ++index;
+            ++seq;
+            expected[c] = (depth << 24) | ((index & 0xFF) << 16) | (seq & 0xFFFF);
+            number(c, depth + 1, seq);
+        }
+    };
+    auto add = [&](CDDWindow* parent, CDDWindow* child) {
+        parent->AddChild(child);
+        CDDWindow* top = parent->GetRootWindow();
+        uint32_t seq = 0;
+        expected[top] = 0;
+        number(top, 1, seq);
+    };
+    CProbe root("root", 0, 0, 640, 480), other("other", 0, 0, 640, 480);
+    CProbe* a = new CProbe("a", 0, 0, 10, 10);
+    CProbe* b = new CProbe("b", 0, 0, 10, 10);
+    CProbe* c = new CProbe("c", 0, 0, 10, 10);
+    CProbe* a1 = new CProbe("a1", 0, 0, 5, 5);
+    CProbe* a2 = new CProbe("a2", 0, 0, 5, 5);
+    CProbe* d = new CProbe("d", 0, 0, 5, 5);
+    CProbe* loose = new CProbe("loose", 0, 0, 5, 5);
+    const std::vector<CDDWindow*> all = {&root, &other, a, b, c, a1, a2, d};
+    std::vector<CDDWindow*> removed;
+    auto check = [&](const char* step) {
+        for (CDDWindow* w : all)
+            if (expected.count(w)) EXPECT_EQ(w->ZOrder(), expected[w]) << step << ": " << w->Text();
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"rows added in a row, one taken out before any look", [&] {
+            add(&root, a);
+            add(&root, b);
+            add(a, a1);
+            add(a, a2);
+            root.RemoveChild(b);
+        }},
+        {"the tree renumbered without it", [&] { add(&root, c); }},
+        {"another tree between", [&] { add(&other, d); add(&root, b); add(&other, loose); }},
+        {"a window of one tree added below another", [&] { other.RemoveChild(d); add(a1, d); }},
+        {"a tree taken out and added under the other", [&] { root.RemoveChild(a); add(&other, a); }},
+        {"its child taken out", [&] { a->RemoveChild(a2); removed.push_back(a2); add(c, new CProbe("e", 0, 0, 5, 5)); }},
+        {"a tree with its renumbering due goes", [&] {
+            auto* gone = new CProbe("gone", 0, 0, 5, 5);
+            add(gone, new CProbe("g", 0, 0, 5, 5));
+            delete gone;
+        }},
+    };
+    for (const auto& [name, run] : steps) {
+        run();
+        check(name);
+    }
+    for (CDDWindow* w : removed) delete w;
 }
 
 TEST_F(WindowTest, ATransparentWindowCompositesThroughGreen)

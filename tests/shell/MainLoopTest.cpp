@@ -6,6 +6,7 @@
 #include "shell/MusicPlayer.h"
 #include "shell/Shell.h"
 #include "shell/LoopDriver.h"
+#include "shell/ShellState.h"
 #include "gui/DDWindow.h"
 #include "gui/MessageBox.h"
 #include "match/MatchGlobals.h"
@@ -27,6 +28,26 @@ int g_nDispatched = 0;
 int g_nIdle = 0;
 int g_nPumped = 0;
 BOOL* g_pbQuit = nullptr;
+
+// How long a run of the main loop took, on the real clock and on the program's clock.
+struct LoopTimes {
+    std::chrono::microseconds real;
+    DWORD dwClock;
+};
+
+// Runs the main loop without a window, driven by the driver, until its quit flag is set.
+LoopTimes RunLoopWithoutAWindow(CLoopDriver& driver)
+{
+    SetLoopDriver(&driver);
+    BOOL bQuit = FALSE;
+    g_pbQuit = &bQuit;
+    CDDWindow* pNone = nullptr;
+    const DWORD dwStart = timeGetTime();
+    const auto start = std::chrono::steady_clock::now();
+    RunMessageLoop(&bQuit, &pNone);
+    return {std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start),
+            timeGetTime() - dwStart};
+}
 
 LRESULT CALLBACK CountingProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
@@ -210,24 +231,73 @@ TEST(MainLoop, APausedMatchRestsBetweenItsLooksAtTheQueueOnTheRealClockAndNeverO
         g_bGamePaused = 1;
         CPausedDriver driver;
         driver.hwnd = hwnd;
-        SetLoopDriver(&driver);
-        BOOL bQuit = FALSE;
-        g_pbQuit = &bQuit;
-        CDDWindow* pNone = nullptr;
-        const DWORD dwStart = timeGetTime();
-        const auto start = std::chrono::steady_clock::now();
-        RunMessageLoop(&bQuit, &pNone);
-        const DWORD dwTaken = timeGetTime() - dwStart;
+        const LoopTimes taken = RunLoopWithoutAWindow(driver);
         EXPECT_EQ(driver.nRests, 4) << dwStep;
         EXPECT_EQ(driver.nRuns, 1) << dwStep;  // the match goes on once the pause is over
         if (dwStep == 0) {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-            EXPECT_GE(ms.count(), 3 * int64_t(CLoopDriver::kInputRestMs));
+            EXPECT_GE(taken.real.count(), 3 * 1000 * int64_t(CLoopDriver::kInputRestMs));
         } else {
-            EXPECT_LT(dwTaken, 4 * CLoopDriver::kInputRestMs) << "a paused pass on the virtual clock slept";
+            EXPECT_LT(taken.dwClock, 4 * CLoopDriver::kInputRestMs) << "a paused pass on the virtual clock slept";
         }
     }
     DestroyWindow(hwnd);
+}
+
+TEST(MainLoop, AMatchOfAnInactiveFullScreenProgramGoesOnAndRestsBetweenItsPassesOnTheRealClockAndNeverOnTheVirtual)
+{
+    // A full-screen program that is not active may draw nothing: its frames return at once, but
+    // its match goes on (every pass runs the simulation). On the real clock each pass then rests
+    // as a shown frame waits for a blank, instead of spinning a core; on the virtual clock the
+    // passes follow each other at once. Once drawing is allowed again the rest is the normal one.
+    ShellFolders();
+    PlatformUseBackend(PlatformBackend::Headless);
+    struct Guard {
+        ~Guard()
+        {
+            PlatformSetVirtualClock(0);
+            PlatformSetFramePacingForTest(-1);
+            ResetShellState();
+            SetLoopDriver(nullptr);
+        }
+    } guard;
+    struct CInactiveDriver : CLoopDriver {
+        int nRests = 0, nRuns = 0, nQuitAfter = 6;
+        void RestWhileNothingIsShown() override
+        {
+            ++nRests;
+            CLoopDriver::RestWhileNothingIsShown();
+        }
+        void PumpNetworkMessages() override {}
+        int RunSimulation() override
+        {
+            if (++nRuns == nQuitAfter) *g_pbQuit = TRUE;
+            return g_bScreenReady ? 0 : 1;  // a frame is due every pass that cannot draw it
+        }
+    };
+    for (const uint32_t dwStep : {0u, 10u}) {
+        ResetShellState();
+        PlatformSetVirtualClock(dwStep);
+        g_bMatchRunning = 1;
+        g_bScreenReady = 0;
+        CInactiveDriver driver;
+        const LoopTimes taken = RunLoopWithoutAWindow(driver);
+        EXPECT_EQ(driver.nRuns, 6) << dwStep;
+        EXPECT_EQ(driver.nRests, 6) << dwStep;
+        if (dwStep == 0) {
+            EXPECT_GE(taken.real.count(), 5 * 1000 * int64_t(CLoopDriver::kUnshownPassRestMs));
+        } else {
+            EXPECT_LT(taken.dwClock, 6 * CLoopDriver::kUnshownPassRestMs) << "an unshown pass on the virtual clock slept";
+        }
+    }
+    // Drawing allowed: the pass ends in the normal rest, not this one.
+    ResetShellState();
+    PlatformSetVirtualClock(10);
+    g_bMatchRunning = 1;
+    CInactiveDriver driver;
+    driver.nQuitAfter = 2;
+    RunLoopWithoutAWindow(driver);
+    EXPECT_EQ(driver.nRuns, 2);
+    EXPECT_EQ(driver.nRests, 0);
 }
 
 TEST(MainLoop, ALoopThatEndsWithAMessageInHandLeavesARequestToEndTheProgramQueued)

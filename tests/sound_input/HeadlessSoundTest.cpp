@@ -73,9 +73,13 @@ TEST(HeadlessSound, TwoKnownTonesReachTheSoundFileExactly)
 namespace {
 
 uint64_t s_nPulled = 0;
+uint64_t s_nPulledWithFrames = 0;
 void CountFrames(int16_t* frames, int frameCount, void*)
 {
-    std::fill(frames, frames + 2 * frameCount, int16_t(0));
+    if (frames) {
+        std::fill(frames, frames + 2 * frameCount, int16_t(0));
+        s_nPulledWithFrames += uint64_t(frameCount);
+    }
     s_nPulled += uint64_t(frameCount);
 }
 
@@ -87,7 +91,7 @@ TEST(HeadlessSound, AClockSetBackGoesOnPullingTheSound)
     // as the clock advances from there, so that a buffer started then ends by its length.
     std::unique_ptr<kv::BackendImpl> backend(kv::CreateHeadlessBackend(""));
     ASSERT_TRUE(backend->Start());
-    s_nPulled = 0;
+    s_nPulled = s_nPulledWithFrames = 0;
     BackendSetAudioSource(&CountFrames, nullptr);
     backend->Pump(1000);
     backend->Pump(5000);
@@ -99,6 +103,8 @@ TEST(HeadlessSound, AClockSetBackGoesOnPullingTheSound)
     backend->Pump(500);  // and to before the start
     backend->Pump(1000);
     EXPECT_EQ(s_nPulled, 5u * kMixerRate + kMixerRate / 2);
+    // Without a sound file nobody hears the sound: it is pulled with no frames to mix into.
+    EXPECT_EQ(s_nPulledWithFrames, 0u);
     // The mixer is the program's source again.
     BackendSetAudioSource([](int16_t* frames, int frameCount, void*) { MixerRender(frames, frameCount); }, nullptr);
     backend->Shutdown();

@@ -438,3 +438,57 @@ TEST_F(Mixer, TheAudioThreadAndTheGameThreadCanWorkAtOnce)
     stop = true;
     audio.join();
 }
+
+// Without anyone to hear it the sound is pulled with no frames: nothing is mixed, but the game
+// reads the same cursors and the same ends as after a mix. Each case plays a buffer through the
+// same pulls twice, once mixed and once unmixed, and compares the state after every pull.
+TEST_F(Mixer, PullsThatNobodyHearsMoveEveryCursorAndEndAsTheMixDoes)
+{
+    struct Case {
+        const char* name;
+        int channels, bits;
+        uint32_t rate;       // the samples' own rate
+        DWORD frequency;     // the playback rate (0: the samples' own)
+        uint32_t frames;     // frames in the buffer
+        bool looping;
+        DWORD startByte;     // where play starts
+        std::vector<int> pulls;
+    };
+    const Case cases[] = {
+        {"one-shot ends inside a pull", 1, 16, kMixerRate, 0, 1000, false, 0, {300, 600, 300, 50}},
+        {"one-shot ends on a pull's last frame", 1, 16, kMixerRate, 0, 1000, false, 0, {400, 600, 10}},
+        {"one-shot one frame short of its end", 1, 16, kMixerRate, 0, 1000, false, 0, {999, 1}},
+        {"one-shot from the middle", 2, 8, kMixerRate, 0, 800, false, 400 * 2, {399, 2}},
+        {"looping wraps many times in one pull", 1, 16, kMixerRate, 0, 7, true, 0, {1000, 3, 1}},
+        {"looping, samples at 11025 Hz", 1, 8, 11025, 0, 333, true, 5, {17, 1000, 4000}},
+        {"looping, faster than the output", 2, 16, 44100, 0, 1001, true, 0, {1, 2, 3, 5000}},
+        {"an odd frequency: the fraction carries", 1, 16, kMixerRate, 17389, 5000, false, 0, {1, 7, 999, 3000, 3000}},
+        {"the highest frequency on two frames", 1, 16, kMixerRate, DSBFREQUENCY_MAX, 2, true, 0, {1, 2, 50}},
+        {"the highest frequency, one-shot", 1, 16, kMixerRate, DSBFREQUENCY_MAX, 9, false, 0, {1, 2, 50}},
+        {"the lowest frequency", 1, 16, kMixerRate, DSBFREQUENCY_MIN, 3, false, 0, {220, 441, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int block = c.channels * c.bits / 8;
+        std::vector<uint8_t> bytes(size_t(c.frames) * block);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
+        LPDIRECTSOUNDBUFFER p = MakeBuffer(m_pDS, Format(c.channels, c.bits, c.rate), bytes);
+        ASSERT_NE(p, nullptr);
+        m_buffers.push_back(p);
+        if (c.frequency) ASSERT_EQ(p->SetFrequency(c.frequency), DS_OK);
+        std::vector<std::pair<DWORD, DWORD>> states[2];
+        for (int unmixed = 0; unmixed < 2; ++unmixed) {
+            ASSERT_EQ(p->Stop(), DS_OK);
+            ASSERT_EQ(p->SetCurrentPosition(c.startByte), DS_OK);
+            ASSERT_EQ(p->Play(0, 0, c.looping ? DSBPLAY_LOOPING : 0), DS_OK);
+            for (int n : c.pulls) {
+                if (unmixed) MixerRender(nullptr, n);
+                else Render(n);
+                DWORD status = 0;
+                ASSERT_EQ(p->GetStatus(&status), DS_OK);
+                states[unmixed].push_back({status, PlayCursor(p)});
+            }
+        }
+        EXPECT_EQ(states[1], states[0]);
+    }
+}

@@ -192,6 +192,34 @@ TEST_F(Music, ANewSegmentTakesOverAtTheNextMeasureBoundary)
     EXPECT_EQ(out[2 * (11025 - 5900)], 1000);
 }
 
+TEST_F(Music, PullsThatNobodyHearsEndAndSwitchSegmentsOnTheSameFrames)
+{
+    // Tempo 120 with 2 beats a measure: a measure is 22050 frames.
+    WriteFile(m_folder / "low.wav", LevelLoop(1000, 4 * kMixerRate));
+    WriteText(m_folder / "low.txt", "tempo 120\nmeasure 2\n");
+    WriteFile(m_folder / "once.wav", LevelLoop(3000, 3000));
+    IDirectMusicSegment* pLow = Compose("low.sgt");
+    IDirectMusicSegment* pOnce = Compose("once.sgt");
+    ASSERT_EQ(pOnce->SetRepeats(1), S_OK);
+
+    ASSERT_EQ(m_pPerformance->PlaySegment(pLow, DMUS_SEGF_MEASURE, 0, nullptr), S_OK);
+    MixerRender(nullptr, 30000);
+    ASSERT_EQ(m_pPerformance->PlaySegment(pOnce, DMUS_SEGF_MEASURE, 0, nullptr), S_OK);
+    // The second measure ends with frame 44099; the new segment takes over with the next.
+    MixerRender(nullptr, 44100 - 30000);
+    EXPECT_EQ(m_pPerformance->IsPlaying(pLow, nullptr), S_OK);
+    MixerRender(nullptr, 1);
+    EXPECT_EQ(m_pPerformance->IsPlaying(pOnce, nullptr), S_OK);
+    EXPECT_EQ(m_pPerformance->IsPlaying(pLow, nullptr), S_FALSE);
+    // Its loop of 3000 frames twice: 5999 frames in, one is left.
+    MixerRender(nullptr, 5998);
+    EXPECT_EQ(m_pPerformance->IsPlaying(pOnce, nullptr), S_OK);
+    std::vector<int16_t> out = Render(2);
+    EXPECT_EQ(out[0], 3000);  // the last frame of the segment, mixed
+    EXPECT_EQ(out[2], 0);
+    EXPECT_EQ(m_pPerformance->IsPlaying(pOnce, nullptr), S_FALSE);
+}
+
 TEST_F(Music, TheMasterVolumeIsInHundredthsOfADecibel)
 {
     WriteFile(m_folder / "loud.wav", LevelLoop(20000, 1000));

@@ -1,6 +1,6 @@
 // The headless backend: no window; the picture stays in memory, input comes from
 // the input script, and sound is pulled as the clock advances and written to the
-// --sound-out WAV file or discarded.
+// --sound-out WAV file; without one it moves on unmixed.
 #include "../../src/BackendImpl.h"
 #include "../../src/LayerInternal.h"
 
@@ -67,18 +67,17 @@ public:
             m_framesDone = due - kMaxFramesPerPull;
             count = kMaxFramesPerPull;
         }
-        if (!m_wav && !HasAudioSource()) {
-            m_framesDone = due;
+        m_framesDone = due;
+        if (!m_wav) {
+            // Nobody hears the sound: it moves on unmixed.
+            if (HasAudioSource()) FillAudio(nullptr, int(count));
             return;
         }
         m_buffer.resize(size_t(count) * 2);
         FillAudio(m_buffer.data(), int(count));
-        m_framesDone = due;
-        if (m_wav) {
-            std::fwrite(m_buffer.data(), sizeof(int16_t), m_buffer.size(), m_wav);
-            m_dataBytes += uint32_t(m_buffer.size() * sizeof(int16_t));
-            WriteHeader();
-        }
+        std::fwrite(m_buffer.data(), sizeof(int16_t), m_buffer.size(), m_wav);
+        m_dataBytes += uint32_t(m_buffer.size() * sizeof(int16_t));
+        WriteHeader();
     }
 
 private:

@@ -23,7 +23,8 @@ bool BackendSaveScreenshot(const char* path);
 
 // Sound: the mixer fills interleaved 16-bit stereo frames at 22050 Hz on request.
 // The SDL backend asks from its audio thread; the headless backend asks as the
-// clock advances and discards the sound or writes it to the --sound-out file.
+// clock advances and writes it to the --sound-out file; without one nobody hears it,
+// and it asks with no frames: the source moves on as if it had filled them.
 typedef void (*BackendAudioFill)(int16_t* frames, int frameCount, void* user);
 void BackendSetAudioSource(BackendAudioFill fill, void* user);
 

@@ -165,4 +165,6 @@ constexpr int kMixerChannels = 2;
 // music) into interleaved 16-bit stereo frames at kMixerRate, advancing every play
 // cursor. The backend calls it through the audio source the mixer registers; tests
 // and benchmarks call it directly. Safe against the game's calls on other threads.
+// With no frames (nobody hears them) nothing is mixed, and every play state moves on
+// exactly as the mix would have moved it.
 void MixerRender(int16_t* frames, int frameCount);

@@ -318,7 +318,7 @@ private:
     // With the mixer's lock held.
     void MixInto(int32_t* acc, int frameCount) override
     {
-        const int32_t gain = GainFromHundredthsDb(m_lMasterVolume);
+        const int32_t gain = acc ? GainFromHundredthsDb(m_lMasterVolume) : 0;
         int i = 0;
         while (i < frameCount) {
             uint32_t nUnit = m_current && m_pending ? SwitchUnit() : 0;
@@ -332,9 +332,11 @@ private:
             const MusicLoop& loop = *cur.pLoop;
             uint32_t n = std::min<uint32_t>(uint32_t(frameCount - i), loop.nFrames - cur.nPosition);
             if (m_pending && nUnit) n = std::min(n, nUnit - cur.nPosition % nUnit);
-            const int16_t* src = loop.samples.data() + size_t(cur.nPosition) * 2;
-            int32_t* dst = acc + size_t(i) * 2;
-            for (uint32_t k = 0; k < n * 2; ++k) dst[k] += int32_t((int64_t(src[k]) * gain) >> 16);
+            if (acc) {
+                const int16_t* src = loop.samples.data() + size_t(cur.nPosition) * 2;
+                int32_t* dst = acc + size_t(i) * 2;
+                for (uint32_t k = 0; k < n * 2; ++k) dst[k] += int32_t((int64_t(src[k]) * gain) >> 16);
+            }
             cur.nPosition += n;
             i += int(n);
             if (cur.nPosition == loop.nFrames) {

@@ -68,6 +68,24 @@ void MixVoiceT(MixVoice& voice, int32_t* acc, int frameCount, int32_t gainLeft, 
     voice.nPosition = pos;
 }
 
+// What MixVoiceT does to the play state of a voice, without its samples: the cursor moves on
+// by frameCount steps, wraps round a looping buffer's end, and a one-shot buffer that reaches
+// its end stops there and starts again from the beginning.
+void AdvanceVoice(MixVoice& voice, int frameCount)
+{
+    const uint64_t end = uint64_t(voice.nFrames) << 32;
+    const uint64_t step = (uint64_t(voice.PlayRate()) << 32) / uint64_t(kMixerRate);
+    const unsigned __int128 pos = (unsigned __int128)voice.nPosition + (unsigned __int128)step * unsigned(frameCount);
+    if (pos < end) {
+        voice.nPosition = uint64_t(pos);
+    } else if (voice.bLooping) {
+        voice.nPosition = uint64_t(pos % end);
+    } else {
+        voice.bPlaying = false;
+        voice.nPosition = 0;
+    }
+}
+
 } // namespace
 
 int32_t GainFromHundredthsDb(int32_t level)
@@ -127,6 +145,13 @@ void CMixer::Render(int16_t* frames, int frameCount)
 {
     if (frameCount <= 0) return;
     std::lock_guard<std::mutex> lock(m_lock);
+    if (!frames) {
+        // Nobody hears these frames: everything moves on as if they had been mixed.
+        for (MixVoice* pVoice : m_voices)
+            if (pVoice->bPlaying && pVoice->nFrames != 0 && pVoice->pMemory) AdvanceVoice(*pVoice, frameCount);
+        for (IMixSource* pSource : m_sources) pSource->MixInto(nullptr, frameCount);
+        return;
+    }
     m_acc.assign(size_t(frameCount) * 2, 0);
     int32_t* acc = m_acc.data();
     for (MixVoice* pVoice : m_voices) MixVoiceInto(*pVoice, acc, frameCount, m_lMasterVolume);

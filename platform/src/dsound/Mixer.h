@@ -45,7 +45,9 @@ struct MixVoice {
 };
 
 // Something else the mixer adds in, such as the music performance. MixInto runs
-// with the mixer's lock held and adds frameCount stereo frames to acc.
+// with the mixer's lock held and adds frameCount stereo frames to acc; with no acc
+// nobody hears them, and the source only moves on by as many frames as it would
+// have added.
 class IMixSource {
 public:
     virtual void MixInto(int32_t* acc, int frameCount) = 0;
@@ -73,7 +75,9 @@ public:
     void SetMasterVolume(int32_t level) { m_lMasterVolume = level; }
     int32_t GetMasterVolume() const { return m_lMasterVolume; }
 
-    // Takes the lock itself.
+    // Takes the lock itself. With no frames (nobody hears them) nothing is mixed, but
+    // every play state moves on exactly as a mix of frameCount frames moves it: the
+    // cursors, the one-shot buffers that end, the music's place.
     void Render(int16_t* frames, int frameCount);
 
     // Mixes one voice into acc (the lock held); exposed for the music player's
