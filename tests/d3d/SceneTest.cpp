@@ -4,6 +4,7 @@
 #include "D3DTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
@@ -502,6 +503,48 @@ TEST_F(ManyCalls, FramesInARowOnMoreThreadsThanCoresDrawTheSamePixels)
     for (int frame = 0; frame < 40; ++frame)
         if (Draw(tex, hMat) != one) ++nDiffering;
     EXPECT_EQ(nDiffering, 0);
+}
+
+// A cursor drawn on another thread while the frames are drawn, as the mouse thread draws
+// the game's: its blits touch two small surfaces of its own, never the target. They must
+// neither draw nor disturb the calls this thread holds, with more drawing threads than
+// cores and every core kept busy: each frame gives the one-thread picture.
+TEST_F(ManyCalls, ACursorBlittedOnAnotherThreadLeavesTheHeldCallsAlone)
+{
+    AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.8f, 0.7f), {0, 0, 0}, {0.4f, -1.0f, 0.5f});
+    D3DMATERIALHANDLE hMat = 0;
+    MakeMaterial(Colour(1, 1, 1), Colour(0.6f, 0.6f, 0.6f), &hMat);
+    IDirect3DTexture2* tex = MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    IDirectDrawSurface* screen = MakeSurface(32, 32, KvPixelFormat565(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
+    IDirectDrawSurface* saved = MakeSurface(32, 32, KvPixelFormat565(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
+    kvd3d::SetRenderThreads(1);
+    const std::vector<BYTE> one = Draw(tex, hMat);
+    const int nCores = int(std::max(1u, std::thread::hardware_concurrency()));
+    kvd3d::SetRenderThreads(nCores + 2);
+    std::atomic<bool> bStop{false};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < nCores; ++i)
+        busy.emplace_back([&] {
+            while (!bStop.load(std::memory_order_relaxed)) {
+            }
+        });
+    std::atomic<int> nBlits{0};
+    std::thread cursor([&] {
+        RECT r = {0, 0, 16, 16};
+        while (!bStop.load(std::memory_order_relaxed)) {
+            saved->Blt(&r, screen, &r, DDBLT_WAIT, nullptr); // the save-under
+            screen->Blt(&r, saved, &r, DDBLT_WAIT, nullptr); // and back
+            nBlits.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    int nDiffering = 0;
+    for (int frame = 0; frame < 30; ++frame)
+        if (Draw(tex, hMat) != one) ++nDiffering;
+    bStop = true;
+    cursor.join();
+    for (std::thread& t : busy) t.join();
+    EXPECT_EQ(nDiffering, 0);
+    EXPECT_GT(nBlits.load(), 0);
 }
 
 // A target taller than the test scenes': its bands are as tall as the thread count makes

@@ -30,12 +30,35 @@ namespace {
 
 std::atomic<int> g_nRenderThreads{1};
 
-// Rasterisers and devices' queues holding triangles back, and their count
-// (read without the lock: nothing to draw is the common case).
+// Rasterisers and devices' queues holding triangles back, each with the
+// thread that holds into it, and their count (read without the lock: nothing
+// to draw is the common case). A holder belongs to its thread: only that
+// thread goes on holding into it, so only that thread draws what it holds.
+// Another thread that finishes drawing (the mouse thread blitting the cursor
+// onto the screen) leaves it alone; its surfaces are not those the holder's
+// calls draw into, or it could not draw beside them on one drawing thread.
+template <class T> struct Held {
+    T* p;
+    std::thread::id owner;
+};
 std::mutex g_heldLock;
-std::vector<Rasterizer*> g_held;
-std::vector<DrawQueue*> g_heldQueues;
+std::vector<Held<Rasterizer>> g_held;
+std::vector<Held<DrawQueue>> g_heldQueues;
 std::atomic<int> g_nHeld{0};
+
+// The last holder of the calling thread in the list, or null.
+template <class T> T* LastOwn(const std::vector<Held<T>>& list)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (it->owner == self) return it->p;
+    return nullptr;
+}
+
+template <class T> void Forget(std::vector<Held<T>>& list, const T* p)
+{
+    list.erase(std::remove_if(list.begin(), list.end(), [p](const Held<T>& h) { return h.p == p; }), list.end());
+}
 
 // Threads that wait for work: slot 0 of a run is the caller, the others are
 // taken by the pool's threads as they come. A thread sleeps on a condition
@@ -190,9 +213,9 @@ void FinishDrawing()
         DrawQueue* q = nullptr;
         {
             std::lock_guard<std::mutex> lock(g_heldLock);
-            if (!g_heldQueues.empty()) q = g_heldQueues.back();
-            else if (!g_held.empty()) p = g_held.back();
-            else return;
+            q = LastOwn(g_heldQueues);
+            if (!q) p = LastOwn(g_held);
+            if (!q && !p) return; // what is left belongs to other threads
         }
         // Each takes itself off its list.
         if (q) q->Flush();
@@ -405,7 +428,7 @@ void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bott
         p.csr = _mm_getcsr() & ~0x6000u;
         {
             std::lock_guard<std::mutex> lock(g_heldLock);
-            g_held.push_back(this);
+            g_held.push_back({this, std::this_thread::get_id()});
             g_nHeld.fetch_add(1, std::memory_order_release);
         }
         p.bRunning = true; // the threads start with the first hand-over
@@ -499,7 +522,7 @@ void Rasterizer::Flush()
     FloatModeGuard guard;
     {
         std::lock_guard<std::mutex> lock(g_heldLock);
-        g_held.erase(std::remove(g_held.begin(), g_held.end(), this), g_held.end());
+        Forget(g_held, this);
         g_nHeld.fetch_sub(1, std::memory_order_release);
     }
     // A few dozen triangles: the caller draws them alone.
@@ -789,7 +812,7 @@ void DrawQueue::Impl::Begin()
     csr = _mm_getcsr() & ~0x6000u;
     {
         std::lock_guard<std::mutex> lock(g_heldLock);
-        g_heldQueues.push_back(pOwner);
+        g_heldQueues.push_back({pOwner, std::this_thread::get_id()});
         g_nHeld.fetch_add(1, std::memory_order_release);
     }
     bRunning = true;
@@ -1053,7 +1076,7 @@ void DrawQueue::Flush()
     FloatModeGuard guard;
     {
         std::lock_guard<std::mutex> lock(g_heldLock);
-        g_heldQueues.erase(std::remove(g_heldQueues.begin(), g_heldQueues.end(), this), g_heldQueues.end());
+        Forget(g_heldQueues, this);
         g_nHeld.fetch_sub(1, std::memory_order_release);
     }
     // Vertex work no held call does: the caller does it while the threads draw.

@@ -149,7 +149,8 @@ constexpr float kMaxScreenCoord = 1.0e6f;
 // pixels (FinishDrawing, or any other drawing, clearing or reading of them).
 void SetRenderThreads(int nThreads);
 int RenderThreads(); // the count in force, at least 1
-// Draws every triangle and call still held back by any rasteriser or device.
+// Draws every triangle and call still held back by any rasteriser or device
+// that the calling thread holds into (another thread's are its own to draw).
 void FinishDrawing();
 
 // Pixels drawn by state combination, for benchmarks and tools: while counting
