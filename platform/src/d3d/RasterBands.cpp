@@ -787,7 +787,10 @@ void DrawQueue::Impl::Build(Helper& h, uint32_t c)
         uint32_t r = r0;
         const uint32_t n = nTaken.load(std::memory_order_acquire);
         while (r < n && calls[r]->bReady.load(std::memory_order_acquire)) ++r;
-        nReady.store(r, std::memory_order_release);
+        // A full fence between this store and the look at bFinishing below: the finisher stores
+        // bFinishing and then reads nReady, so one of the two sides always sees the other's
+        // store and the last calls are never left without a wake.
+        nReady.store(r, std::memory_order_seq_cst);
         // Sleeping threads are woken for a few calls at a time (each wake costs a system
         // call), and at once when no more calls come.
         bWake = r != r0 && (r / kWakeEvery != r0 / kWakeEvery || bFinishing.load(std::memory_order_seq_cst));
