@@ -136,19 +136,25 @@ TEST(RasterBands, HeldTrianglesAreDrawnWhenTheRasteriserGoes)
 
 namespace {
 
+// A kW x kH picture filled with colour, its depth far, and r drawing into it on nThreads.
+void StartPicture(Picture& pic, uint16_t colour, int nThreads, Rasterizer& r)
+{
+    pic.target.assign(size_t(kW) * kH, colour);
+    pic.depth.assign(size_t(kW) * kH, 0xFFFF);
+    const PixelBuffer target{reinterpret_cast<uint8_t*>(pic.target.data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
+    const PixelBuffer zb{reinterpret_cast<uint8_t*>(pic.depth.data()), kW * 2, kW, kH, PixelFormat::Depth16};
+    r.SetThreads(nThreads);
+    r.SetTarget(target, &zb);
+}
+
 // Thousands of small triangles, as a frame of small models draws them: those
 // found to cover one pixel through DrawOnePixel, the others whole, in three
 // states, so that the threads take many hand-overs while triangles still come.
 Picture DrawSmall(int nThreads)
 {
     Picture pic;
-    pic.target.assign(size_t(kW) * kH, 0x0841);
-    pic.depth.assign(size_t(kW) * kH, 0xFFFF);
-    PixelBuffer target{reinterpret_cast<uint8_t*>(pic.target.data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
-    PixelBuffer zb{reinterpret_cast<uint8_t*>(pic.depth.data()), kW * 2, kW, kH, PixelFormat::Depth16};
     Rasterizer r;
-    r.SetThreads(nThreads);
-    r.SetTarget(target, &zb);
+    StartPicture(pic, 0x0841, nThreads, r);
     TestSequence seq;
     int nOnePixel = 0;
     for (int round = 0; round < 3; ++round) {
@@ -218,13 +224,8 @@ namespace {
 Picture DrawAtBandEdges(int nThreads, uint64_t* pCounted)
 {
     Picture pic;
-    pic.target.assign(size_t(kW) * kH, 0);
-    pic.depth.assign(size_t(kW) * kH, 0xFFFF);
-    PixelBuffer target{reinterpret_cast<uint8_t*>(pic.target.data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
-    PixelBuffer zb{reinterpret_cast<uint8_t*>(pic.depth.data()), kW * 2, kW, kH, PixelFormat::Depth16};
     Rasterizer r;
-    r.SetThreads(nThreads);
-    r.SetTarget(target, &zb);
+    StartPicture(pic, 0, nThreads, r);
     r.SetState(RasterState{});
     auto vertex = [](float x, float y, float z, float red) {
         ScreenVertex v{};
