@@ -136,19 +136,25 @@ TEST(RasterBands, HeldTrianglesAreDrawnWhenTheRasteriserGoes)
 
 namespace {
 
+// A kW x kH picture filled with colour, its depth far, and r drawing into it on nThreads.
+void StartPicture(Picture& pic, uint16_t colour, int nThreads, Rasterizer& r)
+{
+    pic.target.assign(size_t(kW) * kH, colour);
+    pic.depth.assign(size_t(kW) * kH, 0xFFFF);
+    const PixelBuffer target{reinterpret_cast<uint8_t*>(pic.target.data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
+    const PixelBuffer zb{reinterpret_cast<uint8_t*>(pic.depth.data()), kW * 2, kW, kH, PixelFormat::Depth16};
+    r.SetThreads(nThreads);
+    r.SetTarget(target, &zb);
+}
+
 // Thousands of small triangles, as a frame of small models draws them: those
 // found to cover one pixel through DrawOnePixel, the others whole, in three
 // states, so that the threads take many hand-overs while triangles still come.
 Picture DrawSmall(int nThreads)
 {
     Picture pic;
-    pic.target.assign(size_t(kW) * kH, 0x0841);
-    pic.depth.assign(size_t(kW) * kH, 0xFFFF);
-    PixelBuffer target{reinterpret_cast<uint8_t*>(pic.target.data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
-    PixelBuffer zb{reinterpret_cast<uint8_t*>(pic.depth.data()), kW * 2, kW, kH, PixelFormat::Depth16};
     Rasterizer r;
-    r.SetThreads(nThreads);
-    r.SetTarget(target, &zb);
+    StartPicture(pic, 0x0841, nThreads, r);
     TestSequence seq;
     int nOnePixel = 0;
     for (int round = 0; round < 3; ++round) {
@@ -207,5 +213,63 @@ TEST(RasterBands, ManySmallTrianglesDrawTheSamePixelsOnEveryThreadCount)
         EXPECT_TRUE(many.target == one.target) << n << " threads";
         EXPECT_TRUE(many.depth == one.depth) << n << " threads";
         EXPECT_EQ(many.written, one.written) << n << " threads";
+    }
+}
+
+namespace {
+
+// Narrow triangles of two or three rows across the edges of 16-row bands (rows 15-16, 31-33,
+// 47-48) over a backdrop, drawn while the pixels are counted by state: on several threads
+// each band's row of them is a triangle of one pixel, drawn whole it is a row of the rows.
+Picture DrawAtBandEdges(int nThreads, uint64_t* pCounted)
+{
+    Picture pic;
+    Rasterizer r;
+    StartPicture(pic, 0, nThreads, r);
+    r.SetState(RasterState{});
+    auto vertex = [](float x, float y, float z, float red) {
+        ScreenVertex v{};
+        v.x = x, v.y = y, v.z = z, v.rhw = 1.0f, v.r = red, v.g = 200.0f, v.b = 40.0f;
+        return v;
+    };
+    CountRasterStates(true);
+    // Enough backdrop for the threads to start (each a little nearer, so each is drawn).
+    for (int i = 0; i < 80; ++i) {
+        const float z = 0.9f - 0.001f * float(i);
+        r.DrawTriangle(vertex(0, 0, z, 3.0f * float(i)), vertex(2.0f * kW, 0, z, 0), vertex(0, 2.0f * kH, z, 0));
+    }
+    const float needles[][3][2] = {
+        {{10.2f, 14.8f}, {10.9f, 14.9f}, {10.6f, 17.3f}}, // rows 15 and 16, one column
+        {{40.1f, 30.9f}, {40.8f, 31.0f}, {40.7f, 33.9f}}, // rows 31 .. 33
+        {{70.3f, 46.6f}, {71.9f, 46.7f}, {70.6f, 48.4f}}, // rows 47 and 48, two columns at the top
+    };
+    for (const auto& n : needles)
+        r.DrawTriangle(vertex(n[0][0], n[0][1], 0.3f, 250.0f), vertex(n[1][0], n[1][1], 0.4f, 90.0f),
+                       vertex(n[2][0], n[2][1], 0.5f, 10.0f));
+    r.Flush();
+    CountRasterStates(false);
+    *pCounted = 0;
+    for (const RasterStateCount& c : RasterStateCounts()) *pCounted += c.nPixels;
+    pic.written = r.m_nPixelsWritten;
+    return pic;
+}
+
+} // namespace
+
+TEST(RasterBands, TrianglesAcrossBandEdgesAreDrawnAndCountedAsOnOneThread)
+{
+    uint64_t nCountedOne = 0;
+    const Picture one = DrawAtBandEdges(1, &nCountedOne);
+    ASSERT_EQ(nCountedOne, one.written);
+    // The needles' own pixels, drawn over the backdrop.
+    EXPECT_NE(one.target[size_t(16) * kW + 10], one.target[size_t(16) * kW + 11]);
+    EXPECT_NE(one.target[size_t(32) * kW + 40], one.target[size_t(32) * kW + 42]);
+    for (int n : {2, 8}) {
+        uint64_t nCounted = 0;
+        const Picture many = DrawAtBandEdges(n, &nCounted);
+        EXPECT_TRUE(many.target == one.target) << n << " threads";
+        EXPECT_TRUE(many.depth == one.depth) << n << " threads";
+        EXPECT_EQ(many.written, one.written) << n << " threads";
+        EXPECT_EQ(nCounted, nCountedOne) << n << " threads";
     }
 }

@@ -757,6 +757,14 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
     }
 
     if (sn.nOnePixel >= 0 && m_pCache->bOnePixel) {
+        // Counted as the rows would count it: a band's one row of a taller triangle
+        // comes here, the same pixel drawn whole does not.
+        if (__builtin_expect(RasterCountsOn(), 0)) {
+            const uint64_t n0 = m_nPixelsWritten;
+            OnePixel(pv, sn);
+            CountRasterPixels(m_state, m_pCache->ctx, false, m_nPixelsWritten - n0);
+            return;
+        }
         OnePixel(pv, sn);
         return;
     }
