@@ -67,6 +67,9 @@ bool IsMainThread()
 
 void PlatformSetVirtualClock(uint32_t stepMs)
 {
+    // The thread that puts the clock on virtual time runs the main loop: known before any other
+    // thread's first look at the clock could take its place.
+    NoteMainThread();
     if (stepMs && !ClockIsVirtual()) g_virtualNow = uint32_t(RealMicroseconds() / 1000u);
     g_virtualStep = stepMs;
 }
