@@ -620,6 +620,22 @@ ReportSection CMatchReport::TakeSection(int32_t nSlice, uint32_t dwGameTime) con
     return section;
 }
 
+namespace {
+
+// Kinds and their counts for the text: " (name n, name n)", nothing when there are none.
+std::string KindsText(const std::map<std::string, int>& kinds)
+{
+    std::string s;
+    const char* pszSep = " (";
+    for (const auto& [name, n] : kinds) {
+        s += pszSep + name + " " + std::to_string(n);
+        pszSep = ", ";
+    }
+    return kinds.empty() ? s : s + ")";
+}
+
+} // namespace
+
 std::string CMatchReport::Text() const
 {
     std::ostringstream s;
@@ -641,23 +657,13 @@ std::string CMatchReport::Text() const
             int nBuildings = 0;
             for (const auto& [name, n] : f.buildings) nBuildings += n;
             s << " " << nBuildings;
-            const char* pszSep = " (";
-            for (const auto& [name, n] : f.buildings) {
-                s << pszSep << name << " " << n;
-                pszSep = ", ";
-            }
-            if (!f.buildings.empty()) s << ")";
+            s << KindsText(f.buildings);
             s << ", emplacements " << f.nEmplacements;
             s << "\n    units:";
             for (int c = 0; c < kReportClasses; ++c) s << (c ? ", " : " ") << kClassNames[c] << " " << f.anUnits[c];
             s << "\n    born:";
             for (int c = 0; c < kReportClasses; ++c) s << (c ? ", " : " ") << kClassNames[c] << " " << f.anBorn[c];
-            pszSep = " (";
-            for (const auto& [name, n] : f.bornByKind) {
-                s << pszSep << name << " " << n;
-                pszSep = ", ";
-            }
-            if (!f.bornByKind.empty()) s << ")";
+            s << KindsText(f.bornByKind);
             s << "\n    aircraft: take-offs " << f.nTakeOffs << " (" << f.nTakeOffsRefuelled << " after a refuel), landings "
               << f.nLandings << ", refuels " << f.nRefuels
               << " (" << FloatToInt(f.fRefuelled) << " fuel), fuel burnt " << FloatToInt(f.fFuelBurnt)
