@@ -187,8 +187,8 @@ TEST_F(AIArmyTaskTest, TheLaterCandidateWinsATie)
     pTask->m_Members.m_nCount = 0;
 }
 
-// A side whose armed units and buildings are all gone, as far as this player knows, is kept in
-// the match by what is left of it: lorries and unarmed units, targets of no strength in any
+// A side whose base was seen and whose armed units and buildings are all gone, as far as this
+// player knows, is kept in the match by what is left of it: lorries and unarmed units, targets of no strength in any
 // domain. Once nothing with strength is left to fight a task goes for them, the higher priority
 // first; a ground task only when its ground route leads to that side, and the defence at home
 // never. While a building of that side stands the mass attack goes for it, and no task does.
@@ -227,6 +227,7 @@ TEST_F(AIArmyTaskTest, ARemnantIsTakenOnlyWhenNothingHasStrengthAndTheGroundRout
         int nFoeAir;       // the foe's known air strength
         bool bHangerUp;    // the foe's hanger still stands
         const CAITarget* pExpected;
+        bool bBaseKnown = true;   // the foe's base was seen
     };
     const Case cases[] = {
         {"beaten foe on the route", pGround, true, 0, 0, false, pLorryTarget},
@@ -234,6 +235,7 @@ TEST_F(AIArmyTaskTest, ARemnantIsTakenOnlyWhenNothingHasStrengthAndTheGroundRout
         {"a target with strength first", pGround, true, 5, 0, false, pTankTarget},
         {"the foe still has aircraft", pGround, true, 0, 5, false, nullptr},
         {"a building of the foe stands", pGround, true, 0, 0, true, nullptr},
+        {"his base was never seen", pGround, true, 0, 0, false, nullptr, false},
         {"the defence stays home", pDefence, true, 0, 0, false, nullptr},
         {"a sea task needs no ground route", pSea, false, 0, 0, false, pLorryTarget},
         {"an air task needs no ground route", pAir, false, 0, 0, false, pLorryTarget},
@@ -246,6 +248,7 @@ TEST_F(AIArmyTaskTest, ARemnantIsTakenOnlyWhenNothingHasStrengthAndTheGroundRout
         }
         pTankTarget->m_anStrength[0] = c.nTankLand;
         foe.m_anStrength[2] = c.nFoeAir;
+        foe.m_bBaseKnown = c.bBaseKnown ? 1 : 0;
         pHanger->State = c.bHangerUp ? (pHanger->State & ~kFallen) : (pHanger->State | kFallen);
         if (c.pTask->m_nRole == 1) c.pTask->ChooseNearTarget();
         else c.pTask->ChooseTarget();
