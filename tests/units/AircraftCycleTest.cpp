@@ -80,6 +80,18 @@ protected:
         return p;
     }
 
+    // A dry aircraft flying at the point, heading along +z (yaw 0), that can turn and climb;
+    // already sent home once, so that no new decision is in the way.
+    CAircraft* DryAircraftFlying(CAirfield* pHome, const Vec3& v)
+    {
+        CAircraft* p = HomedAircraft(pHome, v, 0.0f);
+        p->m_bReturnHome = 1;
+        p->SetPlaneState(PLANE_FLYING);
+        p->m_fMax_turn_per_sec = p->m_fMax_climb_per_sec = 1.0f;
+        p->m_bOutOfFuel = 1;
+        return p;
+    }
+
     static std::vector<CSplineKey> Keys(const CAircraft* p)
     {
         const auto& keys = p->m_Navigator.m_Spline.GetKeys();
@@ -678,11 +690,7 @@ TEST_F(AircraftCycleTest, ADryAircraftWithNowhereToGoGlidesOnDownwards)
 {
     CAirfield* pField = Field();
     const Vec3 vAt(1000.0f, 300.0f, 600.0f);
-    CAircraft* p = HomedAircraft(pField, vAt, 0.0f);
-    p->m_bReturnHome = 1;   // already sent home once: no new decision in the way
-    p->SetPlaneState(PLANE_FLYING);
-    p->m_fMax_turn_per_sec = p->m_fMax_climb_per_sec = 1.0f;
-    p->m_bOutOfFuel = 1;
+    CAircraft* p = DryAircraftFlying(pField, vAt);
     ASSERT_EQ(p->m_Navigator.m_path.nSteps, 0);
     p->UpdateSlice(1);
     EXPECT_EQ(p->State & STATE_DESTROYED, 0u);
@@ -703,11 +711,7 @@ TEST_F(AircraftCycleTest, ADryAircraftGlidingTowardsTheEdgeSteersForAPointOverTh
     FlatLevel(&level, 0.0f, 0.0f);
     CAirfield* pField = Field();
     const Vec3 vAt(1000.0f, 300.0f, 3700.0f);
-    CAircraft* p = HomedAircraft(pField, vAt, 0.0f);
-    p->m_bReturnHome = 1;   // already sent home once: no new decision in the way
-    p->SetPlaneState(PLANE_FLYING);
-    p->m_fMax_turn_per_sec = p->m_fMax_climb_per_sec = 1.0f;
-    p->m_bOutOfFuel = 1;
+    CAircraft* p = DryAircraftFlying(pField, vAt);
     p->UpdateSlice(1);
     const float m = GetKeepInMargin(p);
     g_pLandscape = nullptr;
