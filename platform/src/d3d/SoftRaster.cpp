@@ -484,10 +484,11 @@ KV_LANES8 int SmallTriangleSpans(const int64_t* X, const int64_t* Y, int t, int 
         unsigned bits = Signs8(~(l.at + l.lo) & (r.at + r.lo));
         if (bWide) bits |= Signs8(~(l.at + l.hi) & (r.at + r.hi)) << 8;
         bits &= columns;
-        if (bits) {
-            const int first = __builtin_ctz(bits);
-            pSpans[n++] = pixels::FastTriangle::Span{row, int32_t(cMin) + first, 32 - __builtin_clz(bits) - first};
-        }
+        // Written whether or not the row has pixels and kept only where it has: whether it
+        // has is anybody's guess from row to row, so no branch.
+        const int first = __builtin_ctz(bits | 0x10000), end = 32 - __builtin_clz(bits | 1);
+        pSpans[n] = pixels::FastTriangle::Span{row, int32_t(cMin) + first, end - first};
+        n += bits != 0;
         eLong.at += eLong.rowStep;
         eShort.at += eShort.rowStep;
     }
