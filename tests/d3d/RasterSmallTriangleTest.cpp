@@ -72,10 +72,9 @@ const Shape kShapes[] = {
     {"needle, vertex on a centre line", {{1.5f, 3.5f}, {0.6f, 19.0f}, {2.4f, 19.1f}}},
     {"needle, three columns leaning", {{0.1f, 0.0f}, {3.3f, 28.0f}, {3.2f, 28.3f}}},
     {"needle, four columns", {{0.0f, 0.0f}, {4.2f, 27.0f}, {4.1f, 27.2f}}},
-    // Thin diagonal slivers a few columns wide (a trail's fins seen at a slant), whose rows the
-    // set-up finds from the edges' sides of each centre in their box: eight and nine columns
-    // (one set of lanes or two), sixteen and seventeen (the most the lanes hold, and one more),
-    // edges and the middle vertex on centres, and taller than the rows the set-up keeps.
+    // Thin diagonal slivers a few columns wide (a trail's fins seen at a slant), most of whose
+    // rows hold no pixel: six, nine, sixteen and seventeen columns, one with no pixel at all,
+    // edges and the middle vertex on centres, and taller than the target.
     {"diagonal sliver, six columns", {{0.1f, 0.0f}, {6.3f, 14.0f}, {6.45f, 14.4f}}},
     {"diagonal sliver, no pixel", {{0.55f, 0.0f}, {5.55f, 10.0f}, {5.6f, 10.05f}}},
     {"diagonal sliver, nine columns", {{0.2f, 0.3f}, {9.1f, 18.0f}, {9.6f, 18.2f}}},

@@ -651,13 +651,6 @@ struct FastTriangle {
     int64_t xm = 0, ym = 0, xb = 0, yb = 0; // the middle and bottom vertices, 1/16 pixel
     int32_t clipLeft = 0, clipRight = 0;
     int32_t nOnePixel = -1; // the column of the one pixel the triangle covers (-1: rows as usual)
-    // The rows with pixels of a small triangle, found by the set-up from its edges' sides of
-    // each pixel centre, with the first pixel and the pixels of each: the rows then take these
-    // in place of walking the edges (0: they walk them from yStart).
-    struct Span { int32_t y, xl, n; };
-    static constexpr int kMaxSpans = 64;
-    int32_t nSpans = 0;
-    Span spans[kMaxSpans];
     double x0 = 0, y0 = 0;
     // Colour planes in pairs of double lanes: (r, g), (b, alpha when blending
     // by source alpha, else fog) and (fog, fog) when both are needed.
@@ -1047,15 +1040,8 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
             exact2(r, 0, n - 1 < 8 ? n - 1 : 8, r.pu, r.pv);
         }
     };
-    int32_t nextSpan = 0;
     // The next row with pixels; false when none is left.
     auto setUp = [&](Row& r) __attribute__((always_inline)) {
-        if (t.nSpans > 0) {
-            if (nextSpan >= t.nSpans) return false;
-            const FastTriangle::Span& s = t.spans[nextSpan++];
-            values(r, s.y, s.xl, s.n);
-            return true;
-        }
         while (y < t.yEnd) {
             const int32_t row = y++;
             if (bUpper && row >= t.yMid) {

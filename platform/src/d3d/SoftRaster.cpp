@@ -408,95 +408,6 @@ __attribute__((always_inline)) inline Rasterizer::SnappedVertex SnapOf(const Scr
 } // namespace
 
 namespace {
-// Eight lanes of 32-bit integers and of floats in the compiler's vector types:
-// single instructions in the AVX2 build, pairs of SSE2 ones in the plain
-// build, the same lanes either way.
-using V4i = int32_t __attribute__((vector_size(16)));
-using V8i = int32_t __attribute__((vector_size(32)));
-using V8f = float __attribute__((vector_size(32)));
-// Always inlined, so no call passes them: the warning that passing them would
-// differ between builds does not apply (it comes at the end of the file).
-#pragma GCC diagnostic ignored "-Wpsabi"
-#define KV_LANES8 __attribute__((always_inline)) inline
-KV_LANES8 V8i Min8(V8i a, V8i b) { return a > b ? b : a; }
-KV_LANES8 V8i Max8(V8i a, V8i b) { return a > b ? a : b; }
-KV_LANES8 V8f Float8(V8i v) { return __builtin_convertvector(v, V8f); }
-KV_LANES8 V8i Join8(__m128i lo, __m128i hi) { return __builtin_shufflevector(V4i(lo), V4i(hi), 0, 1, 2, 3, 4, 5, 6, 7); }
-// A bit of each lane whose sign is set.
-KV_LANES8 unsigned Signs8(V8i v)
-{
-    const V4i lo = __builtin_shufflevector(v, v, 0, 1, 2, 3), hi = __builtin_shufflevector(v, v, 4, 5, 6, 7);
-    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(__m128i(lo)))) |
-           unsigned(_mm_movemask_ps(_mm_castsi128_ps(__m128i(hi)))) << 4;
-}
-
-
-// The rows with pixels of a small triangle, each with its first pixel and its pixels, from the
-// sides of its edges that each pixel centre of its box lies on: at or right of the left edge
-// and left of the right one, of the two edges that cross the row, exactly as the edge walk
-// decides (it starts each row at the first centre at or right of the left edge and ends it
-// before the first at or right of the right edge). Sixteen columns at most, in two sets of
-// eight lanes, and kMaxSpans rows; within them every side is an integer below 2^21. -1 when
-// the triangle is larger, else the rows found (within the clip's columns [clipLeft,
-// clipRight) and the rows [yStart, yEnd)).
-KV_LANES8 int SmallTriangleSpans(const int64_t* X, const int64_t* Y, int t, int m, int b, int32_t yStart,
-                                 int32_t yMid, int32_t yEnd, bool bLongLeft, int32_t clipLeft, int32_t clipRight,
-                                 pixels::FastTriangle::Span* pSpans)
-{
-    constexpr int64_t kMaxWidth = 16 * 16, kMaxHeight = 16 * pixels::FastTriangle::kMaxSpans;
-    const int64_t xMin = std::min(X[0], std::min(X[1], X[2])), xMax = std::max(X[0], std::max(X[1], X[2]));
-    if (xMax - xMin > kMaxWidth || Y[b] - Y[t] > kMaxHeight || yEnd - yStart > pixels::FastTriangle::kMaxSpans)
-        return -1;
-    const int64_t cMin = std::max<int64_t>((xMin + 7) >> 4, clipLeft);
-    const int64_t cMax = std::min<int64_t>((xMax + 7) >> 4, clipRight);
-    if (cMin >= cMax) return 0;
-    if (cMax - cMin > 16) return -1;
-    const unsigned columns = (1u << (cMax - cMin)) - 1;
-    // An edge from vertex i down to j: its side of the centre of column cMin in the row, and
-    // the side's steps from row to row and from column to column.
-    struct Side {
-        int32_t at, rowStep;
-        V8i lo, hi; // the steps to the columns of each lane
-    };
-    const V8i lane = {0, 1, 2, 3, 4, 5, 6, 7};
-    auto side = [&](int i, int j, int32_t row) __attribute__((always_inline)) {
-        const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
-        Side s;
-        s.at = int32_t((cMin * 16 + 8 - X[i]) * dy - (int64_t(row) * 16 + 8 - Y[i]) * dx);
-        s.rowStep = int32_t(-16 * dx);
-        s.lo = lane * int32_t(16 * dy);
-        s.hi = s.lo + int32_t(128 * dy);
-        return s;
-    };
-    Side eLong = side(t, b, yStart);
-    bool bUpper = yStart < yMid;
-    Side eShort = bUpper ? side(t, m, yStart) : side(m, b, yStart);
-    const bool bWide = cMax - cMin > 8;
-    int n = 0;
-    for (int32_t row = yStart; row < yEnd; ++row) {
-        if (bUpper && row >= yMid) {
-            bUpper = false;
-            eShort = side(m, b, row);
-        }
-        const Side& l = bLongLeft ? eLong : eShort;
-        const Side& r = bLongLeft ? eShort : eLong;
-        // The sign of ~left is set at or right of the left edge, that of right left of it.
-        unsigned bits = Signs8(~(l.at + l.lo) & (r.at + r.lo));
-        if (bWide) bits |= Signs8(~(l.at + l.hi) & (r.at + r.hi)) << 8;
-        bits &= columns;
-        // Written whether or not the row has pixels and kept only where it has: whether it
-        // has is anybody's guess from row to row, so no branch.
-        const int first = __builtin_ctz(bits | 0x10000), end = 32 - __builtin_clz(bits | 1);
-        pSpans[n] = pixels::FastTriangle::Span{row, int32_t(cMin) + first, end - first};
-        n += bits != 0;
-        eLong.at += eLong.rowStep;
-        eShort.at += eShort.rowStep;
-    }
-    return n;
-}
-} // namespace
-
-namespace {
 // The rows a narrow triangle can reach. The centres it covers lie in the columns of centres
 // between its leftmost and its rightmost vertex (and inside the clip), so their rows lie in
 // the part of the triangle between the first and the last of those columns' centre lines.
@@ -582,21 +493,7 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     const RasterState& st = m_state;
     FastTriangle& ft = cache.ft;
     ft.nOnePixel = sn.nOnePixel;
-    ft.nSpans = 0;
-    // A small triangle's rows with pixels come from its edges' sides of its pixel centres,
-    // before any edge is set up or any plane: a thin one (a vapour trail's fin) often has
-    // none, or one pixel, which is then drawn as a triangle of one pixel.
-    int nSpans = -1;
-    if (sn.nOnePixel < 0) {
-        nSpans = SmallTriangleSpans(X, Y, t, m, b, yStart, yMid, yEnd, sn.bLongLeft, ft.clipLeft, ft.clipRight,
-                                    ft.spans);
-        if (nSpans == 0) return;
-        if (nSpans == 1 && ft.spans[0].n == 1) ft.nOnePixel = ft.spans[0].xl;
-        else if (nSpans > 0) ft.nSpans = nSpans;
-    }
-    // Only rows not found so walk the edges (a single pixel needs no edges walked).
-    const bool bWalk = ft.nOnePixel < 0 && ft.nSpans == 0;
-    if (bWalk) {
+    if (sn.nOnePixel < 0) { // a single pixel needs no edges walked
         ft.eLong.Init(X[t], Y[t], X[b], Y[b], yStart);
         ft.bUpper = yStart < yMid;
         if (ft.bUpper) ft.eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
@@ -610,11 +507,10 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     ft.ym = Y[m];
     ft.xb = X[b];
     ft.yb = Y[b];
-    if (nSpans > 0) ft.yStart = ft.spans[0].y;
     // The rows down to the first with a pixel in the clip, before any plane is set up: a
     // thin triangle (a vapour trail's fin seen edge on) often has none, and the rows start
     // there with the edges as they stand at that row.
-    if (bWalk) {
+    if (sn.nOnePixel < 0) {
         EdgeWalk eLong = ft.eLong, eShort = ft.eShort;
         bool bUpper = ft.bUpper;
         int32_t row = yStart;
@@ -760,7 +656,7 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     ft.zStep = zStep;
     // One pixel is drawn in lane 0 alone, whose offsets are always 0: the
     // other lanes' offsets (kept from an earlier triangle) are masked out.
-    if (ft.nOnePixel >= 0) {
+    if (sn.nOnePixel >= 0) {
         rows(ctx, ft);
         return;
     }
@@ -1300,6 +1196,28 @@ unsigned Rasterizer::NoPixelMask(const SnappedVertex* const tri[4][3], const Cli
 }
 
 namespace {
+// Eight lanes of 32-bit integers and of floats in the compiler's vector types:
+// single instructions in the AVX2 build, pairs of SSE2 ones in the plain
+// build, the same lanes either way.
+using V4i = int32_t __attribute__((vector_size(16)));
+using V8i = int32_t __attribute__((vector_size(32)));
+using V8f = float __attribute__((vector_size(32)));
+// Always inlined, so no call passes them: the warning that passing them would
+// differ between builds does not apply (it comes at the end of the file).
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define KV_LANES8 __attribute__((always_inline)) inline
+KV_LANES8 V8i Min8(V8i a, V8i b) { return a > b ? b : a; }
+KV_LANES8 V8i Max8(V8i a, V8i b) { return a > b ? a : b; }
+KV_LANES8 V8f Float8(V8i v) { return __builtin_convertvector(v, V8f); }
+KV_LANES8 V8i Join8(__m128i lo, __m128i hi) { return __builtin_shufflevector(V4i(lo), V4i(hi), 0, 1, 2, 3, 4, 5, 6, 7); }
+// A bit of each lane whose sign is set.
+KV_LANES8 unsigned Signs8(V8i v)
+{
+    const V4i lo = __builtin_shufflevector(v, v, 0, 1, 2, 3), hi = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(__m128i(lo)))) |
+           unsigned(_mm_movemask_ps(_mm_castsi128_ps(__m128i(hi)))) << 4;
+}
+
 KV_LANES8 Rasterizer::EightSmall ClassifyEightBody(const Rasterizer::SnappedVertex* pSnapped, const uint32_t tri[8][3],
                                                    const Rasterizer::Clip& window)
 {
