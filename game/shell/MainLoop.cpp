@@ -267,7 +267,9 @@ void RunFrame(CDDWindow* pWindow)
     }
     if (g_nDisplayState != 1 && pWindow) {
         SetPanelFrameShown(bShown);
+        SetPanelLayoutDue(bShown || LoopDriver().InputReachesUndrawnFrames());
         pWindow->Update();
+        SetPanelLayoutDue(true);
         SetPanelFrameShown(true);
     }
     if (!bSkip) UpdateScreen();

@@ -805,6 +805,11 @@ public:
         const bool bWindowShot = IsWindowShotFrame();
         return s_pRun->bDrawAll || !s_pRun->strPendingShot.empty() || bWindowShot;
     }
+    // Only an input script or a window's pointer reaches the windows between drawn frames.
+    bool InputReachesUndrawnFrames() override
+    {
+        return PlatformShowsPictures() || !GetPlatformOptions().inputScript.empty();
+    }
     // The runner goes as fast as its slices allow; a machine of a network match rests in its
     // own step while it waits for the host.
     void EndPass() override {}
