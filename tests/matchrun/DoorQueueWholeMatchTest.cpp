@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kMinutes = 45;
-constexpr int kFrom = 25;
+constexpr int kDoorQueueMinutes = 45;
+constexpr int kDoorQueueFrom = 25;
 
 } // namespace
 
@@ -29,21 +29,21 @@ constexpr int kFrom = 25;
 // 45:00: players 0 and 3, 9,414 and 5,202.
 TEST(DoorQueueWholeMatch, OnStraitTheCoalKeepsComingAfterTheTwentyFifthMinute)
 {
-    const ReportRows rows = PlayFourComputerPlayersTwice("strait", kMinutes * 60000);
-    const std::string from = std::to_string(kFrom), to = std::to_string(kMinutes);
+    const ReportRows rows = PlayFourComputerPlayersTwice("strait", kDoorQueueMinutes * 60000);
+    const std::string from = std::to_string(kDoorQueueFrom), to = std::to_string(kDoorQueueMinutes);
     int nGrowing = 0, nMore = 0;
     for (int p = 0; p < 4; ++p) {
         ASSERT_TRUE(rows.count({from, p})) << "player " << p;
         ASSERT_TRUE(rows.count({to, p})) << "player " << p;
         const int nBefore = ReportNumber(rows, from, p, "delivered_coal");
         const int nAfter = ReportNumber(rows, to, p, "delivered_coal");
-        std::printf("player %d: coal delivered %d at %d:00, %d at %d:00\n", p, nBefore, kFrom, nAfter, kMinutes);
+        std::printf("player %d: coal delivered %d at %d:00, %d at %d:00\n", p, nBefore, kDoorQueueFrom, nAfter, kDoorQueueMinutes);
         EXPECT_GE(nAfter, nBefore) << "player " << p;
         if (nAfter > nBefore) ++nGrowing;
         nMore += nAfter - nBefore;
         // A base that stands keeps its power: short in one minute at most, full at the end.
         int nShortMinutes = 0;
-        for (int m = kFrom; m <= kMinutes; ++m) {
+        for (int m = kDoorQueueFrom; m <= kDoorQueueMinutes; ++m) {
             const std::string minute = std::to_string(m);
             if (ReportNumber(rows, minute, p, "buildings_short_of_power") > 0) ++nShortMinutes;
         }
