@@ -12,9 +12,9 @@
 // other bases, but the tasks took only targets with strength, and each razed side kept a few
 // lorries, tankers or vertical-take-off aircraft for the rest of the match. Now, with nothing of
 // strength left to fight, the tasks go for what is left of a side whose base they saw fall:
-// player 1 is out at 21:18 on the plain build. The match is still not decided within the 90
-// minutes: players 2 and 3 keep their bases, and no army but player 0's reaches the 26 ready
-// units of the mass attack.
+// player 1 is out at 35:28 on the plain build. The match is still not decided within the 90
+// minutes: players 0 and 3 keep their bases, and player 2, whose base has fallen, keeps a
+// vehicle and an aircraft.
 TEST(BeatenSidesWholeMatch, FourComputerPlayersOnLakelandFinishOffASideWhoseBaseHasFallen)
 {
     const ReportRows rows = PlayFourComputerPlayersOnce("lakeland", 90 * 60000);
