@@ -90,7 +90,7 @@ private:
         std::string text;
         const CBitmapFont* pFont = nullptr;
         const CBitmapFont* pMeasure = nullptr;
-        bool operator==(const BuiltLine& o) const { return text == o.text && pFont == o.pFont && pMeasure == o.pMeasure; }
+        bool operator==(const BuiltLine&) const = default;
     };
     std::vector<BuiltLine> m_Built;
 };

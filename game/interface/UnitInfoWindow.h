@@ -57,11 +57,7 @@ private:
         bool bBar = false;
         int nPercent = 0;
         COLORREF crStart = 0, crEnd = 0;
-        bool operator==(const Shown& o) const
-        {
-            return strLabel == o.strLabel && strValue == o.strValue && bBar == o.bBar && nPercent == o.nPercent &&
-                   crStart == o.crStart && crEnd == o.crEnd;
-        }
+        bool operator==(const Shown&) const = default;
     };
     void AddShownRow(const Shown& shown);
     Row& NewRow(const char* pszLabel);

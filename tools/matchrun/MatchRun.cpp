@@ -882,6 +882,11 @@ bool s_bProgramStarted = false;
 // The program's main window; code run in the process between two matches may have put one of
 // its own in its place.
 HWND s_hwndProgram = nullptr;
+
+void TakeBackProgramWindow()
+{
+    if (g_hwndMain != s_hwndProgram && IsWindow(s_hwndProgram)) g_hwndMain = s_hwndProgram;
+}
 // The game folder of the process's matches: the program keeps the paths of its data from
 // its start-up on, so every match of one process (both runs of --twice) uses it.
 std::unique_ptr<CRunFolder> s_pFolder;
@@ -902,7 +907,7 @@ bool PrepareFolder(const RunnerOptions& options, std::string* pError)
 bool StartProgram(std::string* pError)
 {
     if (s_bProgramStarted) {
-        if (g_hwndMain != s_hwndProgram && IsWindow(s_hwndProgram)) g_hwndMain = s_hwndProgram;
+        TakeBackProgramWindow();
         return true;
     }
     PlatformSetFoldersForTest(s_pFolder->GameFolder(), s_pFolder->UserFolder());
@@ -1091,7 +1096,7 @@ void StopMatchProgram()
 {
     if (!s_bProgramStarted) return;
     s_bProgramStarted = false;
-    if (g_hwndMain != s_hwndProgram && IsWindow(s_hwndProgram)) g_hwndMain = s_hwndProgram;
+    TakeBackProgramWindow();
     if (g_hwndMain && IsWindow(g_hwndMain)) DestroyWindow(g_hwndMain);
     g_hwndMain = nullptr;
     s_hwndProgram = nullptr;
