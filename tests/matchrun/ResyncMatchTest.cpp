@@ -445,7 +445,8 @@ namespace {
 constexpr int32_t kTurretSlice = 152;
 constexpr uint16_t kDesignsRaider = 4;
 
-RunResult RunDesigns(const std::function<void()>& atTurretSlice)
+// The designs to slice nLastSlice, with a call after every slice.
+RunResult RunDesignsTo(int32_t nLastSlice, const std::function<void(int32_t)>& afterSlice)
 {
     MatchFile match;
     std::string error;
@@ -455,14 +456,19 @@ RunResult RunDesigns(const std::function<void()>& atTurretSlice)
     const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
     RunnerOptions options;
     options.strSourceFolder = pszGame ? pszGame : "";
-    // Three minutes of play after the slice.
-    options.dwGameTime = 300 * (kTurretSlice + 600);
-    options.afterSlice = [&](int32_t nSlice, const std::function<void()>&) {
-        if (nSlice == kTurretSlice) atTurretSlice();
-    };
+    options.dwGameTime = 300 * nLastSlice;
+    options.afterSlice = [&](int32_t nSlice, const std::function<void()>&) { afterSlice(nSlice); };
     RunResult result = RunMatch(match, options, nullptr);
     EXPECT_TRUE(result.strError.empty()) << result.strError;
     return result;
+}
+
+RunResult RunDesigns(const std::function<void()>& atTurretSlice)
+{
+    // Three minutes of play after the slice.
+    return RunDesignsTo(kTurretSlice + 600, [&](int32_t nSlice) {
+        if (nSlice == kTurretSlice) atTurretSlice();
+    });
 }
 
 // The squares of the object's children, depth first.
@@ -605,25 +611,13 @@ TEST(ResyncMatch, ObjectsReadBackInPlaceKeepTheirComputerPlayersSlots)
     constexpr int32_t kLaterSlice = kTurretSlice + 200;
     auto run = [](const std::function<void()>& atTurretSlice, std::vector<std::string>* pAfter,
                   std::vector<std::string>* pLater) {
-        MatchFile match;
-        std::string error;
-        EXPECT_TRUE(ReadMatchFile(std::string(KV_CORPUS_DIR) + "/designs.match", &match, &error)) << error;
-        PlatformUseBackend(PlatformBackend::Headless);
-        PlatformSetVirtualClock(300);
-        const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
-        RunnerOptions options;
-        options.strSourceFolder = pszGame ? pszGame : "";
-        options.dwGameTime = 300 * (kLaterSlice + 1);
-        options.afterSlice = [&](int32_t nSlice, const std::function<void()>&) {
+        return RunDesignsTo(kLaterSlice + 1, [&](int32_t nSlice) {
             if (nSlice == kTurretSlice) {
                 atTurretSlice();
                 *pAfter = ComputerPlayersHold();
             }
             if (nSlice == kLaterSlice) *pLater = ComputerPlayersHold();
-        };
-        RunResult result = RunMatch(match, options, nullptr);
-        EXPECT_TRUE(result.strError.empty()) << result.strError;
-        return result;
+        });
     };
     std::vector<std::string> trueAfter, trueLater;
     const RunResult undisturbed = run([] { ApplyAsGuest(Dump({}, {})); }, &trueAfter, &trueLater);
