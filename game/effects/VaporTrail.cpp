@@ -586,12 +586,27 @@ void VaporTrail<Point, Emitter>::Draw(IDirect3DDevice3* pDevice) const
         draw(0, nPoints - 1);
         return;
     }
+    // Merged segments run the texture on past 1 and rely on it repeating.
+    bool bMerge = true;
+    IDirect3DTexture2* pTexture = nullptr;
+    if (FAILED(pDevice->GetTexture(0, &pTexture))) {
+        bMerge = false;
+    } else if (pTexture) {
+        pTexture->Release();
+        DWORD dwAddress = 0;
+        bMerge = SUCCEEDED(pDevice->GetRenderState(D3DRENDERSTATE_TEXTUREADDRESSU, &dwAddress)) &&
+                 dwAddress == D3DTADDRESS_WRAP;
+    }
     // A run of points from - 1 to to with the dense points merged: as it is when every point
     // stays, else the points kept in one draw of their own.
     auto drawMerged = [&](int from, int to) {
         static std::vector<TrailScreenPoint> s_Screen;
         static std::vector<int> s_Kept;
         static std::vector<D3DLVERTEX> s_Merged;
+        if (!bMerge) {
+            draw(from, to);
+            return;
+        }
         const D3DLVERTEX* pFirst = &m_Vertices[size_t(4 * from)];
         const int n = to - from + 1;
         const int nKept = MergeDensePoints(sides, pFirst, n, &s_Screen, &s_Kept);
