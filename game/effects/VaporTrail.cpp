@@ -300,8 +300,10 @@ bool SegmentStandsForPoints(const TrailScreenPoint* s, const D3DLVERTEX* v, int 
         const D3DLVERTEX* pj = &v[4 * j];
         const D3DLVERTEX* pva = &v[4 * a];
         const D3DLVERTEX* pvb = &v[4 * b];
-        for (int k = 0; k < 4; ++k)
-            if (!ColourFits(pj[k].color, pva[k].color, pvb[k].color, t)) return false;
+        // Vertex 1 has the outer colour of the fin edges, vertex 2 the inner.
+        if (!ColourFits(pj[1].color, pva[1].color, pvb[1].color, t) ||
+            !ColourFits(pj[2].color, pva[2].color, pvb[2].color, t))
+            return false;
     }
     return true;
 }
