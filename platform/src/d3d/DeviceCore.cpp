@@ -824,10 +824,18 @@ static bool ValidPrim(uint32_t t) { return t >= PrimPointList && t <= PrimTriang
 
 static bool IndicesInRange(const uint16_t* p, uint32_t n, uint32_t limit)
 {
-    // The largest index, in a loop without an early exit that the compiler
-    // turns into vector code.
-    uint32_t largest = 0;
-    for (uint32_t i = 0; i < n; ++i) largest = std::max<uint32_t>(largest, p[i]);
+    // The largest index, eight at a time without an early exit: the largest
+    // unsigned value is the largest signed one with the top bits flipped.
+    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+    __m128i m = flip;
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        m = _mm_max_epi16(m, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), flip));
+    m = _mm_max_epi16(m, _mm_srli_si128(m, 8));
+    m = _mm_max_epi16(m, _mm_srli_si128(m, 4));
+    m = _mm_max_epi16(m, _mm_srli_si128(m, 2));
+    uint32_t largest = uint32_t(_mm_cvtsi128_si32(_mm_xor_si128(m, flip))) & 0xFFFFu;
+    for (; i < n; ++i) largest = std::max<uint32_t>(largest, p[i]);
     return n == 0 || largest < limit;
 }
 

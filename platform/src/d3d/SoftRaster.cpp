@@ -1446,16 +1446,16 @@ __attribute__((target("avx2"))) void FourOnePixels(const ScreenVertex* const pv[
     const unsigned nCulled = unsigned(_mm256_movemask_pd(culled));
     // The planes through the snapped vertices, as OnePixel sets them up (the
     // vertices lie within two pixels of one another, so every step is exact
-    // where OnePixel's is).
-    const __m256d x0 = _mm256_div_pd(_mm256_cvtepi32_pd(sx[0]), _mm256_set1_pd(16.0));
-    const __m256d y0 = _mm256_div_pd(_mm256_cvtepi32_pd(sy[0]), _mm256_set1_pd(16.0));
+    // where OnePixel's is; a sixteenth by multiplying is the quotient exactly).
+    const __m256d x0 = _mm256_mul_pd(_mm256_cvtepi32_pd(sx[0]), _mm256_set1_pd(0.0625));
+    const __m256d y0 = _mm256_mul_pd(_mm256_cvtepi32_pd(sy[0]), _mm256_set1_pd(0.0625));
     const __m128i dx1 = _mm_sub_epi32(sx[1], sx[0]), dy1 = _mm_sub_epi32(sy[1], sy[0]);
     const __m128i dx2 = _mm_sub_epi32(sx[2], sx[0]), dy2 = _mm_sub_epi32(sy[2], sy[0]);
     const __m128i area2 = _mm_sub_epi32(_mm_mullo_epi32(dx1, dy2), _mm_mullo_epi32(dx2, dy1));
-    const __m256d e1x = _mm256_div_pd(_mm256_cvtepi32_pd(dx1), _mm256_set1_pd(16.0));
-    const __m256d e1y = _mm256_div_pd(_mm256_cvtepi32_pd(dy1), _mm256_set1_pd(16.0));
-    const __m256d e2x = _mm256_div_pd(_mm256_cvtepi32_pd(dx2), _mm256_set1_pd(16.0));
-    const __m256d e2y = _mm256_div_pd(_mm256_cvtepi32_pd(dy2), _mm256_set1_pd(16.0));
+    const __m256d e1x = _mm256_mul_pd(_mm256_cvtepi32_pd(dx1), _mm256_set1_pd(0.0625));
+    const __m256d e1y = _mm256_mul_pd(_mm256_cvtepi32_pd(dy1), _mm256_set1_pd(0.0625));
+    const __m256d e2x = _mm256_mul_pd(_mm256_cvtepi32_pd(dx2), _mm256_set1_pd(0.0625));
+    const __m256d e2y = _mm256_mul_pd(_mm256_cvtepi32_pd(dy2), _mm256_set1_pd(0.0625));
     const __m256d inv = _mm256_div_pd(_mm256_set1_pd(256.0), _mm256_cvtepi32_pd(area2));
     const __m256d half = _mm256_set1_pd(0.5);
     const __m256d py = _mm256_sub_pd(
