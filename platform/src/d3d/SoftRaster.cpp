@@ -1224,11 +1224,16 @@ KV_LANES8 Rasterizer::EightSmall ClassifyEightBody(const Rasterizer::SnappedVert
 {
     static_assert(offsetof(Rasterizer::SnappedVertex, Y) == offsetof(Rasterizer::SnappedVertex, X) + 4);
     V8i X[3], Y[3];
+    // Unrolled whole, so that the loads go straight into registers (through
+    // the stack a 16-byte read of four 8-byte writes waits for them).
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         // Each vertex's X and Y in one load, then four vertices turned into lanes.
         __m128i half[2][2];
+#pragma GCC unroll 2
         for (int h = 0; h < 2; ++h) {
             __m128i xy[4];
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k)
                 xy[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pSnapped[tri[4 * h + k][i]].X));
             const __m128i xy01 = _mm_unpacklo_epi32(xy[0], xy[1]), xy23 = _mm_unpacklo_epi32(xy[2], xy[3]);
