@@ -362,20 +362,12 @@ TEST_F(D3DTest, ProcessedVertexBuffersPersistBetweenFrames)
 // later eight, among the last few) and whatever its value.
 TEST_F(D3DTest, IndexedDrawsRefuseAnIndexBeyondTheBufferAnywhere)
 {
-    D3DMATRIX proj = Projection(1.0f, 100.0f), ident = Identity();
-    m_dev3->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &proj);
-    m_dev3->SetTransform(D3DTRANSFORMSTATE_VIEW, &ident);
-    m_dev3->SetTransform(D3DTRANSFORMSTATE_WORLD, &ident);
     D3DVERTEXBUFFERDESC sd = {sizeof sd, 0, D3DFVF_VERTEX, 4}, dd = {sizeof dd, 0, D3DFVF_TLVERTEX, 4};
     IDirect3DVertexBuffer *src = nullptr, *dst = nullptr;
     ASSERT_EQ(m_d3d3->CreateVertexBuffer(&sd, &src, 0, nullptr), D3D_OK);
     ASSERT_EQ(m_d3d3->CreateVertexBuffer(&dd, &dst, 0, nullptr), D3D_OK);
-    D3DVERTEX quad[4] = {{-1, 1, 3, 0, 0, -1, 0, 0}, {1, 1, 3, 0, 0, -1, 1, 0}, {-1, -1, 3, 0, 0, -1, 0, 1},
-                         {1, -1, 3, 0, 0, -1, 1, 1}};
-    void* p = nullptr;
-    ASSERT_EQ(src->Lock(DDLOCK_WAIT, &p, nullptr), D3D_OK);
-    std::memcpy(p, quad, sizeof quad);
-    src->Unlock();
+    // Processed as the buffer is: what its vertices hold does not matter here, only that
+    // the draw reads processed vertices (a draw of others checks its indices on its own).
     ASSERT_EQ(dst->ProcessVertices(D3DVOP_TRANSFORM | D3DVOP_CLIP, 0, 4, src, 0, m_dev3, 0), D3D_OK);
     std::vector<WORD> good;
     for (int i = 0; i < 9; ++i) good.insert(good.end(), {0, 1, 2});

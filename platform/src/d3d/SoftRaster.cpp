@@ -1418,21 +1418,20 @@ __attribute__((target("avx2"))) void FourOnePixels(const ScreenVertex* const pv[
     // Each vertex of the four: x, y, z and 1/w, then r, g, b and alpha, turned into lanes.
     __m256d vx[3], vy[3], vz[3], vf[3], vr[3], vg[3], vb[3];
     __m128i sx[3], sy[3];
+    // Three floats from the given one on of vertex i of the four, a lane each.
+    auto lanes = [&](int i, const float ScreenVertex::*first, __m256d* a, __m256d* b,
+                     __m256d* c) __attribute__((always_inline, target("avx2"))) {
+        __m128 q0 = _mm_loadu_ps(&(pv[0][i]->*first)), q1 = _mm_loadu_ps(&(pv[1][i]->*first)),
+               q2 = _mm_loadu_ps(&(pv[2][i]->*first)), q3 = _mm_loadu_ps(&(pv[3][i]->*first));
+        _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+        *a = _mm256_cvtps_pd(q0);
+        *b = _mm256_cvtps_pd(q1);
+        *c = _mm256_cvtps_pd(q2);
+    };
     for (int i = 0; i < 3; ++i) {
-        __m128 p0 = _mm_loadu_ps(&pv[0][i]->x), p1 = _mm_loadu_ps(&pv[1][i]->x), p2 = _mm_loadu_ps(&pv[2][i]->x),
-               p3 = _mm_loadu_ps(&pv[3][i]->x);
-        _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-        vx[i] = _mm256_cvtps_pd(p0);
-        vy[i] = _mm256_cvtps_pd(p1);
-        vz[i] = _mm256_cvtps_pd(p2);
+        lanes(i, &ScreenVertex::x, &vx[i], &vy[i], &vz[i]);
         // Flat shading takes the first vertex's colours (but each vertex's fog).
-        const int c = bFlat ? 0 : i;
-        __m128 c0 = _mm_loadu_ps(&pv[0][c]->r), c1 = _mm_loadu_ps(&pv[1][c]->r), c2 = _mm_loadu_ps(&pv[2][c]->r),
-               c3 = _mm_loadu_ps(&pv[3][c]->r);
-        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-        vr[i] = _mm256_cvtps_pd(c0);
-        vg[i] = _mm256_cvtps_pd(c1);
-        vb[i] = _mm256_cvtps_pd(c2);
+        lanes(bFlat ? 0 : i, &ScreenVertex::r, &vr[i], &vg[i], &vb[i]);
         vf[i] = _mm256_cvtps_pd(_mm_setr_ps(pv[0][i]->fog, pv[1][i]->fog, pv[2][i]->fog, pv[3][i]->fog));
         sx[i] = _mm_setr_epi32(ps[0][i]->X, ps[1][i]->X, ps[2][i]->X, ps[3][i]->X);
         sy[i] = _mm_setr_epi32(ps[0][i]->Y, ps[1][i]->Y, ps[2][i]->Y, ps[3][i]->Y);
