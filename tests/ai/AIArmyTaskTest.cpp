@@ -234,11 +234,10 @@ TEST_F(AIArmyTaskTest, ARemnantIsTakenOnlyWhenNothingHasStrengthAndTheGroundRout
         {"beaten foe on the route", pGround, true, 0, 0, false, pLorryTarget},
         {"no ground route to him", pGround, false, 0, 0, false, nullptr},
         {"a target with strength first", pGround, true, 5, 0, false, pTankTarget},
-        // Strength a task cannot fight does not keep a side in: a ground task cannot hurt his
-        // aircraft or ships, so it goes for his lorries; the air task fights aircraft, the sea
-        // task ships.
+        // His aircraft keep his lorries safe only from the air task, which fights them: ground
+        // and sea tasks cannot hurt aircraft in the air. His ships keep them safe from all.
         {"his aircraft do not stop a ground task", pGround, true, 0, 5, false, pLorryTarget},
-        {"nor his ships", pGround, true, 0, 0, false, pLorryTarget, true, 5},
+        {"his ships do", pGround, true, 0, 0, false, nullptr, true, 5},
         {"his aircraft stop an air task", pAir, false, 0, 5, false, nullptr},
         {"but not a sea task", pSea, false, 0, 5, false, pLorryTarget},
         {"his ships stop a sea task", pSea, false, 0, 0, false, nullptr, true, 5},
