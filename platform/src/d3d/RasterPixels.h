@@ -1311,8 +1311,8 @@ __attribute__((always_inline)) static inline void FastRowDraw(__m128i& count, co
 }
 
 #ifdef KV_HAVE_AVX2_ROWS
-// The same sixteen pixels at a time where the sampling is by points: the
-// groups in pairs, the last alone where it has no partner.
+// The same sixteen pixels at a time (point sampling only): the groups in
+// pairs, the last alone where it has no partner.
 template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend, bool kCopy>
 __attribute__((target("avx2"))) static void FastRowDrawAvx2(__m128i& count, const PixelContext& ctx,
                                                              const FastTriangle& t, const FastRow& r)
@@ -1320,7 +1320,7 @@ __attribute__((target("avx2"))) static void FastRowDrawAvx2(__m128i& count, cons
     GroupWalk<kTex, kDepth> walk(ctx, r);
     GroupSpan g, h;
     while (walk.Next(t, r, &g)) {
-        if (!kLinear && walk.More(r)) {
+        if (walk.More(r)) {
             walk.Next(t, r, &h);
             FastGroup16<kTex, kFog, kDepth, kModulate, kBlend, kCopy>(count, ctx, t, g, h);
         } else {
@@ -1408,9 +1408,11 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
     };
     auto draw = [&](const Row& r) __attribute__((always_inline)) {
 #ifdef KV_HAVE_AVX2_ROWS
-        if constexpr (kWide) {
-            FastRowDrawAvx2<kTex, kLinear, kFog, kDepth, kModulate, kBlend, kCopy>(count, ctx, t, r);
-            return;
+        if constexpr (kWide && !kLinear) {
+            if (r.n > 8) { // rows of one group stay here, without the call
+                FastRowDrawAvx2<kTex, kLinear, kFog, kDepth, kModulate, kBlend, kCopy>(count, ctx, t, r);
+                return;
+            }
         }
 #endif
         FastRowDraw<kTex, kLinear, kFog, kDepth, kModulate, kBlend, kCopy>(count, ctx, t, r);
