@@ -15,6 +15,8 @@
 
 using namespace kvd3d;
 
+// A namespace of its own: the unity build puts this file beside others with the same short names.
+namespace callassembly {
 namespace {
 
 constexpr int32_t kW = 40, kH = 28;
@@ -139,3 +141,5 @@ TEST(CallAssembly, TinyTrianglesMatchTheGeneralCodeWithOnePixelValuesWorkedOutAh
         }
     }
 }
+
+} // namespace callassembly
