@@ -12,6 +12,9 @@
 #include <limits>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace kvd3d;
 
 namespace {
@@ -123,6 +126,37 @@ const StateCase kStates[] = {
      BlendInvSrcAlpha, 0.1f, false, true, 2},
 };
 
+// Texel memory whose last byte is the last before a page that may not be read:
+// a row that reads a byte past its texture's last texel stops the test there.
+class GuardedTexels {
+public:
+    explicit GuardedTexels(size_t n)
+    {
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE)), bytes = n * sizeof(uint16_t);
+        m_size = (bytes + page - 1) / page * page + page;
+        void* p = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return;
+        m_pBase = static_cast<uint8_t*>(p);
+        if (::mprotect(m_pBase + m_size - page, page, PROT_NONE) != 0) return;
+        m_pTexels = reinterpret_cast<uint16_t*>(m_pBase + m_size - page - bytes);
+        m_n = n;
+    }
+    ~GuardedTexels()
+    {
+        if (m_pBase) ::munmap(m_pBase, m_size);
+    }
+    GuardedTexels(const GuardedTexels&) = delete;
+    GuardedTexels& operator=(const GuardedTexels&) = delete;
+    uint16_t* data() { return m_pTexels; }
+    size_t size() const { return m_n; }
+    uint16_t& operator[](size_t i) { return m_pTexels[i]; }
+
+private:
+    uint8_t* m_pBase = nullptr;
+    size_t m_size = 0, m_n = 0;
+    uint16_t* m_pTexels = nullptr;
+};
+
 struct Result {
     std::vector<uint16_t> target, depth;
     uint64_t written = 0;
@@ -134,7 +168,10 @@ Result Draw(const StateCase& sc, const Shape& shape, int pass)
 {
     const int32_t texW = sc.texLayout == 1 ? 512 : 16, texH = sc.texLayout == 1 ? 256 : 16;
     const int32_t texPitch = sc.texLayout == 2 ? 32768 : texW; // in texels
-    std::vector<uint16_t> texels(size_t(texPitch) * (texH - 1) + texW);
+    // The last texel ends the readable memory.
+    GuardedTexels texels(size_t(texPitch) * (texH - 1) + texW);
+    EXPECT_TRUE(texels.data() != nullptr);
+    if (!texels.data()) return Result{};
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint16_t(uint32_t(i % 256 + i / 256) * 2654435761u >> 16);
     texels[5] = texels[77] = 0; // keyed out
     TextureView tex;
