@@ -1,8 +1,9 @@
 // The runner's match report: its options, a report that could not be written stopping the
 // run before the match, figures the rules make certain in small matches (a kamikaze's kills,
 // losses and the crews that get out; a purchase, a sale and a resignation; what a placed truck
-// sets up), a fight of two armies seen through its fire figures, and the same report twice over
-// every scenario of the replay corpus without a change to its slice logs.
+// sets up), a fight of two armies seen through its fire figures, a factory waiting for steel
+// told from an idle one, and the same report twice over every scenario of the replay corpus
+// without a change to its slice logs.
 #include "../support/FileContents.h"
 #include "MatchRun.h"
 #include "CorpusScenarios.h"
@@ -270,6 +271,46 @@ TEST_F(MatchReportRun, WhatAPlacedTruckSetsUpCountsByItsKind)
         EXPECT_NE(text.find("buildings: 1 (" + kind.substr(0, kind.size() - 2) + " 1), emplacements 0"),
                   std::string::npos)
             << text;
+    }
+}
+
+// The flagship economy's vehicle factories rise with no steel, and the first steel reaches
+// them in minute 7: the unit they are ordered at 1:30 waits for it. Without the orders they
+// stand idle. Either way all of their time is counted, in one state at a time.
+TEST_F(MatchReportRun, AFactoryWaitingForSteelIsToldFromAnIdleOne)
+{
+    const std::string economy = ReadFileText(kCorpus / "economy.match");
+    std::string withoutOrders;
+    std::istringstream lines(economy);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" produce ") == std::string::npos) withoutOrders += line + "\n";
+    const struct {
+        const char* pszWhat;
+        const std::string& text;
+        bool bOrdered;
+    } kCases[] = {{"ordered", economy, true}, {"not ordered", withoutOrders, false}};
+    constexpr int kMinutes = 6;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pszWhat);
+        const ReportRows rows = Report(c.text, kMinutes * 60000);
+        ASSERT_TRUE(rows.count({"end", 1}));
+        for (int p = 0; p < 2; ++p) {
+            const int nBuilding = ReportNumber(rows, "end", p, "factory_building_ms");
+            const int nIdle = ReportNumber(rows, "end", p, "factory_idle_ms");
+            const int nSteel = ReportNumber(rows, "end", p, "factory_steel_wait_ms");
+            const int nAmmunition = ReportNumber(rows, "end", p, "factory_ammunition_wait_ms");
+            const int nFuel = ReportNumber(rows, "end", p, "factory_fuel_wait_ms");
+            // The factory rises in the match's second minute.
+            EXPECT_GT(nBuilding + nIdle + nSteel + nAmmunition + nFuel, (kMinutes - 2) * 60000) << p;
+            EXPECT_LE(nBuilding + nIdle + nSteel + nAmmunition + nFuel, kMinutes * 60000) << p;
+            EXPECT_EQ(nAmmunition + nFuel, 0) << p;
+            if (c.bOrdered) {
+                EXPECT_GT(nSteel, 3 * 60000) << p;
+                EXPECT_LT(nBuilding, 30000) << p;
+            } else {
+                EXPECT_EQ(nSteel + nBuilding, 0) << p;
+            }
+        }
     }
 }
 

@@ -322,6 +322,7 @@ void CMatchReport::Watch(bool bCount)
         const int nPlayer = p->m_wPlayer;
         Seen& was = m_seen[p->m_oi];
         const bool bNew = was.nWalk != nLastWalk || was.pObject != s.pObject || was.dwType != s.dwType;
+        if (const auto* pFactory = dynamic_cast<const CFactory*>(p)) WatchFactory(*pFactory, bNew ? nullptr : &was, s);
         const uint32_t dwMotion = p->State & STATE_MOTION_GROUP;
         if (p->Type == TYPE_CONSTRUCTION_TRUCK && (dwMotion == STATE_MOVING || dwMotion == STATE_MOVING_KEPT))
             s.nDriveStartMs = !bNew && was.nDriveStartMs >= 0 ? was.nDriveStartMs : int32_t(g_dwGameTime);
@@ -339,6 +340,8 @@ void CMatchReport::Watch(bool bCount)
             if (s.nDriveStartMs >= 0)
                 f.nTruckDriveMostMs = std::max(f.nTruckDriveMostMs, int32_t(g_dwGameTime) - s.nDriveStartMs);
             if (s.bAircraft) WatchAircraft(f, bNew || !was.bAircraft ? nullptr : &was, s, p->vWorldPos, bCount);
+            if (bCount && !bNew && s.nFactoryOrder != -2 && was.nFactoryOrder != -2)
+                f.anFactoryMs[FactoryState(s)] += int64_t(g_dwGameTime - m_dwLastWatch);
             if (bNew && bCount && p->m_pSpec) {
                 const int nClass = ClassOf(p->Type);
                 if (nClass >= 0) {
@@ -396,6 +399,7 @@ void CMatchReport::Watch(bool bCount)
                                int64_t(target.dwHitPoints) - int64_t(target.dwHitPointsBefore));
         }
     }
+    m_dwLastWatch = g_dwGameTime;
     for (int p = 0; p < m_nPlayers; ++p) {
         PlayerFigures& f = m_counted[p];
         // A computer player's army: its tasks' armed ground and sea units that are ready.
@@ -408,6 +412,34 @@ void CMatchReport::Watch(bool bCount)
         if (g_aPlayers[p].m_bQuit && f.nSurrenderedMs < 0) f.nSurrenderedMs = int32_t(g_dwGameTime);
         if (g_aPlayers[p].m_bGone && f.nEliminatedMs < 0) f.nEliminatedMs = int32_t(g_dwGameTime);
     }
+}
+
+void CMatchReport::WatchFactory(const CFactory& factory, const Seen* pWas, Seen& now)
+{
+    now.nFactoryOrder = factory.m_nVehicleOnOrder;
+    const int32_t anStill[3] = {factory.m_lAmtSteelForBuild, factory.m_lAmtAmmoForBuild, factory.m_lAmtFuelForBuild};
+    const int anCode[3] = {RESOURCE_STEEL, RESOURCE_AMMO, RESOURCE_FUEL};
+    int64_t nStill = 0, nStillBefore = 0;
+    for (int i = 0; i < 3; ++i) {
+        now.anFactoryStill[i] = anStill[i];
+        now.anFactoryReserve[i] = factory.m_anInputReserves[anCode[i]];
+        nStill += std::max(0, anStill[i]);
+        if (pWas) nStillBefore += std::max(0, pWas->anFactoryStill[i]);
+    }
+    // A new order, or materials that moved in, start the wait afresh.
+    const bool bSameOrder = pWas && pWas->nFactoryOrder == now.nFactoryOrder;
+    now.dwFactoryMoved = bSameOrder && nStill >= nStillBefore ? pWas->dwFactoryMoved : g_dwGameTime;
+}
+
+int CMatchReport::FactoryState(const Seen& factory)
+{
+    if (factory.nFactoryOrder < 0) return RF_IDLE;
+    if (g_dwGameTime - factory.dwFactoryMoved < kFactoryWaitMs) return RF_BUILDING;
+    for (int i = 0; i < 3; ++i)
+        if (factory.anFactoryStill[i] > 0 && factory.anFactoryReserve[i] < factory.anFactoryStill[i])
+            return RF_WAIT_STEEL + i;
+    // Every material is in (or in store): the unit is being finished.
+    return RF_BUILDING;
 }
 
 void CMatchReport::WatchAircraft(PlayerFigures& f, const Seen* pWas, Seen& now, const Vec3& vAt, bool bCount)
@@ -699,6 +731,10 @@ std::string CMatchReport::Text() const
             s << "; closest to an engaged enemy " << (f.bClosestSeen ? Figure(f.fClosest) : std::string("-"))
               << "; damage dealt to enemies " << f.nEnemyDamage << ", to his own side " << f.nOwnSideDamage;
             s << "\n    factory orders: " << f.nOrdersRunning << " in production, " << f.nOrdersWaiting << " waiting";
+            s << "\n    factory time: building " << Minutes(int32_t(f.anFactoryMs[RF_BUILDING])) << ", idle "
+              << Minutes(int32_t(f.anFactoryMs[RF_IDLE])) << ", waiting for steel " << Minutes(int32_t(f.anFactoryMs[RF_WAIT_STEEL]))
+              << ", ammunition " << Minutes(int32_t(f.anFactoryMs[RF_WAIT_AMMUNITION])) << ", fuel "
+              << Minutes(int32_t(f.anFactoryMs[RF_WAIT_FUEL]));
             s << "\n    designs added: " << f.designs.size();
             for (size_t i = 0; i < f.designs.size(); ++i) s << (i ? ", " : " (") << f.designs[i];
             if (!f.designs.empty()) s << ")";
@@ -761,7 +797,8 @@ std::string CMatchReport::Csv() const
     for (const char* psz : kServiceColumns)
         s << "," << psz << "_hit_points," << psz << "_ammunition," << psz << "_fuel";
     s << ",fuel_trucks_fuel,rounds,rounds_capacity,fuel_in_tanks,fuel_capacity";
-    s << ",buildings_full_power,buildings_short_of_power,orders_in_production,orders_waiting,buys,buy_credits,sells,"
+    s << ",buildings_full_power,buildings_short_of_power,orders_in_production,orders_waiting,"
+         "factory_building_ms,factory_idle_ms,factory_steel_wait_ms,factory_ammunition_wait_ms,factory_fuel_wait_ms,buys,buy_credits,sells,"
          "sell_units,shots,shots_at_objects,shot_distance_min,shot_distance_median,shot_distance_max,"
          "shot_range_percent_min,shot_range_percent_median,shot_range_percent_max,closest_to_engaged_enemy,enemy_damage,own_side_damage,"
          "truck_drive_most_ms,ready_units,ready_most,mass_attacks,first_mass_attack_ms,first_mass_attack_target,buildings_by_kind,born_by_kind\n";
@@ -791,6 +828,7 @@ std::string CMatchReport::Csv() const
               << f.nFuelCapacity;
             s << "," << (f.nPowered - f.nBuildingsShort) << "," << f.nBuildingsShort << "," << f.nOrdersRunning << ","
               << f.nOrdersWaiting;
+            for (int64_t n : f.anFactoryMs) s << "," << n;
             if (m_bWatchCommands) s << "," << f.nBuys << "," << f.nBuyCredits << "," << f.nSells << "," << f.nSellUnits;
             else s << ",-,-,-,-";
             s << "," << f.nShots << "," << f.nShotsAtObjects;

@@ -2,8 +2,9 @@
 // he has standing, what was born to him, what his aircraft did (take-offs, landings, refuels,
 // fuel burnt, the longest flight, the farthest they went beyond the level's edge), the fire of
 // his armed units, his kills and losses, his credits and resources, his power, his factories'
-// orders, his trades, his elimination and his result. It only reads the world: the figures the
-// game keeps for its statistics screen, the players' records and the objects, and what the
+// orders and how their time went (building, idle, waiting for materials), his trades, his
+// elimination and his result. It only reads the world: the figures the game keeps for its
+// statistics screen, the players' records and the objects, and what the
 // runner sees change between slices (births, shots, transporter unloads, aircraft that leave or
 // touch the ground and whose fuel rises or falls, the trade commands as they are recorded).
 #pragma once
@@ -15,9 +16,14 @@
 #include <string>
 #include <vector>
 
+class CFactory;
 class CGameObject;
 // The kinds of service unit whose service the report counts.
 enum ReportServiceKind : int { RS_REPAIR_VEHICLE, RS_SUPPLY_SHIP, kReportServiceKinds };
+// What a factory does, for its time: building, idle, and waiting for steel, ammunition, fuel.
+enum ReportFactoryState : int { RF_BUILDING, RF_IDLE, RF_WAIT_STEEL, RF_WAIT_AMMUNITION, RF_WAIT_FUEL, kReportFactoryStates };
+// A factory whose materials still needed have not fallen for this long waits for them.
+constexpr uint32_t kFactoryWaitMs = 3000;
 
 // The classes births are counted by.
 enum ReportClass : int { RC_COMBAT, RC_VEHICLE, RC_AIRCRAFT, RC_SHIP, RC_INFANTRY, kReportClasses };
@@ -71,6 +77,11 @@ struct PlayerFigures {
     int nBuildingsShort = 0;                    // buildings without full power
     int nPowered = 0;                           // buildings in all
     int nOrdersRunning = 0, nOrdersWaiting = 0; // factories building a unit, orders in their queues
+    // The time his factories spent, summed over them, as the runner sees them after each slice:
+    // building a unit, idle (no unit on order), and waiting for steel, ammunition or fuel (a
+    // unit on order whose materials still needed have not fallen for kFactoryWaitMs: short of
+    // the first of them it still needs and holds less of), in milliseconds of game time.
+    int64_t anFactoryMs[kReportFactoryStates] = {};
     // The unit designs added to his kinds since the start (command 16), each as "NAME (kind K) in
     // slice S", K its unit record index.
     std::vector<std::string> designs;
@@ -171,12 +182,19 @@ private:
         float fFuelStocks = 0.0f;
         int32_t nRefuelState = 0;               // a fuel truck: its pouring
         float fRefuelAmount = 0.0f;
+        int32_t nFactoryOrder = -2;             // a factory: its unit on order (-1 none; -2: no factory)
+        int32_t anFactoryStill[3] = {};         // the steel, ammunition and fuel it still needs
+        int32_t anFactoryReserve[3] = {};       // and holds
+        uint32_t dwFactoryMoved = 0;            // game time its materials still needed last fell
     };
     void WatchFighting(CGameObject* pObject, const Seen& was, bool bNew, bool bCount, Seen* pNow);
     void Watch(bool bCount);
     // An aircraft's changes since the walk before (pWas null: first seen) into its owner's
     // figures; vAt is where it is now.
     static void WatchAircraft(PlayerFigures& f, const Seen* pWas, Seen& now, const Vec3& vAt, bool bCount);
+    // A factory's order and materials (pWas null: first seen), and what it does now.
+    static void WatchFactory(const CFactory& factory, const Seen* pWas, Seen& now);
+    static int FactoryState(const Seen& factory);
     ReportSection TakeSection(int32_t nSlice, uint32_t dwGameTime) const;
 
     std::string m_strLevel;
@@ -186,6 +204,7 @@ private:
     int m_nNextMinute = 1;
     std::vector<Seen> m_seen;                   // by object id
     int32_t m_nWalk = 0;
+    uint32_t m_dwLastWatch = 0;                 // game time of the walk before
     PlayerFigures m_counted[8];                 // what the runner counts itself
     std::vector<float> m_shotDistances[8];      // per player, the distance of each shot at an object
     std::vector<float> m_shotRangePercents[8];  // and the same in percent of the shooter's range
