@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -293,6 +294,45 @@ TEST(TrailGeometry, ColoursAboveTwoHundredFiftyFiveWrap)
     trail.Touch(0.0f, EmitterAt(0, 0, 0));
     trail.BuildVertices(0.0f);
     EXPECT_EQ(trail.m_Vertices[2].color, 0x2C00FFu) << "300 gives the byte 44";
+}
+
+// Each channel of both colours, faded, is truncated toward zero and keeps its low eight bits;
+// a value no 32-bit integer holds, or one that is not a number, gives 0 (the channels come out
+// of one conversion, so each row puts its value in every lane).
+TEST(TrailGeometry, ColourBytesAreTruncatedTowardZero)
+{
+    struct Row {
+        float fValue;
+        uint32_t dwByte;
+        const char* what;
+    };
+    const Row kRows[] = {
+        {255.9f, 0xFFu, "not rounded up to 256"},
+        {511.99f, 0xFFu, "511 wraps to 255"},
+        {-0.5f, 0x00u, "toward zero, not down to -1"},
+        {-1.0f, 0xFFu, "-1 keeps its low bits"},
+        {-256.5f, 0x00u, "-256"},
+        {3.0e9f, 0x00u, "beyond a 32-bit integer"},
+        {std::nanf(""), 0x00u, "not a number"},
+    };
+    for (const Row& row : kRows) {
+        RotatingVaporTrail trail = MakeRotating();
+        float afColours[12];
+        for (float& f : afColours) f = row.fValue;
+        trail.SetColours(afColours);
+        trail.Touch(0.0f, EmitterAt(0, 0, 0));
+        trail.BuildVertices(0.0f);
+        const uint32_t dwAll = row.dwByte * 0x010101u;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(trail.m_Vertices[size_t(k)].color, dwAll) << row.what << ", vertex " << k;
+    }
+    // Red, green and blue in their own bytes, the inner colour on the centre line only.
+    RotatingVaporTrail trail = MakeRotating();
+    const float afColours[12] = {1, 2, 3, 0, 0, 0, 4, 5, 6, 0, 0, 0};
+    trail.SetColours(afColours);
+    trail.Touch(0.0f, EmitterAt(0, 0, 0));
+    trail.BuildVertices(0.0f);
+    EXPECT_EQ(trail.m_Vertices[2].color, 0x010203u);
+    for (int k : {0, 1, 3}) EXPECT_EQ(trail.m_Vertices[size_t(k)].color, 0x040506u) << "vertex " << k;
 }
 
 TEST(TrailGeometry, TextureCoordinatesRunForwardAndBack)
