@@ -103,6 +103,9 @@ struct TrailClipSides {
     // Side j's distance inside, f(v) = g[j] . v + c[j], negative outside; ga the same with
     // the absolute values of every term, for the margin.
     double g[6][3], c[6], ga[6][3], ca[6];
+    // The same with the sides next to each other, for two at a time: gs[i][j] = g[j][i], gabs
+    // its absolute value, gas[i][j] = ga[j][i].
+    alignas(16) double gs[3][6], gabs[3][6], gas[3][6], cs[6], cas[6];
     // World to clip space (row vectors, the translation in the last row) and clip space to
     // the screen as the device maps it: x = ox + (x / w - clipX) sx, y = oy + (clipY - y / w) sy,
     // depth (z / w - minZ) / (maxZ - minZ).
@@ -164,6 +167,15 @@ bool GetClipSides(IDirect3DDevice3* pDevice, TrailClipSides* pSides)
     }
     for (int j = 0; j < 6; ++j)
         if (!std::isfinite(pSides->c[j]) || !std::isfinite(pSides->ca[j])) return false;
+    for (int j = 0; j < 6; ++j) {
+        pSides->cs[j] = pSides->c[j];
+        pSides->cas[j] = pSides->ca[j];
+        for (int i = 0; i < 3; ++i) {
+            pSides->gs[i][j] = pSides->g[j][i];
+            pSides->gabs[i][j] = std::fabs(pSides->g[j][i]);
+            pSides->gas[i][j] = pSides->ga[j][i];
+        }
+    }
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) pSides->m[i][j] = float(m[i][j]);
     pSides->ox = float(vp.dwX);
@@ -200,13 +212,16 @@ bool BlockOutside(const TrailClipSides& sides, const D3DLVERTEX* v, int n)
         half[i] = 0.5 * (double(afHi[i]) - double(afLo[i]));
         size[i] = std::max(std::fabs(double(afLo[i])), std::fabs(double(afHi[i])));
     }
-    for (int j = 0; j < 6; ++j) {
-        double f = sides.c[j], scale = sides.ca[j];
+    // Two sides at a time, each sum in the order of one side.
+    for (int j = 0; j < 6; j += 2) {
+        __m128d f = _mm_load_pd(&sides.cs[j]), scale = _mm_load_pd(&sides.cas[j]);
         for (int i = 0; i < 3; ++i) {
-            f += sides.g[j][i] * centre[i] + std::fabs(sides.g[j][i]) * half[i];
-            scale += sides.ga[j][i] * size[i];
+            f = _mm_add_pd(f, _mm_add_pd(_mm_mul_pd(_mm_load_pd(&sides.gs[i][j]), _mm_set1_pd(centre[i])),
+                                         _mm_mul_pd(_mm_load_pd(&sides.gabs[i][j]), _mm_set1_pd(half[i]))));
+            scale = _mm_add_pd(scale, _mm_mul_pd(_mm_load_pd(&sides.gas[i][j]), _mm_set1_pd(size[i])));
         }
-        if (f < -1.0e-4 * scale - 1.0e-30) return true;
+        const __m128d limit = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(-1.0e-4), scale), _mm_set1_pd(1.0e-30));
+        if (_mm_movemask_pd(_mm_cmplt_pd(f, limit))) return true;
     }
     return false;
 }
