@@ -516,20 +516,22 @@ void VaporTrail<Point, Emitter>::Age(float fTime)
 {
     if (m_Points.empty()) return;
     const float fCutoff = fTime - m_fLifetime;
-    auto n = m_Points.begin();
-    while (n != m_Points.end() && n->m_fTime < fCutoff) ++n;
-    if (n == m_Points.begin()) return;
-    if (n == m_Points.end()) {
+    const size_t nPoints = m_Points.size();
+    size_t n = 0;
+    while (n < nPoints && m_Points[n].m_fTime < fCutoff) ++n;
+    if (n == 0) return;
+    if (n == nPoints) {
         m_Points.clear();
         return;
     }
-    const Point& p = *std::prev(n);
-    const float t = (fCutoff - p.m_fTime) / (n->m_fTime - p.m_fTime);
-    Point q = Between(p, *n, t);
-    q.m_bFlip = !n->m_bFlip;
+    const Point& p = m_Points[n - 1];
+    const Point& next = m_Points[n];
+    const float t = (fCutoff - p.m_fTime) / (next.m_fTime - p.m_fTime);
+    Point q = Between(p, next, t);
+    q.m_bFlip = !next.m_bFlip;
     q.m_fTime = fCutoff;
-    m_Points.erase(m_Points.begin(), n);
-    m_Points.insert(n, q);
+    m_Points.pop_front(n);
+    m_Points.push_front(q);
 }
 
 template <class Point, class Emitter>
@@ -549,7 +551,7 @@ void VaporTrail<Point, Emitter>::BuildVertices(float fTime)
     const float fElapsed = fTime - m_fLastTime;
     int nCount = 0;
     if (!m_bAdded) EmitPointVertices(fTime, fElapsed, &nCount, m_Current);
-    for (auto it = m_Points.rbegin(); it != m_Points.rend(); ++it) EmitPointVertices(fTime, fElapsed, &nCount, *it);
+    m_Points.ForEachNewestFirst([&](Point& point) { EmitPointVertices(fTime, fElapsed, &nCount, point); });
     m_nVertexCount = nCount;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -165,6 +166,45 @@ TEST(VaporTrail, AgeingReplacesTheTailByThePointAtTheLifetime)
     EXPECT_FLOAT_EQ(p.m_fSpin, 3.0f);
     EXPECT_FLOAT_EQ(p.m_Placement.position.x, 6.0f);
     EXPECT_FLOAT_EQ(p.m_Placement.rotation.x, 3.0f);
+}
+
+// An emitter flying on for a long time: its oldest points age out while new ones come in, the
+// points going round their storage again and again, and more of them when the steps get
+// shorter (the storage grows with points on both sides of its end). At every step the points
+// run from the tail at the lifetime to the emitter, in order, and the vertices from the newest
+// back to the tail.
+TEST(VaporTrail, ALongFlightKeepsItsPointsInOrder)
+{
+    RotatingVaporTrail trail = MakeRotating(0.5f, 1.0f);
+    float fTime = 0.0f, fX = 0.0f;
+    size_t nMost = 0;
+    for (int i = 0; i < 700; ++i) {
+        fTime += i < 300 ? 0.05f : i < 600 ? 0.004f : 0.1f;
+        fX += 1.0f;
+        trail.Update(fTime, EmitterAt(fX, 0, 0));
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(trail.m_Points.empty());
+        nMost = std::max(nMost, trail.m_Points.size());
+        if (fTime - 1.0f > 0.05f) {
+            EXPECT_EQ(trail.m_Points.front().m_fTime, fTime - 1.0f) << "the tail at the lifetime";
+        }
+        EXPECT_EQ(HeadX(trail.m_Points.back()), fX) << "the newest at the emitter";
+        float fLastX = -1.0f, fLastTime = -1.0f;
+        for (const RotatingTrailPoint& p : trail.m_Points) {
+            EXPECT_GE(HeadX(p), fLastX) << "(the tail may lie on the point after it)";
+            EXPECT_GE(p.m_fTime, fLastTime);
+            fLastX = HeadX(p);
+            fLastTime = p.m_fTime;
+        }
+        ASSERT_EQ(trail.m_nVertexCount, int(4 * trail.m_Points.size()));
+        int j = int(trail.m_Points.size());
+        for (const RotatingTrailPoint& p : trail.m_Points) {
+            --j;
+            ASSERT_EQ(trail.m_Vertices[size_t(4 * j + 2)].x, HeadX(p)) << "point " << j << " from the newest";
+        }
+    }
+    EXPECT_GT(nMost, 200u) << "the short steps kept more points";
+    EXPECT_LT(trail.m_Points.size(), 20u) << "and the long ones fewer again";
 }
 
 TEST(VaporTrail, AgeingOfEveryPointEmptiesTheTrailAndTheNextTouchStartsAgain)
