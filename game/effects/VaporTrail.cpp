@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <iterator>
 #include <type_traits>
 
@@ -68,27 +69,25 @@ NonRotatingTrailPoint Between(const NonRotatingTrailPoint& p, const NonRotatingT
     return q;
 }
 
-// A colour channel's byte: the value truncated toward zero, its low eight bits.
-uint32_t ColourByte(float f)
+// A faded colour, f times the red, green and blue of the first three lanes of c: each
+// truncated toward zero, its low eight bits the byte (the conversion gives 0x80000000, a byte
+// of 0, for a value that fits no 32-bit integer or is not a number).
+uint32_t FadedColour(__m128 c, __m128 f)
 {
-    if (!(f > -2147483648.0f && f < 2147483648.0f)) return 0;
-    return uint32_t(int32_t(f)) & 0xFFu;
+    const __m128i n = _mm_cvttps_epi32(_mm_mul_ps(f, c));
+    const uint32_t r = uint32_t(_mm_cvtsi128_si32(n)), g = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(n, 4))),
+                   b = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(n, 8)));
+    return (r & 0xFFu) << 16 | (g & 0xFFu) << 8 | (b & 0xFFu);
 }
 
-uint32_t FadedColour(const float* pfColour, float f)
+// A vertex: the position from the first three lanes of p (the reserved word 0), the colour,
+// no specular colour, u and v.
+void PutVertex(D3DLVERTEX* v, __m128 p, uint32_t dwColour, uint32_t dwU, float fV)
 {
-    return ColourByte(f * pfColour[0]) << 16 | ColourByte(f * pfColour[1]) << 8 | ColourByte(f * pfColour[2]);
-}
-
-void PutVertex(D3DLVERTEX* v, const Vec3& p, uint32_t dwColour, float u, float fV)
-{
-    v->x = p.x;
-    v->y = p.y;
-    v->z = p.z;
-    v->color = dwColour;
-    v->specular = 0;
-    v->tu = u;
-    v->tv = fV;
+    uint32_t dwV;
+    std::memcpy(&dwV, &fV, sizeof dwV);
+    _mm_storeu_ps(&v->x, p);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&v->color), _mm_setr_epi32(int(dwColour), 0, int(dwU), int(dwV)));
 }
 
 
@@ -104,6 +103,9 @@ struct TrailClipSides {
     // Side j's distance inside, f(v) = g[j] . v + c[j], negative outside; ga the same with
     // the absolute values of every term, for the margin.
     double g[6][3], c[6], ga[6][3], ca[6];
+    // The same with the sides next to each other, for two at a time: gs[i][j] = g[j][i], gabs
+    // its absolute value, gas[i][j] = ga[j][i].
+    alignas(16) double gs[3][6], gabs[3][6], gas[3][6], cs[6], cas[6];
     // World to clip space (row vectors, the translation in the last row) and clip space to
     // the screen as the device maps it: x = ox + (x / w - clipX) sx, y = oy + (clipY - y / w) sy,
     // depth (z / w - minZ) / (maxZ - minZ).
@@ -165,6 +167,15 @@ bool GetClipSides(IDirect3DDevice3* pDevice, TrailClipSides* pSides)
     }
     for (int j = 0; j < 6; ++j)
         if (!std::isfinite(pSides->c[j]) || !std::isfinite(pSides->ca[j])) return false;
+    for (int j = 0; j < 6; ++j) {
+        pSides->cs[j] = pSides->c[j];
+        pSides->cas[j] = pSides->ca[j];
+        for (int i = 0; i < 3; ++i) {
+            pSides->gs[i][j] = pSides->g[j][i];
+            pSides->gabs[i][j] = std::fabs(pSides->g[j][i]);
+            pSides->gas[i][j] = pSides->ga[j][i];
+        }
+    }
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) pSides->m[i][j] = float(m[i][j]);
     pSides->ox = float(vp.dwX);
@@ -178,31 +189,39 @@ bool GetClipSides(IDirect3DDevice3* pDevice, TrailClipSides* pSides)
     return true;
 }
 
-// Whether every vertex of v[0..n) lies beyond one side, by the margin.
+// Whether every vertex of v[0..n) lies beyond one side, by the margin; never for a block with
+// a coordinate that is not finite (the device marks such a vertex outside no side).
 bool BlockOutside(const TrailClipSides& sides, const D3DLVERTEX* v, int n)
 {
-    float lo[3] = {v[0].x, v[0].y, v[0].z}, hi[3] = {v[0].x, v[0].y, v[0].z};
-    for (int k = 1; k < n; ++k) {
-        const float p[3] = {v[k].x, v[k].y, v[k].z};
-        for (int i = 0; i < 3; ++i) {
-            lo[i] = std::min(lo[i], p[i]);
-            hi[i] = std::max(hi[i], p[i]);
-        }
+    // The box in four lanes at once (x, y, z and the reserved word, which is not looked at).
+    __m128 lo = _mm_loadu_ps(&v[0].x), hi = lo, bad = _mm_setzero_ps();
+    for (int k = 0; k < n; ++k) {
+        const __m128 p = _mm_loadu_ps(&v[k].x);
+        lo = _mm_min_ps(lo, p);
+        hi = _mm_max_ps(hi, p);
+        const __m128 d = _mm_sub_ps(p, p); // not a number for an infinity or not a number
+        bad = _mm_or_ps(bad, _mm_cmpunord_ps(d, d));
     }
+    if (_mm_movemask_ps(bad) & 7) return false;
+    alignas(16) float afLo[4], afHi[4];
+    _mm_store_ps(afLo, lo);
+    _mm_store_ps(afHi, hi);
     double centre[3], half[3], size[3];
     for (int i = 0; i < 3; ++i) {
-        if (!std::isfinite(lo[i]) || !std::isfinite(hi[i])) return false;
-        centre[i] = 0.5 * (double(lo[i]) + double(hi[i]));
-        half[i] = 0.5 * (double(hi[i]) - double(lo[i]));
-        size[i] = std::max(std::fabs(double(lo[i])), std::fabs(double(hi[i])));
+        centre[i] = 0.5 * (double(afLo[i]) + double(afHi[i]));
+        half[i] = 0.5 * (double(afHi[i]) - double(afLo[i]));
+        size[i] = std::max(std::fabs(double(afLo[i])), std::fabs(double(afHi[i])));
     }
-    for (int j = 0; j < 6; ++j) {
-        double f = sides.c[j], scale = sides.ca[j];
+    // Two sides at a time, each sum in the order of one side.
+    for (int j = 0; j < 6; j += 2) {
+        __m128d f = _mm_load_pd(&sides.cs[j]), scale = _mm_load_pd(&sides.cas[j]);
         for (int i = 0; i < 3; ++i) {
-            f += sides.g[j][i] * centre[i] + std::fabs(sides.g[j][i]) * half[i];
-            scale += sides.ga[j][i] * size[i];
+            f = _mm_add_pd(f, _mm_add_pd(_mm_mul_pd(_mm_load_pd(&sides.gs[i][j]), _mm_set1_pd(centre[i])),
+                                         _mm_mul_pd(_mm_load_pd(&sides.gabs[i][j]), _mm_set1_pd(half[i]))));
+            scale = _mm_add_pd(scale, _mm_mul_pd(_mm_load_pd(&sides.gas[i][j]), _mm_set1_pd(size[i])));
         }
-        if (f < -1.0e-4 * scale - 1.0e-30) return true;
+        const __m128d limit = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(-1.0e-4), scale), _mm_set1_pd(1.0e-30));
+        if (_mm_movemask_pd(_mm_cmplt_pd(f, limit))) return true;
     }
     return false;
 }
@@ -211,31 +230,47 @@ bool BlockOutside(const TrailClipSides& sides, const D3DLVERTEX* v, int n)
 // false for a point with a vertex behind the eye, beyond the near or far side, or off any
 // sensible screen.
 struct TrailScreenPoint {
-    float x[4], y[4], z;
+    alignas(16) float x[4];
+    alignas(16) float y[4];
+    float z;
+    uint32_t dwOuter, dwInner;  // the colours of vertex 1 (the fin edges) and 2 (the centre line)
     bool bShown;
 };
 
+// The four vertices go through the transform side by side, one to a lane, each step in the
+// order a single vertex would take it (the same results to the bit).
 void ProjectPoint(const TrailClipSides& s, const D3DLVERTEX* v, TrailScreenPoint* p)
 {
-    p->bShown = false;
+    __m128 x = _mm_loadu_ps(&v[0].x), y = _mm_loadu_ps(&v[1].x), z = _mm_loadu_ps(&v[2].x),
+           w = _mm_loadu_ps(&v[3].x);
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    auto row = [&](int c) {
+        __m128 r = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(s.m[0][c])), _mm_mul_ps(y, _mm_set1_ps(s.m[1][c])));
+        r = _mm_add_ps(r, _mm_mul_ps(z, _mm_set1_ps(s.m[2][c])));
+        return _mm_add_ps(r, _mm_set1_ps(s.m[3][c]));
+    };
+    const __m128 cx = row(0), cy = row(1), cz = row(2), cw = row(3);
+    __m128 ok = _mm_and_ps(_mm_cmpgt_ps(cw, _mm_setzero_ps()),
+                           _mm_and_ps(_mm_cmpge_ps(cz, _mm_mul_ps(_mm_set1_ps(s.minZ), cw)),
+                                      _mm_cmple_ps(cz, _mm_mul_ps(_mm_set1_ps(s.maxZ), cw))));
+    const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), cw);
+    const __m128 sx = _mm_add_ps(_mm_set1_ps(s.ox),
+                                 _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(cx, r), _mm_set1_ps(s.clipX)), _mm_set1_ps(s.sx)));
+    const __m128 sy = _mm_add_ps(_mm_set1_ps(s.oy),
+                                 _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(s.clipY), _mm_mul_ps(cy, r)), _mm_set1_ps(s.sy)));
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)), far = _mm_set1_ps(1.0e6f);
+    ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(sx, absMask), far), _mm_cmplt_ps(_mm_and_ps(sy, absMask), far)));
+    _mm_store_ps(p->x, sx);
+    _mm_store_ps(p->y, sy);
+    p->dwOuter = v[1].color;
+    p->dwInner = v[2].color;
+    p->bShown = _mm_movemask_ps(ok) == 0xF;
     p->z = 0.0f;
+    if (!p->bShown) return;
+    alignas(16) float afDepth[4];
+    _mm_store_ps(afDepth, _mm_mul_ps(cz, r));
     const float zRange = s.maxZ - s.minZ;
-    for (int k = 0; k < 4; ++k) {
-        const float x = v[k].x, y = v[k].y, z = v[k].z;
-        const float cx = x * s.m[0][0] + y * s.m[1][0] + z * s.m[2][0] + s.m[3][0];
-        const float cy = x * s.m[0][1] + y * s.m[1][1] + z * s.m[2][1] + s.m[3][1];
-        const float cz = x * s.m[0][2] + y * s.m[1][2] + z * s.m[2][2] + s.m[3][2];
-        const float cw = x * s.m[0][3] + y * s.m[1][3] + z * s.m[2][3] + s.m[3][3];
-        if (!(cw > 0.0f) || !(cz >= s.minZ * cw) || !(cz <= s.maxZ * cw)) return;
-        const float r = 1.0f / cw;
-        const float sx = s.ox + (cx * r - s.clipX) * s.sx;
-        const float sy = s.oy + (s.clipY - cy * r) * s.sy;
-        if (!(std::fabs(sx) < 1.0e6f) || !(std::fabs(sy) < 1.0e6f)) return;
-        p->x[k] = sx;
-        p->y[k] = sy;
-        if (k == 2) p->z = zRange != 0.0f ? (cz * r - s.minZ) / zRange : cz * r;
-    }
-    p->bShown = true;
+    p->z = zRange != 0.0f ? (afDepth[2] - s.minZ) / zRange : afDepth[2];
 }
 
 // How far points may lie apart on the screen, in pixels, and still be merged into the
@@ -251,22 +286,28 @@ constexpr int kMergeMostSegments = 31;
 // Whether b's four vertices each lie under kMergeSpacing from a's.
 bool UnderAPixelApart(const TrailScreenPoint& a, const TrailScreenPoint& b)
 {
-    for (int k = 0; k < 4; ++k) {
-        const float dx = b.x[k] - a.x[k], dy = b.y[k] - a.y[k];
-        if (!(dx * dx + dy * dy < kMergeSpacing * kMergeSpacing)) return false;
-    }
-    return true;
+    const __m128 dx = _mm_sub_ps(_mm_load_ps(b.x), _mm_load_ps(a.x));
+    const __m128 dy = _mm_sub_ps(_mm_load_ps(b.y), _mm_load_ps(a.y));
+    const __m128 d = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    return _mm_movemask_ps(_mm_cmplt_ps(d, _mm_set1_ps(kMergeSpacing * kMergeSpacing))) == 0xF;
 }
 
-// The distance from (x, y) to the line segment from (x0, y0) to (x1, y1), squared.
-float SquaredDistanceToSegment(float x, float y, float x0, float y0, float x1, float y1)
+// Whether each of p's four vertices lies within kMergeOffEdge of the segment from a's vertex to
+// b's, the four side by side (screen positions are finite, so is the fraction along).
+bool VerticesNearSegment(const TrailScreenPoint& p, const TrailScreenPoint& a, const TrailScreenPoint& b)
 {
-    const float dx = x1 - x0, dy = y1 - y0;
-    const float l = dx * dx + dy * dy;
-    float t = l > 0.0f ? ((x - x0) * dx + (y - y0) * dy) / l : 0.0f;
-    t = std::clamp(t, 0.0f, 1.0f);
-    const float ex = x0 + t * dx - x, ey = y0 + t * dy - y;
-    return ex * ex + ey * ey;
+    const __m128 x = _mm_load_ps(p.x), y = _mm_load_ps(p.y);
+    const __m128 x0 = _mm_load_ps(a.x), y0 = _mm_load_ps(a.y);
+    const __m128 dx = _mm_sub_ps(_mm_load_ps(b.x), x0), dy = _mm_sub_ps(_mm_load_ps(b.y), y0);
+    const __m128 l = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    const __m128 dot = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, x0), dx), _mm_mul_ps(_mm_sub_ps(y, y0), dy));
+    // The fraction along, 0 for a segment of no length, kept to 0..1.
+    __m128 t = _mm_and_ps(_mm_div_ps(dot, l), _mm_cmpgt_ps(l, _mm_setzero_ps()));
+    t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128 ex = _mm_sub_ps(_mm_add_ps(x0, _mm_mul_ps(t, dx)), x);
+    const __m128 ey = _mm_sub_ps(_mm_add_ps(y0, _mm_mul_ps(t, dy)), y);
+    const __m128 e = _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey));
+    return _mm_movemask_ps(_mm_cmple_ps(e, _mm_set1_ps(kMergeOffEdge * kMergeOffEdge))) == 0xF;
 }
 
 bool ColourFits(uint32_t c, uint32_t c0, uint32_t c1, float t)
@@ -281,7 +322,7 @@ bool ColourFits(uint32_t c, uint32_t c0, uint32_t c1, float t)
 // Whether the one segment from point a to point b draws what the points between them would:
 // each of their vertices near the segment's edge from a's vertex to b's, their colours and
 // depth what the segment gives where they lie.
-bool SegmentStandsForPoints(const TrailScreenPoint* s, const D3DLVERTEX* v, int a, int b)
+bool SegmentStandsForPoints(const TrailScreenPoint* s, int a, int b)
 {
     const TrailScreenPoint& pa = s[a];
     const TrailScreenPoint& pb = s[b];
@@ -289,38 +330,27 @@ bool SegmentStandsForPoints(const TrailScreenPoint* s, const D3DLVERTEX* v, int 
     const float l = dx * dx + dy * dy;
     for (int j = a + 1; j < b; ++j) {
         const TrailScreenPoint& p = s[j];
-        for (int k = 0; k < 4; ++k)
-            if (!(SquaredDistanceToSegment(p.x[k], p.y[k], pa.x[k], pa.y[k], pb.x[k], pb.y[k]) <=
-                  kMergeOffEdge * kMergeOffEdge))
-                return false;
+        if (!VerticesNearSegment(p, pa, pb)) return false;
         // How far along the segment the point lies.
         float t = l > 1.0e-6f ? ((p.x[2] - pa.x[2]) * dx + (p.y[2] - pa.y[2]) * dy) / l : float(j - a) / float(b - a);
         t = std::clamp(t, 0.0f, 1.0f);
         if (!(std::fabs(p.z - (pa.z + (pb.z - pa.z) * t)) <= kMergeDepthSlack)) return false;
-        const D3DLVERTEX* pj = &v[4 * j];
-        const D3DLVERTEX* pva = &v[4 * a];
-        const D3DLVERTEX* pvb = &v[4 * b];
-        // Vertex 1 has the outer colour of the fin edges, vertex 2 the inner.
-        if (!ColourFits(pj[1].color, pva[1].color, pvb[1].color, t) ||
-            !ColourFits(pj[2].color, pva[2].color, pvb[2].color, t))
+        if (!ColourFits(p.dwOuter, pa.dwOuter, pb.dwOuter, t) || !ColourFits(p.dwInner, pa.dwInner, pb.dwInner, t))
             return false;
     }
     return true;
 }
 
-// The points of v[0 .. n) whose segments make the picture: runs of points under a pixel
+// The points of a run of n whose segments make the picture, from where each lands on the
+// screen (s[0 .. n), projected as the blocks were tested): runs of points under a pixel
 // apart on the screen are merged into one segment from a point of the run to a later one
 // where that segment draws what the points between would (straight, its colours and depth
 // where they land), the points in between left out. The first and last points stay, and so
 // does each point a pixel or more from its neighbour, so every segment of such points is
 // drawn as it is. Writes the indices of the points kept to pKept and returns their number.
-int MergeDensePoints(const TrailClipSides& sides, const D3DLVERTEX* v, int n, std::vector<TrailScreenPoint>* pScreen,
-                     std::vector<int>* pKept)
+int MergeDensePoints(const TrailScreenPoint* s, int n, std::vector<int>* pKept)
 {
-    pScreen->resize(size_t(n));
     pKept->clear();
-    TrailScreenPoint* s = pScreen->data();
-    for (int i = 0; i < n; ++i) ProjectPoint(sides, &v[4 * i], &s[i]);
     pKept->push_back(0);
     int a = 0;
     while (a < n - 1) {
@@ -333,7 +363,7 @@ int MergeDensePoints(const TrailClipSides& sides, const D3DLVERTEX* v, int n, st
         }
         int best = a + 1;
         for (int k = reach; k > a + 1; k = a + (k - a) / 2)
-            if (SegmentStandsForPoints(s, v, a, k)) {
+            if (SegmentStandsForPoints(s, a, k)) {
                 best = k;
                 break;
             }
@@ -486,20 +516,22 @@ void VaporTrail<Point, Emitter>::Age(float fTime)
 {
     if (m_Points.empty()) return;
     const float fCutoff = fTime - m_fLifetime;
-    auto n = m_Points.begin();
-    while (n != m_Points.end() && n->m_fTime < fCutoff) ++n;
-    if (n == m_Points.begin()) return;
-    if (n == m_Points.end()) {
+    const size_t nPoints = m_Points.size();
+    size_t n = 0;
+    while (n < nPoints && m_Points[n].m_fTime < fCutoff) ++n;
+    if (n == 0) return;
+    if (n == nPoints) {
         m_Points.clear();
         return;
     }
-    const Point& p = *std::prev(n);
-    const float t = (fCutoff - p.m_fTime) / (n->m_fTime - p.m_fTime);
-    Point q = Between(p, *n, t);
-    q.m_bFlip = !n->m_bFlip;
+    const Point& p = m_Points[n - 1];
+    const Point& next = m_Points[n];
+    const float t = (fCutoff - p.m_fTime) / (next.m_fTime - p.m_fTime);
+    Point q = Between(p, next, t);
+    q.m_bFlip = !next.m_bFlip;
     q.m_fTime = fCutoff;
-    m_Points.erase(m_Points.begin(), n);
-    m_Points.insert(n, q);
+    m_Points.pop_front(n);
+    m_Points.push_front(q);
 }
 
 template <class Point, class Emitter>
@@ -519,7 +551,7 @@ void VaporTrail<Point, Emitter>::BuildVertices(float fTime)
     const float fElapsed = fTime - m_fLastTime;
     int nCount = 0;
     if (!m_bAdded) EmitPointVertices(fTime, fElapsed, &nCount, m_Current);
-    for (auto it = m_Points.rbegin(); it != m_Points.rend(); ++it) EmitPointVertices(fTime, fElapsed, &nCount, *it);
+    m_Points.ForEachNewestFirst([&](Point& point) { EmitPointVertices(fTime, fElapsed, &nCount, point); });
     m_nVertexCount = nCount;
 }
 
@@ -556,17 +588,21 @@ void VaporTrail<Point, Emitter>::EmitFins(const C3DMatrix& m, float t, bool bFli
 {
     const float f = 1.0f - t;
     const float s = f * m_fWidth;
-    const uint32_t dwInner = FadedColour(m_InnerColour, f);
-    const uint32_t dwOuter = FadedColour(m_OuterColour, f);
-    const Vec3 p(m._41, m._42, m._43);
-    const Vec3 x(s * m._11, s * m._12, s * m._13);
-    const Vec3 y(s * m._21, s * m._22, s * m._23);
-    const float u = bFlip ? 1.0f : 0.0f;
+    const __m128 vf = _mm_set1_ps(f);
+    const uint32_t dwInner = FadedColour(_mm_loadu_ps(m_InnerColour), vf);
+    const uint32_t dwOuter = FadedColour(_mm_loadu_ps(m_OuterColour), vf);
+    // The rows in three lanes (the fourth cleared), each sum in the order of one coordinate.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 vs = _mm_set1_ps(s);
+    const __m128 p = _mm_and_ps(_mm_loadu_ps(&m._41), xyz);
+    const __m128 x = _mm_and_ps(_mm_mul_ps(vs, _mm_loadu_ps(&m._11)), xyz);
+    const __m128 y = _mm_and_ps(_mm_mul_ps(vs, _mm_loadu_ps(&m._21)), xyz);
+    const uint32_t dwU = bFlip ? 0x3F800000u : 0u; // 1.0 or 0.0
     D3DLVERTEX* v = &m_Vertices[size_t(*pnCount)];
-    PutVertex(&v[0], p - x - y, dwOuter, u, 0.0f);
-    PutVertex(&v[1], p + y, dwOuter, u, 1.0f);
-    PutVertex(&v[2], p, dwInner, u, 0.5f);
-    PutVertex(&v[3], p + x - y, dwOuter, u, 0.0f);
+    PutVertex(&v[0], _mm_sub_ps(_mm_sub_ps(p, x), y), dwOuter, dwU, 0.0f);
+    PutVertex(&v[1], _mm_add_ps(p, y), dwOuter, dwU, 1.0f);
+    PutVertex(&v[2], p, dwInner, dwU, 0.5f);
+    PutVertex(&v[3], _mm_sub_ps(_mm_add_ps(p, x), y), dwOuter, dwU, 0.0f);
     *pnCount += 4;
 }
 
@@ -599,19 +635,22 @@ void VaporTrail<Point, Emitter>::Draw(IDirect3DDevice3* pDevice) const
         bMerge = SUCCEEDED(pDevice->GetRenderState(D3DRENDERSTATE_TEXTUREADDRESSU, &dwAddress)) &&
                  dwAddress == D3DTADDRESS_WRAP;
     }
+    // Where the points of the blocks drawn land on the screen, each projected once, as its
+    // block is tested (while its vertices are at hand).
+    static std::vector<TrailScreenPoint> s_Screen;
+    static std::vector<int> s_Kept;
+    static std::vector<D3DLVERTEX> s_Merged;
+    if (bMerge && s_Screen.size() < size_t(nPoints)) s_Screen.resize(size_t(nPoints));
     // A run of points from - 1 to to with the dense points merged: as it is when every point
     // stays, else the points kept in one draw of their own.
     auto drawMerged = [&](int from, int to) {
-        static std::vector<TrailScreenPoint> s_Screen;
-        static std::vector<int> s_Kept;
-        static std::vector<D3DLVERTEX> s_Merged;
         if (!bMerge) {
             draw(from, to);
             return;
         }
         const D3DLVERTEX* pFirst = &m_Vertices[size_t(4 * from)];
         const int n = to - from + 1;
-        const int nKept = MergeDensePoints(sides, pFirst, n, &s_Screen, &s_Kept);
+        const int nKept = MergeDensePoints(&s_Screen[size_t(from)], n, &s_Kept);
         if (nKept == n) {
             draw(from, to);
             return;
@@ -626,11 +665,17 @@ void VaporTrail<Point, Emitter>::Draw(IDirect3DDevice3* pDevice) const
     // Blocks of segments whose points all lie beyond a side are left out; the others are
     // drawn in runs, in their order.
     constexpr int kBlock = 8;
-    int nRunStart = -1;
+    int nRunStart = -1, nProjected = -1;
     for (int first = 0; first < nPoints - 1; first += kBlock) {
         const int last = std::min(first + kBlock, nPoints - 1); // the block's last point
-        const bool bOutside = BlockOutside(sides, &m_Vertices[size_t(4 * first)], 4 * (last - first + 1));
+        const D3DLVERTEX* pBlock = &m_Vertices[size_t(4 * first)];
+        const bool bOutside = BlockOutside(sides, pBlock, 4 * (last - first + 1));
         if (bOutside) s_nLeftOut += uint64_t(last - first);
+        if (!bOutside && bMerge) {
+            for (int i = std::max(first, nProjected + 1); i <= last; ++i)
+                ProjectPoint(sides, &m_Vertices[size_t(4 * i)], &s_Screen[size_t(i)]);
+            nProjected = last;
+        }
         if (bOutside && nRunStart >= 0) {
             drawMerged(nRunStart, first);
             nRunStart = -1;

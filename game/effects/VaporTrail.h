@@ -16,7 +16,11 @@
 
 #include <array>
 #include <cstdint>
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <list>
+#include <type_traits>
 #include <vector>
 
 // The emitter's pose of a non-rotating trail.
@@ -45,6 +49,105 @@ struct NonRotatingTrailPoint {
     bool m_bFlip = false;
     NonRotatingTrailPose m_Pose;
     float m_fTime = 0.0f;
+};
+
+// A trail's stored points, oldest first, in one ring of slots that grows by doubling: appended
+// at the back, taken off and put back at the front, walked without chasing a node a point.
+template <class Point>
+class TrailPointRing {
+public:
+    template <bool bConst>
+    class Iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = Point;
+        using difference_type = std::ptrdiff_t;
+        using pointer = std::conditional_t<bConst, const Point*, Point*>;
+        using reference = std::conditional_t<bConst, const Point&, Point&>;
+        using Ring = std::conditional_t<bConst, const TrailPointRing, TrailPointRing>;
+
+        Iterator() = default;
+        Iterator(Ring* pRing, size_t i) : m_pRing(pRing), m_i(i) {}
+        operator Iterator<true>() const { return Iterator<true>(m_pRing, m_i); }
+        reference operator*() const { return (*m_pRing)[m_i]; }
+        pointer operator->() const { return &(*m_pRing)[m_i]; }
+        Iterator& operator++() { ++m_i; return *this; }
+        Iterator operator++(int) { Iterator it = *this; ++m_i; return it; }
+        Iterator& operator--() { --m_i; return *this; }
+        Iterator operator--(int) { Iterator it = *this; --m_i; return it; }
+        bool operator==(const Iterator& o) const { return m_i == o.m_i && m_pRing == o.m_pRing; }
+        bool operator!=(const Iterator& o) const { return !(*this == o); }
+        size_t Index() const { return m_i; }
+
+    private:
+        Ring* m_pRing = nullptr;
+        size_t m_i = 0;  // from the oldest
+    };
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
+
+    size_t size() const { return m_nCount; }
+    bool empty() const { return m_nCount == 0; }
+    void clear() { m_nCount = 0; m_nHead = 0; }
+    // The i-th point from the oldest.
+    Point& operator[](size_t i) { return m_Slots[Slot(i)]; }
+    const Point& operator[](size_t i) const { return m_Slots[Slot(i)]; }
+    Point& front() { return (*this)[0]; }
+    const Point& front() const { return (*this)[0]; }
+    Point& back() { return (*this)[m_nCount - 1]; }
+    const Point& back() const { return (*this)[m_nCount - 1]; }
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, m_nCount); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, m_nCount); }
+
+    void push_back(const Point& p)
+    {
+        if (m_nCount == m_Slots.size()) Grow();
+        m_Slots[Slot(m_nCount)] = p;
+        ++m_nCount;
+    }
+    void push_front(const Point& p)
+    {
+        if (m_nCount == m_Slots.size()) Grow();
+        m_nHead = (m_nHead + m_Slots.size() - 1) & (m_Slots.size() - 1);
+        m_Slots[m_nHead] = p;
+        ++m_nCount;
+    }
+    // Takes the n oldest points off.
+    void pop_front(size_t n)
+    {
+        n = std::min(n, m_nCount);
+        m_nCount -= n;
+        m_nHead = m_nCount ? (m_nHead + n) & (m_Slots.size() - 1) : 0;
+    }
+
+    // f on every point, the newest first, straight along the slots (at most two runs of them).
+    template <class F>
+    void ForEachNewestFirst(F&& f)
+    {
+        const size_t nCapacity = m_Slots.size();
+        const size_t nFirst = std::min(m_nCount, nCapacity - m_nHead), nSecond = m_nCount - nFirst;
+        Point* pSecond = m_Slots.data();
+        Point* pFirst = m_Slots.data() + m_nHead;
+        for (size_t i = nSecond; i-- > 0;) f(pSecond[i]);
+        for (size_t i = nFirst; i-- > 0;) f(pFirst[i]);
+    }
+
+private:
+    size_t Slot(size_t i) const { return (m_nHead + i) & (m_Slots.size() - 1); }
+    // Twice the slots (a power of two, 8 at first), the points moved to the front in order.
+    void Grow()
+    {
+        std::vector<Point> slots(m_Slots.empty() ? size_t(8) : 2 * m_Slots.size());
+        for (size_t i = 0; i < m_nCount; ++i) slots[i] = (*this)[i];
+        m_Slots.swap(slots);
+        m_nHead = 0;
+    }
+
+    std::vector<Point> m_Slots;
+    size_t m_nHead = 0;   // the oldest point's slot
+    size_t m_nCount = 0;
 };
 
 // The rotation part of m from three angles (x, y, z); the fourth column and the
@@ -112,7 +215,7 @@ public:
     static bool IndexTableBuilt() { return s_bIndicesBuilt; }
 
     float m_fPointSpacing = 0.0f;
-    std::list<Point> m_Points;   // oldest first
+    TrailPointRing<Point> m_Points;   // oldest first
     Point m_Current;             // the live head of the last Touch
     bool m_bAdded = false;       // the last Touch stored m_Current
     float m_fLifetime = 0.0f;

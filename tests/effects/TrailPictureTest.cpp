@@ -15,6 +15,7 @@
 #include "landscape/SimpleCamera.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <cmath>
 #include <cstdlib>
@@ -210,6 +211,12 @@ TEST_F(TrailPicture, DenseTrailsAreMergedIntoFewerSegmentsAndLookTheSame)
          0.1f, true},
         {"across the left side", {Vec3(-140, 50, -150), Vec3(-30, 50, -150)}, 0.06f, true},
         {"from behind the eye", {Vec3(20, 60, -400), Vec3(20, 60, -250)}, 0.1f, false},
+        // Drawn in two runs with the blocks beyond the side left out between them: the older
+        // run, turning back, merges from where its own points land, not from the last trail's.
+        {"turning back, out across the left side and in again",
+         {Vec3(-40, 40, -150), Vec3(30, 40, -150), Vec3(30, 40, -148), Vec3(-140, 40, -148), Vec3(-140, 40, -145),
+          Vec3(-60, 40, -145)},
+         0.18f, true},
     };
     g_bSceneChanged = 1;
     ASSERT_EQ(1, RenderFrame(150000));
@@ -230,6 +237,20 @@ TEST_F(TrailPicture, DenseTrailsAreMergedIntoFewerSegmentsAndLookTheSame)
         RotatingVaporTrail::DrawEverySegment(false);
         const kvtest::Picture whole = ScenePictureOf(g_lpBackBuffer);
         EXPECT_FALSE(merged == whole) << "the merge moved pixels (else this case proves nothing)";
+        // Nothing of the trails drawn before stays behind in the merge: the trail laid again
+        // after another one has been drawn gives the same picture.
+        g_TrailManager.ClearAtMatchEnd();
+        std::vector<CTrailStyleRef> others;
+        LayDenseTrail(kPaths[size_t(&path - kPaths + 2) % std::size(kPaths)], &others);
+        g_bSceneChanged = 1;
+        ASSERT_EQ(1, RenderFrame(150000));
+        g_TrailManager.ClearAtMatchEnd();
+        others.clear();
+        styles.clear();
+        pTrail = LayDenseTrail(path, &styles);
+        g_bSceneChanged = 1;
+        ASSERT_EQ(1, RenderFrame(150000));
+        EXPECT_TRUE(ScenePictureOf(g_lpBackBuffer) == merged) << "drawn again after another trail";
 
         const std::vector<int> m = TileSums(merged), w = TileSums(whole);
         int nLit = 0, nOff = 0;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -166,6 +168,45 @@ TEST(VaporTrail, AgeingReplacesTheTailByThePointAtTheLifetime)
     EXPECT_FLOAT_EQ(p.m_Placement.rotation.x, 3.0f);
 }
 
+// An emitter flying on for a long time: its oldest points age out while new ones come in, the
+// points going round their storage again and again, and more of them when the steps get
+// shorter (the storage grows with points on both sides of its end). At every step the points
+// run from the tail at the lifetime to the emitter, in order, and the vertices from the newest
+// back to the tail.
+TEST(VaporTrail, ALongFlightKeepsItsPointsInOrder)
+{
+    RotatingVaporTrail trail = MakeRotating(0.5f, 1.0f);
+    float fTime = 0.0f, fX = 0.0f;
+    size_t nMost = 0;
+    for (int i = 0; i < 700; ++i) {
+        fTime += i < 300 ? 0.05f : i < 600 ? 0.004f : 0.1f;
+        fX += 1.0f;
+        trail.Update(fTime, EmitterAt(fX, 0, 0));
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(trail.m_Points.empty());
+        nMost = std::max(nMost, trail.m_Points.size());
+        if (fTime - 1.0f > 0.05f) {
+            EXPECT_EQ(trail.m_Points.front().m_fTime, fTime - 1.0f) << "the tail at the lifetime";
+        }
+        EXPECT_EQ(HeadX(trail.m_Points.back()), fX) << "the newest at the emitter";
+        float fLastX = -1.0f, fLastTime = -1.0f;
+        for (const RotatingTrailPoint& p : trail.m_Points) {
+            EXPECT_GE(HeadX(p), fLastX) << "(the tail may lie on the point after it)";
+            EXPECT_GE(p.m_fTime, fLastTime);
+            fLastX = HeadX(p);
+            fLastTime = p.m_fTime;
+        }
+        ASSERT_EQ(trail.m_nVertexCount, int(4 * trail.m_Points.size()));
+        int j = int(trail.m_Points.size());
+        for (const RotatingTrailPoint& p : trail.m_Points) {
+            --j;
+            ASSERT_EQ(trail.m_Vertices[size_t(4 * j + 2)].x, HeadX(p)) << "point " << j << " from the newest";
+        }
+    }
+    EXPECT_GT(nMost, 200u) << "the short steps kept more points";
+    EXPECT_LT(trail.m_Points.size(), 20u) << "and the long ones fewer again";
+}
+
 TEST(VaporTrail, AgeingOfEveryPointEmptiesTheTrailAndTheNextTouchStartsAgain)
 {
     RotatingVaporTrail trail = MakeRotating(1.0f, 1.0f);
@@ -293,6 +334,45 @@ TEST(TrailGeometry, ColoursAboveTwoHundredFiftyFiveWrap)
     trail.Touch(0.0f, EmitterAt(0, 0, 0));
     trail.BuildVertices(0.0f);
     EXPECT_EQ(trail.m_Vertices[2].color, 0x2C00FFu) << "300 gives the byte 44";
+}
+
+// Each channel of both colours, faded, is truncated toward zero and keeps its low eight bits;
+// a value no 32-bit integer holds, or one that is not a number, gives 0 (the channels come out
+// of one conversion, so each row puts its value in every lane).
+TEST(TrailGeometry, ColourBytesAreTruncatedTowardZero)
+{
+    struct Row {
+        float fValue;
+        uint32_t dwByte;
+        const char* what;
+    };
+    const Row kRows[] = {
+        {255.9f, 0xFFu, "not rounded up to 256"},
+        {511.99f, 0xFFu, "511 wraps to 255"},
+        {-0.5f, 0x00u, "toward zero, not down to -1"},
+        {-1.0f, 0xFFu, "-1 keeps its low bits"},
+        {-256.5f, 0x00u, "-256"},
+        {3.0e9f, 0x00u, "beyond a 32-bit integer"},
+        {std::nanf(""), 0x00u, "not a number"},
+    };
+    for (const Row& row : kRows) {
+        RotatingVaporTrail trail = MakeRotating();
+        float afColours[12];
+        for (float& f : afColours) f = row.fValue;
+        trail.SetColours(afColours);
+        trail.Touch(0.0f, EmitterAt(0, 0, 0));
+        trail.BuildVertices(0.0f);
+        const uint32_t dwAll = row.dwByte * 0x010101u;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(trail.m_Vertices[size_t(k)].color, dwAll) << row.what << ", vertex " << k;
+    }
+    // Red, green and blue in their own bytes, the inner colour on the centre line only.
+    RotatingVaporTrail trail = MakeRotating();
+    const float afColours[12] = {1, 2, 3, 0, 0, 0, 4, 5, 6, 0, 0, 0};
+    trail.SetColours(afColours);
+    trail.Touch(0.0f, EmitterAt(0, 0, 0));
+    trail.BuildVertices(0.0f);
+    EXPECT_EQ(trail.m_Vertices[2].color, 0x010203u);
+    for (int k : {0, 1, 3}) EXPECT_EQ(trail.m_Vertices[size_t(k)].color, 0x040506u) << "vertex " << k;
 }
 
 TEST(TrailGeometry, TextureCoordinatesRunForwardAndBack)
