@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
-#include <list>
 #include <type_traits>
 #include <vector>
 
