@@ -2,10 +2,12 @@
 // reference pictures, on one drawing thread and on several: the pictures are
 // the same for every count.
 #include "D3DTestSupport.h"
+#include "DrawQueue.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -503,6 +505,29 @@ TEST_F(ManyCalls, FramesInARowOnMoreThreadsThanCoresDrawTheSamePixels)
     for (int frame = 0; frame < 40; ++frame)
         if (Draw(tex, hMat) != one) ++nDiffering;
     EXPECT_EQ(nDiffering, 0);
+}
+
+// Frames for long enough that the device's judge tries some alone and goes on as the
+// faster way did: every frame is the one-thread picture, whoever drew it.
+TEST_F(ManyCalls, FramesTheJudgeDrawsAloneOrWithTheThreadsDrawTheSamePixels)
+{
+    AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.8f, 0.7f), {0, 0, 0}, {0.4f, -1.0f, 0.5f});
+    D3DMATERIALHANDLE hMat = 0;
+    MakeMaterial(Colour(1, 1, 1), Colour(0.6f, 0.6f, 0.6f), &hMat);
+    IDirect3DTexture2* tex = MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    kvd3d::SetRenderThreads(1);
+    const std::vector<BYTE> one = Draw(tex, hMat);
+    kvd3d::SetRenderThreads(3);
+    // Past the judge's four trial windows and into the winner's.
+    const double fFor = 6.0 * kvd3d::FrameJudge::kSeconds;
+    const auto start = std::chrono::steady_clock::now();
+    int nFrames = 0, nDiffering = 0;
+    while (nFrames < int(6 * (kvd3d::FrameJudge::kFrames + 1)) ||
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < fFor) {
+        if (Draw(tex, hMat) != one) ++nDiffering;
+        ++nFrames;
+    }
+    EXPECT_EQ(nDiffering, 0) << nFrames << " frames";
 }
 
 // A cursor drawn on another thread while the frames are drawn, as the mouse thread draws

@@ -9,6 +9,35 @@
 
 namespace kvd3d {
 
+// Whether a device's drawing threads pay on this machine as it is loaded now:
+// by turns a few frames are drawn with them and a few by the caller alone,
+// then for a while as the faster of the two did. On a busy machine the
+// threads can make frames slower than one thread: each thread woken waits for
+// a core, and the caller for them. Who draws a pixel does not change it.
+class FrameJudge {
+public:
+    // A frame starts at fNow seconds, with nThreads drawing threads in force.
+    void FrameStarts(double fNow, int nThreads);
+    // Whether the caller draws the frame's calls alone.
+    bool Alone() const;
+
+    static constexpr uint32_t kFrames = 8;      // a window has more frames than this ...
+    static constexpr double kSeconds = 0.02;    // ... and lasts as long at least
+    static constexpr uint32_t kTrials = 4;      // windows judged, every other one alone
+    static constexpr uint32_t kKeep = 12;       // windows the winner then draws ...
+    static constexpr uint32_t kMostStreak = 3;  // ... twice as many for each time it won again in a row
+    static constexpr double kMargin = 0.97;     // the threads win only when faster by more than this
+
+private:
+    int m_nThreads = 0;
+    uint32_t m_nFrames = 0; // frames started in the window
+    double m_fFrom = 0.0;   // the window's start
+    uint32_t m_nWindow = 0; // windows since the trials began
+    double m_fAlone = 0.0, m_fThreads = 0.0; // seconds a frame of the trials, added
+    bool m_bThreadsWon = true;
+    uint32_t m_nStreak = 0;
+};
+
 class DrawQueue {
 public:
     // Pixels drawn for the held calls are added to *pPixelsWritten when they are drawn.
@@ -40,7 +69,7 @@ public:
     // After a few runs in a row too short to start the threads (a vertex buffer processed
     // anew for each draw), the device draws the next calls itself, which costs less.
     bool Holds() const;
-    // The device's next calls are held again (a clear begins a frame).
+    // The device's next calls are held again (a clear begins a frame, and the judge counts it).
     void HoldAgain();
 
     struct Impl;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <sched.h>
+#include <time.h>
 #include <xmmintrin.h>
 
 namespace kvd3d {
@@ -164,6 +165,14 @@ int UsableCores()
 }
 
 void FinishForSurfaces() { FinishDrawing(); }
+
+// Seconds of the steady clock.
+double WallSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 // The rows of a run's bands: each thread gets about four of the target's rows,
 // and a band has at least 16 rows. A triangle is set up once for each band it
@@ -588,7 +597,8 @@ struct DrawQueue::Impl {
     static constexpr uint32_t kMaxCalls = 8192;   // held at most (then drawn at once)
     static constexpr uint32_t kBehind = 8;        // calls a set waits for before another thread takes it
     static constexpr uint32_t kWakeEvery = 8;     // calls held or put together between wakes of sleeping threads
-    static constexpr uint32_t kStartAfter = 4;    // calls held when the threads start
+    static constexpr uint32_t kStartAfter = 4;    // calls held when the threads start ...
+    static constexpr uint32_t kStartPrims = 256;  // ... and primitives (about) held at least
     static constexpr uint32_t kShortRuns = 4;     // runs in a row without the threads ...
     static constexpr uint32_t kAloneFor = 256;    // ... and the calls the device then draws itself
 
@@ -712,6 +722,8 @@ struct DrawQueue::Impl {
     int32_t bandRows = 16; // of the run, fixed by its first call
     uint32_t nShortRuns = 0; // runs in a row that never started the threads
     mutable uint32_t nAloneLeft = 0; // calls the device still draws itself
+    uint32_t nPrims = 0;     // primitives (about) of the calls held
+    FrameJudge judge;        // whether the threads pay at all
     int nThreads = 1;
     uint32_t csr = 0;
     std::function<void(int, uint64_t)> job; // slot, the pool's run
@@ -832,9 +844,11 @@ DrawQueue::Impl::Call& DrawQueue::Impl::Next()
 void DrawQueue::Impl::Publish(uint32_t k)
 {
     nQueued.store(k + 1, std::memory_order_release);
-    // A few calls held before the threads start: a run of one or two calls (a buffer of
-    // vertices processed anew for each) is drawn by the caller alone, waking nobody.
-    if (k + 1 == kStartAfter) {
+    // A few calls and a few hundred primitives held before the threads start: a
+    // run of one or two calls (a buffer of vertices processed anew for each), or
+    // of a few markers, is drawn by the caller alone, waking nobody (on a busy
+    // machine each thread woken may keep the caller waiting for a core).
+    if (!bStarted && k + 1 >= kStartAfter && nPrims >= kStartPrims) {
         bStarted = bEverStarted = true;
         BandPool::Get().Start(nThreads, &job, &gate);
     } else if (bStarted && (k + 1) % kWakeEvery == 0) {
@@ -1037,12 +1051,15 @@ void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_
         call.pUseClip = pUseClip;
     }
     call.bReady.store(false, std::memory_order_relaxed);
+    p.nPrims += (pIndices ? nIndices : nVertices) / 3;
     p.Publish(k);
 }
 
 bool DrawQueue::Holds() const
 {
-    if (m_p->bRunning || m_p->nAloneLeft == 0) return true;
+    if (m_p->bRunning) return true;
+    if (m_p->judge.Alone()) return false;
+    if (m_p->nAloneLeft == 0) return true;
     --m_p->nAloneLeft;
     return false;
 }
@@ -1051,6 +1068,7 @@ void DrawQueue::HoldAgain()
 {
     m_p->nAloneLeft = 0;
     m_p->nShortRuns = 0;
+    m_p->judge.FrameStarts(WallSeconds(), RenderThreads());
 }
 
 HeldVertices& DrawQueue::NextVertices()
@@ -1118,7 +1136,46 @@ void DrawQueue::Flush()
     for (Impl::Set& s : p.sets) s.done.store(0, std::memory_order_relaxed);
     p.bFinishing.store(false, std::memory_order_relaxed);
     p.nBatches = 0;
+    p.nPrims = 0;
     p.bRunning = false;
+}
+
+void FrameJudge::FrameStarts(double fNow, int nThreads)
+{
+    if (nThreads != m_nThreads) {
+        // Drawing threads set anew: judged afresh, the threads first.
+        *this = FrameJudge();
+        m_nThreads = nThreads;
+    }
+    if (m_nFrames++ == 0) {
+        m_fFrom = fNow;
+        return;
+    }
+    if (m_nFrames <= kFrames || fNow - m_fFrom < kSeconds) return;
+    const double fFrame = (fNow - m_fFrom) / double(m_nFrames - 1);
+    m_nFrames = 1;
+    m_fFrom = fNow;
+    if (m_nWindow < kTrials) {
+        (Alone() ? m_fAlone : m_fThreads) += fFrame;
+        if (++m_nWindow == kTrials) {
+            // The threads go on drawing only where they were faster by a margin.
+            const bool bThreads = m_fThreads < m_fAlone * kMargin;
+            m_nStreak = bThreads == m_bThreadsWon ? std::min(m_nStreak + 1, kMostStreak) : 0;
+            m_bThreadsWon = bThreads;
+        }
+        return;
+    }
+    if (++m_nWindow < kTrials + (kKeep << m_nStreak)) return;
+    m_nWindow = 0;
+    m_fAlone = m_fThreads = 0.0;
+}
+
+bool FrameJudge::Alone() const
+{
+    if (m_nThreads <= 1) return false;
+    // Trials: threads, alone, threads, alone, ... then the winner.
+    if (m_nWindow < kTrials) return (m_nWindow & 1) != 0;
+    return !m_bThreadsWon;
 }
 
 } // namespace kvd3d
