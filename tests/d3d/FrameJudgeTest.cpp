@@ -12,13 +12,17 @@ namespace {
 
 // Frames of fThreads seconds with the threads and fAlone alone, for nFrames
 // frames on nThreads threads; returns, frame by frame, whether it was alone.
-std::vector<bool> Judge(FrameJudge& judge, double& fNow, int nThreads, double fThreads, double fAlone, int nFrames)
+// With bSecondViewport each frame clears a second viewport after a third of it.
+std::vector<bool> Judge(FrameJudge& judge, double& fNow, int nThreads, double fThreads, double fAlone, int nFrames,
+                        bool bSecondViewport = false)
 {
     std::vector<bool> alone;
     for (int i = 0; i < nFrames; ++i) {
-        judge.FrameStarts(fNow, nThreads);
+        judge.FrameStarts(fNow, nThreads, 7);
         alone.push_back(judge.Alone());
-        fNow += alone.back() ? fAlone : fThreads;
+        const double fFrame = alone.back() ? fAlone : fThreads;
+        if (bSecondViewport) judge.FrameStarts(fNow + fFrame / 3.0, nThreads, 9);
+        fNow += fFrame;
     }
     return alone;
 }
@@ -48,10 +52,12 @@ TEST(FrameJudge, TheFasterWayDrawsOnceTheTrialsAreOver)
         {"threads faster by more than the margin", 4, 0.0054, 0.006, false},
         {"one thread: never judged", 1, 0.012, 0.006, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+        for (bool bSecondViewport : {false, true}) {
+        SCOPED_TRACE(bSecondViewport ? "with a second viewport's clears" : "one viewport");
         FrameJudge judge;
         double fNow = 100.0;
-        const std::vector<bool> alone = Judge(judge, fNow, c.nThreads, c.fThreads, c.fAlone, 400);
+        const std::vector<bool> alone = Judge(judge, fNow, c.nThreads, c.fThreads, c.fAlone, 400, bSecondViewport);
         // The threads draw first, so that short runs of frames use them.
         EXPECT_FALSE(alone[0]) << c.name;
         EXPECT_EQ(Count(alone, 0, 8), 0) << c.name;
@@ -61,7 +67,21 @@ TEST(FrameJudge, TheFasterWayDrawsOnceTheTrialsAreOver)
         // After the trials, within the winner's windows, one way only.
         const int nAfter = Count(alone, 40, 120);
         EXPECT_EQ(nAfter, c.bAloneAfter ? 80 : 0) << c.name;
-    }
+        }
+}
+
+TEST(FrameJudge, ClearsOfAnotherViewportCountFramesOnlyOnceTheFirstOneStops)
+{
+    FrameJudge judge;
+    double fNow = 1.0;
+    // A viewport cleared once (a screen before the match), then the match's frames.
+    judge.FrameStarts(fNow, 4, 3);
+    std::vector<bool> alone = Judge(judge, fNow, 4, 0.012, 0.006, 200);
+    // Its key counted until the match's clears took over: then trials and the winner.
+    const size_t nFrom = FrameJudge::kOtherClears;
+    EXPECT_EQ(Count(alone, 0, nFrom + 8), 0);
+    EXPECT_EQ(Count(alone, nFrom + 8, nFrom + 16), 8);
+    EXPECT_EQ(Count(alone, nFrom + 40, nFrom + 120), 80);
 }
 
 TEST(FrameJudge, NewThreadCountsAndNewLoadsAreJudgedAfresh)

@@ -1255,8 +1255,9 @@ Status DeviceCore::Clear(ViewportObject* pViewport, const int32_t* pRects, uint3
                          uint32_t dwColor, float z)
 {
     if (!pRects && nRects) return Status::InvalidParams;
-    // A frame begins: its calls are held again, whatever the last frame's ended with.
-    if (m_pQueue) m_pQueue->HoldAgain();
+    // A frame begins: its calls are held again, whatever the last frame's ended with. A
+    // frame may clear several viewports: the first one's clear counts the frames.
+    if (m_pQueue) m_pQueue->HoldAgain(reinterpret_cast<uintptr_t>(pViewport) ^ reinterpret_cast<uintptr_t>(m_pTarget) * 31u);
     FloatModeGuard guard;
     Frame f;
     if (!m_pTarget || !m_pTarget->LockPixels(&f.target)) return Status::NoTarget;

@@ -16,8 +16,10 @@ namespace kvd3d {
 // a core, and the caller for them. Who draws a pixel does not change it.
 class FrameJudge {
 public:
-    // A frame starts at fNow seconds, with nThreads drawing threads in force.
-    void FrameStarts(double fNow, int nThreads);
+    // A clear at fNow seconds, with nThreads drawing threads in force. Frames are
+    // counted by the clears of one viewport and target (key): the first one seen,
+    // until kOtherClears of other keys come in a row.
+    void FrameStarts(double fNow, int nThreads, uintptr_t key);
     // Whether the caller draws the frame's calls alone.
     bool Alone() const;
 
@@ -27,9 +29,13 @@ public:
     static constexpr uint32_t kKeep = 12;       // windows the winner then draws ...
     static constexpr uint32_t kMostStreak = 3;  // ... twice as many for each time it won again in a row
     static constexpr double kMargin = 0.97;     // the threads win only when faster by more than this
+    static constexpr uint32_t kOtherClears = 64; // clears of other keys in a row before they count frames
 
 private:
     int m_nThreads = 0;
+    uintptr_t m_key = 0;    // of the clears that count frames
+    bool m_bKeyed = false;
+    uint32_t m_nOther = 0;  // clears of other keys since its last
     uint32_t m_nFrames = 0; // frames started in the window
     double m_fFrom = 0.0;   // the window's start
     uint32_t m_nWindow = 0; // windows since the trials began
@@ -69,8 +75,9 @@ public:
     // After a few runs in a row too short to start the threads (a vertex buffer processed
     // anew for each draw), the device draws the next calls itself, which costs less.
     bool Holds() const;
-    // The device's next calls are held again (a clear begins a frame, and the judge counts it).
-    void HoldAgain();
+    // The device's next calls are held again (a clear begins a frame, and the judge counts
+    // the clears of one viewport and target, key).
+    void HoldAgain(uintptr_t key);
 
     struct Impl;
 

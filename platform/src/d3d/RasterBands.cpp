@@ -1064,11 +1064,11 @@ bool DrawQueue::Holds() const
     return false;
 }
 
-void DrawQueue::HoldAgain()
+void DrawQueue::HoldAgain(uintptr_t key)
 {
     m_p->nAloneLeft = 0;
     m_p->nShortRuns = 0;
-    m_p->judge.FrameStarts(WallSeconds(), RenderThreads());
+    m_p->judge.FrameStarts(WallSeconds(), RenderThreads(), key);
 }
 
 HeldVertices& DrawQueue::NextVertices()
@@ -1140,13 +1140,22 @@ void DrawQueue::Flush()
     p.bRunning = false;
 }
 
-void FrameJudge::FrameStarts(double fNow, int nThreads)
+void FrameJudge::FrameStarts(double fNow, int nThreads, uintptr_t key)
 {
     if (nThreads != m_nThreads) {
         // Drawing threads set anew: judged afresh, the threads first.
         *this = FrameJudge();
         m_nThreads = nThreads;
     }
+    if (key != m_key || !m_bKeyed) {
+        // Another viewport's clear within the frame; or, after many of them in
+        // a row, the clears that count frames from now on (the window anew).
+        if (m_bKeyed && ++m_nOther <= kOtherClears) return;
+        m_key = key;
+        m_bKeyed = true;
+        m_nFrames = 0;
+    }
+    m_nOther = 0;
     if (m_nFrames++ == 0) {
         m_fFrom = fNow;
         return;
