@@ -52,22 +52,23 @@ TEST(FrameJudge, TheFasterWayDrawsOnceTheTrialsAreOver)
         {"threads faster by more than the margin", 4, 0.0054, 0.006, false},
         {"one thread: never judged", 1, 0.012, 0.006, false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         for (bool bSecondViewport : {false, true}) {
-        SCOPED_TRACE(bSecondViewport ? "with a second viewport's clears" : "one viewport");
-        FrameJudge judge;
-        double fNow = 100.0;
-        const std::vector<bool> alone = Judge(judge, fNow, c.nThreads, c.fThreads, c.fAlone, 400, bSecondViewport);
-        // The threads draw first, so that short runs of frames use them.
-        EXPECT_FALSE(alone[0]) << c.name;
-        EXPECT_EQ(Count(alone, 0, 8), 0) << c.name;
-        // Every other window of the trials was alone.
-        EXPECT_EQ(Count(alone, 0, 32), c.nThreads > 1 ? 16 : 0) << c.name;
-        EXPECT_EQ(Count(alone, 8, 16), c.nThreads > 1 ? 8 : 0) << c.name;
-        // After the trials, within the winner's windows, one way only.
-        const int nAfter = Count(alone, 40, 120);
-        EXPECT_EQ(nAfter, c.bAloneAfter ? 80 : 0) << c.name;
+            SCOPED_TRACE(bSecondViewport ? "with a second viewport's clears" : "one viewport");
+            FrameJudge judge;
+            double fNow = 100.0;
+            const std::vector<bool> alone = Judge(judge, fNow, c.nThreads, c.fThreads, c.fAlone, 400, bSecondViewport);
+            // The threads draw first, so that short runs of frames use them.
+            EXPECT_FALSE(alone[0]) << c.name;
+            EXPECT_EQ(Count(alone, 0, 8), 0) << c.name;
+            // Every other window of the trials was alone.
+            EXPECT_EQ(Count(alone, 0, 32), c.nThreads > 1 ? 16 : 0) << c.name;
+            EXPECT_EQ(Count(alone, 8, 16), c.nThreads > 1 ? 8 : 0) << c.name;
+            // After the trials, within the winner's windows, one way only.
+            const int nAfter = Count(alone, 40, 120);
+            EXPECT_EQ(nAfter, c.bAloneAfter ? 80 : 0) << c.name;
         }
+    }
 }
 
 TEST(FrameJudge, ClearsOfAnotherViewportCountFramesOnlyOnceTheFirstOneStops)

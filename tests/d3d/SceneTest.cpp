@@ -405,6 +405,13 @@ protected:
 // buffer rewritten through its lock, and plain indexed calls among them.
 class ManyCalls : public ThreadedFrames {
 protected:
+    // The light, the material (*pMat) and the texture (returned) that Draw draws with.
+    IDirect3DTexture2* LightAndMaterial(D3DMATERIALHANDLE* pMat)
+    {
+        AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.8f, 0.7f), {0, 0, 0}, {0.4f, -1.0f, 0.5f});
+        MakeMaterial(Colour(1, 1, 1), Colour(0.6f, 0.6f, 0.6f), pMat);
+        return MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    }
     std::vector<BYTE> Draw(IDirect3DTexture2* tex, D3DMATERIALHANDLE hMat);
 };
 
@@ -471,10 +478,8 @@ std::vector<BYTE> ManyCalls::Draw(IDirect3DTexture2* tex, D3DMATERIALHANDLE hMat
 
 TEST_F(ManyCalls, EveryThreadCountDrawsTheSamePixels)
 {
-    AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.8f, 0.7f), {0, 0, 0}, {0.4f, -1.0f, 0.5f});
     D3DMATERIALHANDLE hMat = 0;
-    MakeMaterial(Colour(1, 1, 1), Colour(0.6f, 0.6f, 0.6f), &hMat);
-    IDirect3DTexture2* tex = MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    IDirect3DTexture2* tex = LightAndMaterial(&hMat);
     std::vector<BYTE> one;
     for (int n : {1, 2, 3, 8}) {
         kvd3d::SetRenderThreads(n);
@@ -494,10 +499,8 @@ TEST_F(ManyCalls, EveryThreadCountDrawsTheSamePixels)
 // when the threads found no core all give the one-thread picture, frame after frame.
 TEST_F(ManyCalls, FramesInARowOnMoreThreadsThanCoresDrawTheSamePixels)
 {
-    AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.8f, 0.7f), {0, 0, 0}, {0.4f, -1.0f, 0.5f});
     D3DMATERIALHANDLE hMat = 0;
-    MakeMaterial(Colour(1, 1, 1), Colour(0.6f, 0.6f, 0.6f), &hMat);
-    IDirect3DTexture2* tex = MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    IDirect3DTexture2* tex = LightAndMaterial(&hMat);
     kvd3d::SetRenderThreads(1);
     const std::vector<BYTE> one = Draw(tex, hMat);
     kvd3d::SetRenderThreads(int(std::thread::hardware_concurrency()) * 2 + 2);
@@ -511,10 +514,8 @@ TEST_F(ManyCalls, FramesInARowOnMoreThreadsThanCoresDrawTheSamePixels)
 // faster way did: every frame is the one-thread picture, whoever drew it.
 TEST_F(ManyCalls, FramesTheJudgeDrawsAloneOrWithTheThreadsDrawTheSamePixels)
 {
-    AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.8f, 0.7f), {0, 0, 0}, {0.4f, -1.0f, 0.5f});
     D3DMATERIALHANDLE hMat = 0;
-    MakeMaterial(Colour(1, 1, 1), Colour(0.6f, 0.6f, 0.6f), &hMat);
-    IDirect3DTexture2* tex = MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    IDirect3DTexture2* tex = LightAndMaterial(&hMat);
     kvd3d::SetRenderThreads(1);
     const std::vector<BYTE> one = Draw(tex, hMat);
     kvd3d::SetRenderThreads(3);
@@ -536,10 +537,8 @@ TEST_F(ManyCalls, FramesTheJudgeDrawsAloneOrWithTheThreadsDrawTheSamePixels)
 // cores and every core kept busy: each frame gives the one-thread picture.
 TEST_F(ManyCalls, ACursorBlittedOnAnotherThreadLeavesTheHeldCallsAlone)
 {
-    AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.8f, 0.7f), {0, 0, 0}, {0.4f, -1.0f, 0.5f});
     D3DMATERIALHANDLE hMat = 0;
-    MakeMaterial(Colour(1, 1, 1), Colour(0.6f, 0.6f, 0.6f), &hMat);
-    IDirect3DTexture2* tex = MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    IDirect3DTexture2* tex = LightAndMaterial(&hMat);
     IDirectDrawSurface* screen = MakeSurface(32, 32, KvPixelFormat565(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
     IDirectDrawSurface* saved = MakeSurface(32, 32, KvPixelFormat565(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
     kvd3d::SetRenderThreads(1);
