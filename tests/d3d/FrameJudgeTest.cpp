@@ -39,7 +39,8 @@ int Count(const std::vector<bool>& v, size_t from, size_t to)
 TEST(FrameJudge, TheFasterWayDrawsOnceTheTrialsAreOver)
 {
     // Frames of 3 ms or more: a window (20 ms at least) is 8 frames, so the
-    // trials take 4 x 8 frames and the winner draws the next 12 windows or more.
+    // trials take kTrials x 8 frames and the winner draws the next 12 windows or more.
+    const size_t nTrials = FrameJudge::kTrials * 8;
     struct Case {
         const char* name;
         int nThreads;
@@ -48,8 +49,8 @@ TEST(FrameJudge, TheFasterWayDrawsOnceTheTrialsAreOver)
     } cases[] = {
         {"threads twice as fast", 4, 0.003, 0.006, false},
         {"threads slower (a busy machine)", 4, 0.012, 0.006, true},
-        {"threads faster by less than the margin", 4, 0.0059, 0.006, true},
-        {"threads faster by more than the margin", 4, 0.0054, 0.006, false},
+        {"threads faster by less than the margin", 4, 0.0056, 0.006, true},
+        {"threads faster by more than the margin", 4, 0.0048, 0.006, false},
         {"one thread: never judged", 1, 0.012, 0.006, false},
     };
     for (const Case& c : cases) {
@@ -62,10 +63,10 @@ TEST(FrameJudge, TheFasterWayDrawsOnceTheTrialsAreOver)
             EXPECT_FALSE(alone[0]) << c.name;
             EXPECT_EQ(Count(alone, 0, 8), 0) << c.name;
             // Every other window of the trials was alone.
-            EXPECT_EQ(Count(alone, 0, 32), c.nThreads > 1 ? 16 : 0) << c.name;
+            EXPECT_EQ(Count(alone, 0, nTrials), c.nThreads > 1 ? int(nTrials / 2) : 0) << c.name;
             EXPECT_EQ(Count(alone, 8, 16), c.nThreads > 1 ? 8 : 0) << c.name;
             // After the trials, within the winner's windows, one way only.
-            const int nAfter = Count(alone, 40, 120);
+            const int nAfter = Count(alone, nTrials + 8, nTrials + 88);
             EXPECT_EQ(nAfter, c.bAloneAfter ? 80 : 0) << c.name;
         }
     }
@@ -77,12 +78,12 @@ TEST(FrameJudge, ClearsOfAnotherViewportCountFramesOnlyOnceTheFirstOneStops)
     double fNow = 1.0;
     // A viewport cleared once (a screen before the match), then the match's frames.
     judge.FrameStarts(fNow, 4, 3);
-    std::vector<bool> alone = Judge(judge, fNow, 4, 0.012, 0.006, 200);
+    std::vector<bool> alone = Judge(judge, fNow, 4, 0.012, 0.006, 300);
     // Its key counted until the match's clears took over: then trials and the winner.
-    const size_t nFrom = FrameJudge::kOtherClears;
+    const size_t nFrom = FrameJudge::kOtherClears, nTrials = FrameJudge::kTrials * 8;
     EXPECT_EQ(Count(alone, 0, nFrom + 8), 0);
     EXPECT_EQ(Count(alone, nFrom + 8, nFrom + 16), 8);
-    EXPECT_EQ(Count(alone, nFrom + 40, nFrom + 120), 80);
+    EXPECT_EQ(Count(alone, nFrom + nTrials + 8, nFrom + nTrials + 88), 80);
 }
 
 TEST(FrameJudge, NewThreadCountsAndNewLoadsAreJudgedAfresh)

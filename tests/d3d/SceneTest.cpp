@@ -519,11 +519,12 @@ TEST_F(ManyCalls, FramesTheJudgeDrawsAloneOrWithTheThreadsDrawTheSamePixels)
     kvd3d::SetRenderThreads(1);
     const std::vector<BYTE> one = Draw(tex, hMat);
     kvd3d::SetRenderThreads(3);
-    // Past the judge's four trial windows and into the winner's.
-    const double fFor = 6.0 * kvd3d::FrameJudge::kSeconds;
+    // Past the judge's trial windows and into the winner's.
+    const int nWindows = int(kvd3d::FrameJudge::kTrials) + 2;
+    const double fFor = nWindows * kvd3d::FrameJudge::kSeconds;
     const auto start = std::chrono::steady_clock::now();
     int nFrames = 0, nDiffering = 0;
-    while (nFrames < int(6 * (kvd3d::FrameJudge::kFrames + 1)) ||
+    while (nFrames < nWindows * int(kvd3d::FrameJudge::kFrames + 1) ||
            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < fFor) {
         if (Draw(tex, hMat) != one) ++nDiffering;
         ++nFrames;

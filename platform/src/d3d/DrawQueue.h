@@ -25,10 +25,10 @@ public:
 
     static constexpr uint32_t kFrames = 8;      // a window has more frames than this ...
     static constexpr double kSeconds = 0.02;    // ... and lasts as long at least
-    static constexpr uint32_t kTrials = 4;      // windows judged, every other one alone
+    static constexpr uint32_t kTrials = 6;      // windows judged, every other one alone
     static constexpr uint32_t kKeep = 12;       // windows the winner then draws ...
     static constexpr uint32_t kMostStreak = 3;  // ... twice as many for each time it won again in a row
-    static constexpr double kMargin = 0.97;     // the threads win only when faster by more than this
+    static constexpr double kMargin = 0.9;      // the threads win only when this much faster (a busy machine is noisy)
     static constexpr uint32_t kOtherClears = 64; // clears of other keys in a row before they count frames
 
 private:
