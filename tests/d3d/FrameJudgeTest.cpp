@@ -103,3 +103,19 @@ TEST(FrameJudge, NewThreadCountsAndNewLoadsAreJudgedAfresh)
     alone = Judge(idle, fNow, 4, 0.001, 0.004, 4000);
     EXPECT_FALSE(alone.back());
 }
+
+TEST(FrameJudge, OneTrialWindowSlowedByAnotherProcessDoesNotDecide)
+{
+    // The threads draw in 3 ms and the caller alone in 6, but another process takes the
+    // cores through the first window: its frames cost 20 ms.
+    FrameJudge judge;
+    double fNow = 1.0;
+    std::vector<bool> alone;
+    for (int i = 0; i < 200; ++i) {
+        judge.FrameStarts(fNow, 4, 7);
+        alone.push_back(judge.Alone());
+        fNow += i < 8 ? 0.020 : alone.back() ? 0.006 : 0.003;
+    }
+    const size_t nTrials = FrameJudge::kTrials * 8;
+    EXPECT_EQ(Count(alone, nTrials + 8, nTrials + 88), 0);
+}

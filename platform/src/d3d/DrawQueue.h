@@ -39,7 +39,8 @@ private:
     uint32_t m_nFrames = 0; // frames started in the window
     double m_fFrom = 0.0;   // the window's start
     uint32_t m_nWindow = 0; // windows since the trials began
-    double m_fAlone = 0.0, m_fThreads = 0.0; // seconds a frame of the trials, added
+    static constexpr double kUnjudged = 1e30;
+    double m_fAlone = kUnjudged, m_fThreads = kUnjudged; // seconds a frame of the fastest trial window of each
     bool m_bThreadsWon = true;
     uint32_t m_nStreak = 0;
 };

@@ -1165,7 +1165,10 @@ void FrameJudge::FrameStarts(double fNow, int nThreads, uintptr_t key)
     m_nFrames = 1;
     m_fFrom = fNow;
     if (m_nWindow < kTrials) {
-        (Alone() ? m_fAlone : m_fThreads) += fFrame;
+        // The fastest window of each way: a window another process took the
+        // cores from does not decide.
+        double& fBest = Alone() ? m_fAlone : m_fThreads;
+        fBest = std::min(fBest, fFrame);
         if (++m_nWindow == kTrials) {
             // The threads go on drawing only where they were faster by a margin.
             const bool bThreads = m_fThreads < m_fAlone * kMargin;
@@ -1176,7 +1179,7 @@ void FrameJudge::FrameStarts(double fNow, int nThreads, uintptr_t key)
     }
     if (++m_nWindow < kTrials + (kKeep << m_nStreak)) return;
     m_nWindow = 0;
-    m_fAlone = m_fThreads = 0.0;
+    m_fAlone = m_fThreads = kUnjudged;
 }
 
 bool FrameJudge::Alone() const
