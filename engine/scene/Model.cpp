@@ -91,6 +91,9 @@ C3DModel::~C3DModel() { C3DModel::Free(); }
 void C3DModel::Free()
 {
     FreeRenderData();
+    // The materials draw with the table's textures, which may go with their display before a
+    // model freed here is loaded again: the next load makes them anew.
+    m_Materials.clear();
     m_RenderChildren.clear();
     C3DModelData::Free();
 }

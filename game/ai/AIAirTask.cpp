@@ -121,10 +121,29 @@ void CAIAirTask::ReturnToAirfield()
     AIIssueOrder(pMessage);
 }
 
+namespace {
+
+// The building a strike on the enemy's base goes for: the first of the key buildings, in the
+// strike's order, that still stands; null when none does.
+const CGameObject* StrikeObject(const CAIEnemyInfo& info)
+{
+    for (int nSlot : kStrikeOrder) {
+        const uint16_t oi = info.m_aoiKeyBuilding[nSlot];
+        if (oi == kNoObject) continue;
+        if (const CGameObject* p = GetGameObject(oi)) return p;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void CAIAirTask::ChooseMission()
 {
     const int e = m_pOwner ? m_pOwner->m_nCurrentEnemy : -1;
-    if (e >= 0 && e < kAIPlayerSlots && m_pOwner->m_aEnemy[e].m_bBaseKnown) {
+    // A base whose key buildings have all fallen is struck no more: the aircraft would wait
+    // over it for ever while what is left of that side lives on elsewhere. They fight the
+    // enemy's targets instead.
+    if (e >= 0 && e < kAIPlayerSlots && m_pOwner->m_aEnemy[e].m_bBaseKnown && StrikeObject(m_pOwner->m_aEnemy[e])) {
         StrikeEnemyBase();
     } else if (e >= 0 && e < kAIPlayerSlots && m_pOwner->m_aEnemy[e].m_pFirstTarget) {
         CAITask::Update();
@@ -152,10 +171,7 @@ void CAIAirTask::StrikeEnemyBase()
         }
         if (!bChosen) {
             bChosen = true;
-            for (int nSlot : kStrikeOrder) {
-                const uint16_t oi = info.m_aoiKeyBuilding[nSlot];
-                if (oi != kNoObject && (pStrike = GetGameObject(oi)) != nullptr) break;
-            }
+            pStrike = StrikeObject(info);
         }
         if (pStrike && p->AsArmedObject()) AIOrderAttack(p->m_oi, pStrike->m_oi);
     }

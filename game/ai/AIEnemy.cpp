@@ -620,7 +620,8 @@ bool CAIEnemyInfo::FindStandingBuilding(Vec3* pPosition) const
             if (!bFound || fDistance < fBest) {
                 bFound = true;
                 fBest = fDistance;
-                if (pPosition) *pPosition = pObject->vWorldPos;
+                if (!pPosition) return true;  // only whether one stands: the first will do
+                *pPosition = pObject->vWorldPos;
             }
         }
     }

@@ -146,7 +146,8 @@ public:
     bool HasTargetNearBase() const;
     // The seen building of this enemy still standing that lies nearest the known base
     // position (the first of equals in target order): true and its position, or false when
-    // every building seen of him has fallen (or none was seen).
+    // every building seen of him has fallen (or none was seen). Without a position asked for, it
+    // stops at the first one standing.
     bool FindStandingBuilding(Vec3* pPosition) const;
     void FreeTargets();
     bool Load(CAIRecordReader& in);

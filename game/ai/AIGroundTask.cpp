@@ -47,6 +47,21 @@ bool CanFight(const CAITask& task, const CAITarget* t)
     return t->NeedsForces(0);
 }
 
+// A target of a side beaten as far as the task's player knows: its base was seen and every
+// building seen of it has fallen, and it has no strength left in any domain, so the target
+// lists only lorries and unarmed units. A task takes such a target only when none with
+// strength is left to fight, so a beaten side is finished off; a ground task only when its
+// ground route leads to that side. (Standing buildings are the mass attack's.)
+bool IsRemnant(const CAITask& task, const CAITarget* t)
+{
+    const CCompPlayer* pOwner = task.m_pOwner;
+    if (!pOwner || t->m_nEnemy < 0 || t->m_nEnemy >= kAIPlayerSlots || t->m_nEnemy == task.m_nPlayer) return false;
+    const CAIEnemyInfo& info = pOwner->m_aEnemy[t->m_nEnemy];
+    if (info.m_anStrength[0] > 0 || info.m_anStrength[1] > 0 || info.m_anStrength[2] > 0) return false;
+    if (!info.m_bBaseKnown || info.FindStandingBuilding(nullptr)) return false;
+    return task.m_nKind != AI_TASK_GROUND || pOwner->m_apGroundRoute[t->m_nEnemy] != nullptr;
+}
+
 // The last point of a chain of route points, null for an empty chain.
 const RoutePoint* LastRoutePoint(const RoutePoint* p)
 {
@@ -232,24 +247,47 @@ void CAITask::Regroup()
 
 namespace {
 
+// The target a walk over targets takes: the last of the highest priority (at least 0) among
+// those that list an item and that the test accepts.
+template <typename Walk, typename Test>
+CAITarget* HighestPriority(Walk walk, Test accepts)
+{
+    CAITarget* pBest = nullptr;
+    int nBest = 0;
+    walk([&](CAITarget* t) {
+        if (!t || t->m_nItemCount <= 0 || t->m_nPriority < 0 || t->m_nPriority < nBest || !accepts(t)) return;
+        pBest = t;
+        nBest = t->m_nPriority;
+    });
+    return pBest;
+}
+
+// Of the targets the walk offers, the best one the task can fight by strength; with none,
+// when remnants count, the best remnant.
+template <typename Walk>
+CAITarget* ChooseAmong(const CAITask& task, Walk walk, bool bRemnants)
+{
+    CAITarget* pBest = HighestPriority(walk, [&](const CAITarget* t) { return CanFight(task, t); });
+    if (!pBest && bRemnants) pBest = HighestPriority(walk, [&](const CAITarget* t) { return IsRemnant(task, t); });
+    return pBest;
+}
+
 CAITarget* BestTarget(const CAITask& task, bool bNear)
 {
     if (!task.m_pOwner) return nullptr;
-    CAITarget* pBest = nullptr;
-    int nBest = 0;
-    for (int k = 0; k < kAIPlayerSlots; ++k) {
-        if (g_aPlayers[k].m_bGone) continue;
-        int nGuard = 0;
-        for (CAITarget* t = task.m_pOwner->m_aEnemy[k].m_pFirstTarget; t; t = t->m_pNext) {
-            if (++nGuard > 0x10000) throw "loop sentry";
-            if (t->m_nItemCount <= 0 || t->m_nPriority < 0 || t->m_nPriority < nBest) continue;
-            if (bNear && !(t->m_fBaseDistance < kNearTargetRange)) continue;
-            if (!CanFight(task, t)) continue;
-            pBest = t;
-            nBest = t->m_nPriority;
+    auto walk = [&](auto visit) {
+        for (int k = 0; k < kAIPlayerSlots; ++k) {
+            if (g_aPlayers[k].m_bGone) continue;
+            int nGuard = 0;
+            for (CAITarget* t = task.m_pOwner->m_aEnemy[k].m_pFirstTarget; t; t = t->m_pNext) {
+                if (++nGuard > 0x10000) throw "loop sentry";
+                if (bNear && !(t->m_fBaseDistance < kNearTargetRange)) continue;
+                visit(t);
+            }
         }
-    }
-    return pBest;
+    };
+    // The defence tasks stay at home: they never go for remnants.
+    return ChooseAmong(task, walk, !bNear);
 }
 
 } // namespace
@@ -285,16 +323,12 @@ void CAITask::Attack()
 {
     if (m_pTarget && !m_pTarget->m_pFirstItem) DetachTarget();
     if (m_nRole != kRoleDefence) {
-        CAITarget* pBest = nullptr;
-        int nBest = 0;
-        for (CAITaskCandidate* p = m_Candidates.m_pFirst; p; p = p->m_pNext) {
-            CAITarget* t = p->m_pTarget;
-            if (!t || t->m_nPriority < 0 || t->m_nPriority < nBest || t->m_nItemCount <= 0 || !CanFight(*this, t))
-                continue;
-            pBest = t;
-            nBest = t->m_nPriority;
-        }
-        if (pBest) AttachTarget(pBest);
+        auto walk = [&](auto visit) {
+            for (CAITaskCandidate* p = m_Candidates.m_pFirst; p; p = p->m_pNext) visit(p->m_pTarget);
+        };
+        // A current target with strength is kept before any remnant.
+        const bool bRemnants = !m_pTarget || !CanFight(*this, m_pTarget);
+        if (CAITarget* pBest = ChooseAmong(*this, walk, bRemnants)) AttachTarget(pBest);
     }
     if (!m_pTarget || !m_pTarget->m_pFirstItem) return;
 

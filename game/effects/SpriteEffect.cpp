@@ -265,6 +265,7 @@ int CSpriteEffectBatch::Init(const char* pszBitmap, int nColumns, int nRows, int
         std::memcpy(&m_Indices[size_t(6 * q)], idx, sizeof idx);
     }
     m_pFirst = m_pLast = nullptr;
+    m_nLinked = 0;
     return 1;
 }
 
@@ -279,6 +280,7 @@ void CSpriteEffectBatch::Unlink(CSpriteEffect* p)
     else
         m_pLast = p->m_pPrev;
     p->m_pNext = p->m_pPrev = nullptr;
+    --m_nLinked;
 }
 
 void CSpriteEffectBatch::AddSprite(CSpriteEffect* pSprite)
@@ -290,19 +292,12 @@ void CSpriteEffectBatch::AddSprite(CSpriteEffect* pSprite)
     else
         m_pFirst = pSprite;
     m_pLast = pSprite;
-    if (CountSprites() > kSpriteBatchKeep) {
+    ++m_nLinked;
+    if (m_nLinked > kSpriteBatchKeep) {
         CSpriteEffect* pOldest = m_pFirst;
         Unlink(pOldest);
         delete pOldest;
     }
-}
-
-int CSpriteEffectBatch::CountSprites() const
-{
-    int n = 0;
-    for (const CSpriteEffect* p = m_pFirst; p; p = p->m_pNext)
-        ++n;
-    return n;
 }
 
 void CSpriteEffectBatch::Prerender()

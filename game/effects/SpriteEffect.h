@@ -86,7 +86,9 @@ public:
     void AddSprite(CSpriteEffect* pSprite);
     void Prerender() override;
     int Render() override;
-    int CountSprites() const;
+    // The sprites in the list, counted as they are linked and unlinked (only a drawn frame
+    // prunes the list, so where no frame is drawn it stays at its longest).
+    int CountSprites() const { return m_nLinked; }
 
     int m_nSprites = 0;
     int m_nCapacity = 0;
@@ -104,6 +106,7 @@ public:
 
 private:
     void Unlink(CSpriteEffect* pSprite);
+    int m_nLinked = 0;
 };
 
 // A sprite of the request in its kind's batch, or null.

@@ -68,9 +68,12 @@ void InterfaceWindow::Draw(bool bErase)
 
 namespace {
 bool s_bPanelFrameShown = true;
+bool s_bPanelLayoutDue = true;
 } // namespace
 
 void SetPanelFrameShown(bool bShown) { s_bPanelFrameShown = bShown; }
+void SetPanelLayoutDue(bool bDue) { s_bPanelLayoutDue = bDue; }
+bool IsPanelLayoutDue() { return s_bPanelLayoutDue; }
 
 void InterfaceWindow::Update()
 {

@@ -52,6 +52,11 @@ void UpdateInterfaceWindows(CDDWindow* pRoot);
 // main loop says otherwise). In a frame that is not, a panel does what its update does but
 // leaves its redraw and its blit to the screen for the next frame that is.
 void SetPanelFrameShown(bool bShown);
+// Whether the windows' places are worked out in this frame. A frame that is not shown, where
+// no input reaches the windows before the next one that is, leaves them for that frame: only
+// its picture and a click read them, and each place follows from what the windows show then.
+void SetPanelLayoutDue(bool bDue);
+bool IsPanelLayoutDue();
 
 class CModelPreviewWnd;
 

@@ -409,6 +409,9 @@ void CMenuScreen::OnIdle()
         return;
     if (m_nPhase == MENUPHASE_RUNNING && !RunningFrameDue())
         return;
+    // This frame is drawn whoever looks: where nobody sees the frames, a screenshot that is
+    // due takes it as its picture instead of waiting for one that a menu never asks for.
+    PlatformPictureWanted();
     UpdatePointer();
     viewport[0].m_bChanged = 1;
     viewport[1].m_bChanged = 1;

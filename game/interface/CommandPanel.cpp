@@ -494,12 +494,19 @@ void CCommandPanel::UpdateFrame()
             bPicked = true;
         }
         if (m_pInfoWindow && m_dwLastInfoRefresh + kRefreshInterval < dwNow) {
-            m_pInfoWindow->DeleteAll();
             CGameObject* p = ValidUnit();
             if (p && !ui::IsProjectile(p->Type)) {
-                p->ShowInfo();
-                m_pInfoWindow->FitToRows();
+                // The rows are built again only when what they show changed.
+                m_pInfoWindow->BeginRows();
+                try {
+                    p->ShowInfo();
+                } catch (...) {
+                    m_pInfoWindow->DropRows();
+                    throw;
+                }
+                m_pInfoWindow->EndRows();
             } else {
+                m_pInfoWindow->DeleteAll();
                 m_pInfoWindow->Draw(true);
             }
             m_dwLastInfoRefresh = dwNow;

@@ -365,7 +365,7 @@ CDDWindow* CMasterInterface::AddChild(CDDWindow* pChild)
 void CMasterInterface::Update()
 {
     ++m_dwFrames;
-    UpdateInterfaceWindows(this);
+    if (IsPanelLayoutDue()) UpdateInterfaceWindows(this);
     CGameDialog::Update();
 }
 

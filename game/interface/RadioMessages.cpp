@@ -285,7 +285,12 @@ void CRadioMsgWindow::Update()
     const uint32_t dwNow = g_dwGameTime;
     if (dwNow - m_dwLastLayout >= 1000 || dwNow < m_dwLastLayout) {
         m_dwLastLayout = dwNow;
-        if (IsShown()) {
+        std::vector<BuiltLine> lines;
+        for (const Entry& e : m_Entries)
+            lines.push_back({e.text, g_pDDFonts[IsValidObjectId(uint16_t(e.nObject)) ? 6 : 4], g_pDDFonts[4]});
+        // Lines the buttons already show are not built again (nor drawn: nothing changed).
+        if (IsShown() && lines != m_Built) {
+            m_Built = std::move(lines);
             int nRemoved = 0;
             for (CDDWindow* c = GetFirstChild(); c;) {
                 CDDWindow* pNext = c->GetNext();

@@ -84,6 +84,15 @@ private:
 
     std::vector<Entry> m_Entries;
     uint32_t m_dwLastLayout = 0;
+    // What each line button built last shows: its text, its font and the font it was measured
+    // with. Lines that would be built the same keep their buttons.
+    struct BuiltLine {
+        std::string text;
+        const CBitmapFont* pFont = nullptr;
+        const CBitmapFont* pMeasure = nullptr;
+        bool operator==(const BuiltLine&) const = default;
+    };
+    std::vector<BuiltLine> m_Built;
 };
 
 // The radio-message window while it exists, else null.

@@ -53,28 +53,37 @@ CUnitInfoWindow::Row& CUnitInfoWindow::NewRow(const char* pszLabel)
     row.pLabel = Label(0, y, g_nInfoLabelWidth, y + kRowHeight, pszLabel);
     AddChild(row.pLabel);
     m_Rows.push_back(row);
+    m_bFitted = false;
     return m_Rows.back();
+}
+
+void CUnitInfoWindow::AddShownRow(const Shown& shown)
+{
+    if (m_bGathering) {
+        m_Gathered.push_back(shown);
+        return;
+    }
+    Row& row = NewRow(shown.strLabel.c_str());
+    const int y = (int(m_Rows.size()) - 1) * kRowHeight;
+    if (shown.bBar) {
+        row.pBar = new ColoredGraph(g_nInfoLabelWidth, y + 2, g_nInfoBarRight, y + 5, -1, shown.crStart, shown.crEnd);
+        row.pBar->SetPercent(shown.nPercent);
+        AddChild(row.pBar);
+        row.pValue = Label(g_nInfoBarRight + 3, y, g_nInfoWindowWidth, y + kRowHeight, shown.strValue.c_str());
+    } else {
+        row.pValue = Label(g_nInfoLabelWidth, y, g_nInfoWindowWidth, y + kRowHeight, shown.strValue.c_str());
+    }
+    AddChild(row.pValue);
+    m_Shown.push_back(shown);
 }
 
 void CUnitInfoWindow::AddTextRow(const char* pszLabel, const char* pszText)
 {
     if (!IsShown()) return;
-    Row& row = NewRow(pszLabel);
-    const int y = (int(m_Rows.size()) - 1) * kRowHeight;
-    row.pValue = Label(g_nInfoLabelWidth, y, g_nInfoWindowWidth, y + kRowHeight, pszText);
-    AddChild(row.pValue);
-}
-
-void CUnitInfoWindow::AddBarRow(const char* pszLabel, int nPercent, const char* pszValue, COLORREF crStart,
-                                COLORREF crEnd)
-{
-    Row& row = NewRow(pszLabel);
-    const int y = (int(m_Rows.size()) - 1) * kRowHeight;
-    row.pBar = new ColoredGraph(g_nInfoLabelWidth, y + 2, g_nInfoBarRight, y + 5, -1, crStart, crEnd);
-    row.pBar->SetPercent(nPercent);
-    AddChild(row.pBar);
-    row.pValue = Label(g_nInfoBarRight + 3, y, g_nInfoWindowWidth, y + kRowHeight, pszValue);
-    AddChild(row.pValue);
+    Shown shown;
+    shown.strLabel = pszLabel ? pszLabel : "";
+    shown.strValue = pszText ? pszText : "";
+    AddShownRow(shown);
 }
 
 void CUnitInfoWindow::AddRow(const char* pszLabel, int nValue, int nMax, COLORREF crStart, COLORREF crEnd)
@@ -83,7 +92,7 @@ void CUnitInfoWindow::AddRow(const char* pszLabel, int nValue, int nMax, COLORRE
     const int nPercent = nMax != 0 ? int(int64_t(nValue) * 100 / nMax) : 0;
     char sz[16];
     std::snprintf(sz, sizeof(sz), "%d", nValue);
-    AddBarRow(pszLabel, nPercent, sz, crStart, crEnd);
+    AddShownRow({pszLabel ? pszLabel : "", sz, true, nPercent, crStart, crEnd});
 }
 
 void CUnitInfoWindow::AddFloatRow(const char* pszLabel, float fValue, float fMax, COLORREF crStart, COLORREF crEnd)
@@ -94,7 +103,7 @@ void CUnitInfoWindow::AddFloatRow(const char* pszLabel, float fValue, float fMax
     const int nPercent = std::isfinite(fPercent) && std::fabs(fPercent) < 1e9f ? int(fPercent) : 0;
     char sz[32];
     std::snprintf(sz, sizeof(sz), "%.1f", double(fValue));
-    AddBarRow(pszLabel, nPercent, sz, crStart, crEnd);
+    AddShownRow({pszLabel ? pszLabel : "", sz, true, nPercent, crStart, crEnd});
 }
 
 void CUnitInfoWindow::DeleteAll()
@@ -104,6 +113,28 @@ void CUnitInfoWindow::DeleteAll()
         delete c;
     }
     m_Rows.clear();
+    m_Shown.clear();
+    m_bFitted = false;
+}
+
+void CUnitInfoWindow::BeginRows()
+{
+    m_Gathered.clear();
+    m_bGathering = true;
+}
+
+void CUnitInfoWindow::EndRows()
+{
+    m_bGathering = false;
+    // Unchanged rows keep their windows and surfaces: nothing they show is different.
+    if (m_bFitted && m_Gathered == m_Shown) {
+        m_Gathered.clear();
+        return;
+    }
+    DeleteAll();
+    for (const Shown& shown : m_Gathered) AddShownRow(shown);
+    m_Gathered.clear();
+    FitToRows();
 }
 
 void CUnitInfoWindow::FitToRows()
@@ -117,6 +148,7 @@ void CUnitInfoWindow::FitToRows()
     SetColorKey(m_crBack);
     Refresh();
     Draw(true);
+    m_bFitted = true;
 }
 
 void CUnitInfoWindow::Refresh()

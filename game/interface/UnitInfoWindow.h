@@ -7,6 +7,7 @@
 #include "gui/ColoredGraph.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CUnitInfoWindow : public InterfaceWindow {
@@ -29,6 +30,17 @@ public:
     void AddFloatRow(const char* pszLabel, float fValue, float fMax, COLORREF crStart, COLORREF crEnd);
     void DeleteAll();
     void FitToRows();
+    // The rows added between the two calls are those the window is to show: when they are the
+    // ones it shows already (the same labels, texts, bars and colours), it keeps its rows as
+    // they are; otherwise it builds them anew and fits itself to them.
+    void BeginRows();
+    void EndRows();
+    // Ends the rows since BeginRows without showing them: the window stays as it was.
+    void DropRows()
+    {
+        m_bGathering = false;
+        m_Gathered.clear();
+    }
     int GetRowCount() const { return int(m_Rows.size()); }
 
     struct Row {
@@ -39,9 +51,21 @@ public:
     const Row& GetRow(int n) const { return m_Rows[size_t(n)]; }
 
 private:
+    // What a row shows.
+    struct Shown {
+        std::string strLabel, strValue;
+        bool bBar = false;
+        int nPercent = 0;
+        COLORREF crStart = 0, crEnd = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    void AddShownRow(const Shown& shown);
     Row& NewRow(const char* pszLabel);
-    void AddBarRow(const char* pszLabel, int nPercent, const char* pszValue, COLORREF crStart, COLORREF crEnd);
     std::vector<Row> m_Rows;
+    std::vector<Shown> m_Shown;     // what each of m_Rows shows
+    std::vector<Shown> m_Gathered;  // the rows since BeginRows
+    bool m_bGathering = false;
+    bool m_bFitted = false;         // fitted to m_Rows since they last changed
 };
 
 // The column widths of the rows (compact texts, or wide ones for the languages that need them).

@@ -526,6 +526,12 @@ int LoadResourceModels()
     return 1;
 }
 
+void ForgetLightMaterials()
+{
+    g_FlareMaterial = CMaterial();
+    g_HeadLightMaterial = CMaterial();
+}
+
 // ---- Head-light layer ----------------------------------------------------------------------
 
 CHeadLightLayer::~CHeadLightLayer()

@@ -120,6 +120,9 @@ void ScaleModel(C3DModelData* pModel, float fScaleH, float fScaleV);
 C3DModel** LoadLevelModels(const LndObjectRecord* pRecords, int nCount, float fScaleH, float fScaleV);
 void PlaceLevelModels(C3DModel** ppModels, const LndObjectRecord* pRecords, int nCount);
 int LoadResourceModels();
+// The flare and head-light materials the level made draw with the material table's textures,
+// which go with the display: the level's release forgets them.
+void ForgetLightMaterials();
 
 // Stadium and sky.
 void LoadStadiumModels(float fScaleH, float fScaleV);

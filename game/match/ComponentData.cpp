@@ -1017,6 +1017,7 @@ void FreeSpecModelNames()
 void FreeArmyData()
 {
     FreeDoorModels();
+    FreePileModels();
     ClearArmyData();
 }
 

@@ -579,4 +579,6 @@ void ReleaseLevel()
     FreeUnitModels();
     // The players' colour materials go while the device that made them is still there.
     for (CPlayer& p : g_aPlayers) p.ReleaseColourMaterial();
+    // The merit glows and the map's head-light marks draw with no texture of a display gone.
+    ForgetLightMaterials();
 }

@@ -19,6 +19,7 @@
 #include "movement/PathDisplay.h"
 #include "objects/Weapon.h"
 #include "setup/FavouriteDesigns.h"
+#include "shell/Shell.h"
 #include "units/Tunnel.h"
 #include "SavedGame.h"
 
@@ -148,4 +149,7 @@ void ResetAllGlobals()
     // The network match's resynchronisation and the players who left it.
     ResetResyncState();
     ResetHostChangeState();
+    // The pictures' own chances (radio chatter, marker colours, camera shake) start as in a new
+    // program, so that a match looks the same whatever the process showed before it.
+    RestartVisualRand();
 }

@@ -659,6 +659,12 @@ void FreeDoorModels()
             if (aDoors[p]) aDoors[p]->Free();
 }
 
+void FreePileModels()
+{
+    for (C3DModel* pModel : g_ResourcePileModels)
+        if (pModel) pModel->Free();
+}
+
 void CleanupCreatedTextures()
 {
     for (CPlayer& p : g_aPlayers) p.ReleaseTextureSwaps();

@@ -44,6 +44,9 @@ void LoadDoorModel(C3DModel* pModel, const char* pszFileName, int nPlayer);
 void LoadArmyModels(int nPlayerCount);
 void ScaleBuildingModel(C3DModel* pModel);
 void FreeDoorModels();
+// Empties the resource pile models (their textures went with the display that made them);
+// the next match loads them again.
+void FreePileModels();
 // Deletes the unit models of the last match (its scene is gone by then).
 void FreeUnitModels();
 void CleanupCreatedTextures();

@@ -9,6 +9,7 @@
 #include "objects/Damageable.h"
 
 #include <cstdint>
+#include <emmintrin.h>
 #include <vector>
 
 struct UnitSpec;
@@ -297,11 +298,12 @@ inline uint32_t ChecksumWord(const uint8_t* p)
 // Adds fields to the four byte lanes of a sum (no carry between lanes), one after another,
 // in two sums that take turns, so that a field does not wait for the one before it. The
 // lanes add modulo 256 in any order and grouping: the total is that of adding the fields one
-// by one. The 1 to 3 bytes of a ragged end go to lanes 0, 1, 2. Inline: every checksummed
-// object adds a score of fields.
+// by one. The 1 to 3 bytes of a ragged end go to lanes 0, 1, 2. The sums are the low words
+// of SSE registers, whose byte-wise addition (paddb) is the lane addition in one instruction
+// (AddChecksumLanes takes five). Inline: every checksummed object adds a score of fields.
 class ChecksumSum {
 public:
-    explicit ChecksumSum(uint32_t dwStart) : m_dwA(dwStart) {}
+    explicit ChecksumSum(uint32_t dwStart) : m_a(_mm_cvtsi32_si128(int(dwStart))), m_b(_mm_setzero_si128()) {}
     void Add(const void* pData, uint32_t dwLength)
     {
         const uint8_t* p = static_cast<const uint8_t*>(pData);
@@ -313,17 +315,17 @@ public:
             dwTail |= uint32_t(p[i]) << nShift;
         AddWord(dwTail);
     }
-    uint32_t Total() const { return AddChecksumLanes(m_dwA, m_dwB); }
+    uint32_t Total() const { return uint32_t(_mm_cvtsi128_si32(_mm_add_epi8(m_a, m_b))); }
 
 private:
     void AddWord(uint32_t w)
     {
-        const uint32_t dwA = AddChecksumLanes(m_dwA, w);
-        m_dwA = m_dwB;
-        m_dwB = dwA;
+        const __m128i a = _mm_add_epi8(m_a, _mm_cvtsi32_si128(int(w)));
+        m_a = m_b;
+        m_b = a;
     }
-    uint32_t m_dwA;
-    uint32_t m_dwB = 0;
+    __m128i m_a;
+    __m128i m_b;
 };
 
 // The sum with the bytes added, as a ChecksumSum adds them.

@@ -379,12 +379,12 @@ void CMoveable::UpdateService()
             return;
         }
         if (m_oiContainedBy == m_oiServiceTarget && !bAircraft && ServiceStep()) {
-            const uint16_t oiYard = m_oiServiceTarget;
             m_oiServiceTarget = kNoObject;
             m_nServiceState = SERVICE_IDLE;
+            // Served: out of the queue and out through the door, which would otherwise hold
+            // the unit for good and let nobody else in.
             if (CBuilding* pBuilding = AsBuilding(pTarget))
-                pBuilding->RemoveWaitingId(m_oi);
-            (void)oiYard;
+                pBuilding->RemoveWaiting(this);
         }
         return;
     case SERVICE_PARKED:

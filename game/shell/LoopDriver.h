@@ -24,6 +24,10 @@ public:
     // them (the runner's screenshots) leaves the others undrawn, as a replay played fast in a
     // window does.
     virtual bool DrawsFrame();
+    // Whether input can reach the match's windows between two drawn frames. The game's can
+    // (a window's pointer, a headless input script); a driver that feeds none (the runner
+    // without an input script) lets its undrawn frames leave the windows' places alone.
+    virtual bool InputReachesUndrawnFrames() { return true; }
     // The end of a loop pass that no screen's idle turn paces: the match's, or one without a
     // window. Headless on the real clock the game rests until the next blank a display would
     // have, as a window's shown frames wait for it, instead of spinning through passes that

@@ -56,7 +56,9 @@ DWORD g_dwLastDecay = 0;
 DWORD g_dwLastShake = 0;
 std::vector<SineWaveSet> g_ShakeWaves;
 
-uint32_t g_dwVisualSeed = 1;
+// The presentation stream a program starts with; every match starts it there again.
+constexpr uint32_t kFirstVisualSeed = 1;
+uint32_t g_dwVisualSeed = kFirstVisualSeed;
 
 constexpr float kTwoPi = 6.2831854820251465f;
 
@@ -75,6 +77,7 @@ int VisualRand()
 }
 
 void SeedVisualRand(uint32_t dwSeed) { g_dwVisualSeed = dwSeed; }
+void RestartVisualRand() { g_dwVisualSeed = kFirstVisualSeed; }
 
 float RandUnit() { return float(VisualRand()) / 32767.0f; }
 
@@ -267,7 +270,9 @@ void RunFrame(CDDWindow* pWindow)
     }
     if (g_nDisplayState != 1 && pWindow) {
         SetPanelFrameShown(bShown);
+        SetPanelLayoutDue(bShown || LoopDriver().InputReachesUndrawnFrames());
         pWindow->Update();
+        SetPanelLayoutDue(true);
         SetPanelFrameShown(true);
     }
     if (!bSkip) UpdateScreen();

@@ -165,6 +165,8 @@ void GenerateSineWaveSets(int nSets, int nTerms, std::vector<SineWaveSet>& out, 
 // Presentation randomness (never the match's): 0..32767, and that over 32767.
 int VisualRand();
 void SeedVisualRand(uint32_t dwSeed);
+// Back to the stream a program starts with.
+void RestartVisualRand();
 float RandUnit();
 
 // ---- Front end ---------------------------------------------------------------------------

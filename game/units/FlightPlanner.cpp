@@ -513,18 +513,19 @@ int CAircraft::UpdateFlight()
 
     FlightPass pass;
     pass.T = nav.m_path.pSteps[i].vPos;
-    // The points it flies by on its way (the turn-around pattern, the loop over its place, the
-    // way round onto its runway) are its own to choose: they lie over the level, far enough in
-    // from the edge for the turn it flies about them, or, on its way to a place it was sent to,
-    // no further out than that place, so that it loops by a place it was sent to beyond the
-    // edge. So does the enemy it chases, which the attack run puts on its path: the points of a
-    // chase stay in by the whole margin, as an enemy by the edge swung it out beyond the edge
-    // by a turning circle (a VTOL aircraft chases on while it goes home). Where it is sent, and
-    // the approach point of the airfield it goes home to, stay where they are.
+    // Every point it steers for lies over the level, far enough in from the edge for the turn
+    // it flies about it: the points it flies by on its way (the turn-around pattern, the loop
+    // over its place, the way round onto its runway), the enemy it chases, which the attack run
+    // puts on its path (a VTOL aircraft chases on while it goes home), and the place it was sent
+    // to, a patrol or scout point, or the glide of a dry aircraft ahead of its nose: it turns
+    // about there or circles it, and so swings out by up to a turning circle's breadth. Only the
+    // approach point of the airfield it goes home to stays where it is, and the points it flies
+    // by on its way there are held no further out than that.
     const bool bChasing = IsAttacking() || m_nAttackState == ATTACK_GROUND;
-    if (nav.m_path.pSteps[i].Type == STEP_VIA || (bChasing && !IsHomeApproach(this, pass.T)))
+    const Vec3& vLast = nav.m_path.pSteps[nav.m_path.nSteps - 1].vPos;
+    if (!IsHomeApproach(this, pass.T))
         KeepPointOverLevel(&pass.T, GetKeepInMargin(this),
-                           bChasing ? nullptr : &nav.m_path.pSteps[nav.m_path.nSteps - 1].vPos);
+                           !bChasing && IsHomeApproach(this, vLast) ? &vLast : nullptr);
     pass.T.y = std::max(pass.T.y, GetFlightFloorHeight(pass.T.x, pass.T.z) + m_fFlyHeight);
     if (bFalling)
         pass.T.y = -20000.0f;

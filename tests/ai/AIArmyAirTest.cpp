@@ -166,6 +166,36 @@ TEST_F(AIArmyAirTest, StrikeAttacksTheFirstKeyBuildingStandingWithin500)
     pTask->m_Members.m_nCount = 0;
 }
 
+// A base whose key buildings have all fallen holds nothing to strike: the task fights what is
+// left of that side instead of waiting over the ruins (its aircraft elsewhere lived on, and
+// the match never ended).
+TEST_F(AIArmyAirTest, ARazedBaseIsStruckNoMoreTheTaskGoesForTheSidesTargets)
+{
+    CAIAirTask* pTask = me.Task<CAIAirTask>(2, 3, AI_TASK_AIR);
+    CAIEnemyInfo& foe = me->m_aEnemy[kFoe];
+    foe.m_bBaseKnown = 1;
+    foe.m_vBasePosition = Vec3(2000.0f, 10.0f, 2000.0f);
+    foe.m_aoiKeyBuilding[AI_KEY_POWER_STATION] = 3000;   // gone
+    me->m_nCurrentEnemy = kFoe;
+    CAircraft* pFoePlane = world.Aircraft(kFoe, world.AircraftSpec(kFoe, TYPE_AIRCRAFT_GUNS), 800.0f, 500.0f);
+    pFoePlane->vWorldPos = Vec3(800.0f, 0.0f, 500.0f);
+    ArmedTestWorld::AddWeapon(pFoePlane, 5, 5, &shell);
+    me->OnEnemySpotted(pFoePlane->m_oi, -1);
+    CAITarget* pTarget = GetObjectTarget(pFoePlane, kMe);
+    ASSERT_NE(pTarget, nullptr);
+    ASSERT_NE(pTarget->m_pFirstItem, nullptr);
+    pTarget->m_pFirstItem->m_nStrength = 10;
+    foe.TotalStrength();
+    ASSERT_GT(foe.m_anStrength[2], 0);
+    CAircraft* pPlane = Plane(500.0f, 500.0f);
+    ArmyPlayer::SetMembers(pTask, {pPlane->m_oi});
+    g_dwGameTime = 5000;
+    pTask->ChooseMission();
+    EXPECT_EQ(pTask->m_pTarget, pTarget);
+    for (const ArmyOrder& o : log.Orders()) EXPECT_FALSE(o.nType == CMD_MOVE_TO && o.vTo.x == 2000.0f) << "sent to the ruins";
+    pTask->m_Members.m_nCount = 0;
+}
+
 // ---- Command 125 ----------------------------------------------------------------------------
 
 TEST_F(AIArmyAirTest, ReturnHomeCommandGoodAndBadMessages)

@@ -62,6 +62,9 @@ protected:
         t->m_anStrength[0] = nLand;
         t->m_anStrength[1] = nSea;
         t->m_nPriority = nPriority;
+        // The foe's totals count it, as their refresh would.
+        me->m_aEnemy[kFoe].m_anStrength[0] += nLand;
+        me->m_aEnemy[kFoe].m_anStrength[1] += nSea;
         return t;
     }
 };
@@ -182,6 +185,93 @@ TEST_F(AIArmyTaskTest, TheLaterCandidateWinsATie)
     pTask->Attack();
     EXPECT_EQ(pTask->m_pTarget, pA);
     pTask->m_Members.m_nCount = 0;
+}
+
+// A side whose base was seen and whose armed units and buildings are all gone, as far as this
+// player knows, is kept in the match by what is left of it: lorries and unarmed units, targets of no strength in any
+// domain. Once nothing with strength is left to fight a task goes for them, the higher priority
+// first; a ground task only when its ground route leads to that side, and the defence at home
+// never. While a building of that side stands the mass attack goes for it, and no task does.
+TEST_F(AIArmyTaskTest, ARemnantIsTakenOnlyWhenNothingHasStrengthAndTheGroundRouteLeadsThere)
+{
+    constexpr int kOther = 3;
+    constexpr uint32_t kFallen = 0x40000000;
+    CGameObject* pLorry = Thing(kFoe, 0x201, 450.0f, 450.0f);
+    CGameObject* pTanker = Thing(kFoe, 0x204, 1450.0f, 450.0f);
+    CGameObject* pHanger = Thing(kFoe, 0x60103, 450.0f, 1450.0f);
+    for (CGameObject* p : {pLorry, pTanker, pHanger}) me->OnEnemySpotted(p->m_oi, -1);
+    CAIEnemyInfo& foe = me->m_aEnemy[kFoe];
+    foe.TotalStrength();
+    // Lorries and buildings count for nothing in any domain.
+    EXPECT_EQ(foe.GetTotalStrength(), 0);
+    CAITarget* pLorryTarget = GetObjectTarget(pLorry, kMe);
+    ASSERT_NE(pLorryTarget, nullptr);
+    ASSERT_NE(GetObjectTarget(pTanker, kMe), pLorryTarget);
+    pLorryTarget->m_nPriority = 3;
+    // Another side's tank: strength, or none while its side still has strength elsewhere.
+    CArmed* pTank = Unit(kOther, 2450.0f, 450.0f);
+    me->OnEnemySpotted(pTank->m_oi, -1);
+    CAITarget* pTankTarget = GetObjectTarget(pTank, kMe);
+    ASSERT_NE(pTankTarget, nullptr);
+    me->m_aEnemy[kOther].m_anStrength[0] = 5;
+
+    CAITask* pGround = me.Task(0, 3, AI_TASK_GROUND, 1);
+    CAITask* pDefence = me.Task(0, 1, AI_TASK_GROUND, 2);
+    CAITask* pSea = me.Task<CAISeaTask>(1, 3, AI_TASK_SEA, 3);
+    CAITask* pAir = me.Task<CAIAirTask>(2, 3, AI_TASK_AIR, 4);
+    struct Case {
+        const char* pszWhat;
+        CAITask* pTask;
+        bool bRoute;       // a ground route to the foe's start
+        int nTankLand;     // the other side's tank target's land strength
+        int nFoeAir;       // the foe's known air strength
+        bool bHangerUp;    // the foe's hanger still stands
+        const CAITarget* pExpected;
+        bool bBaseKnown = true;   // the foe's base was seen
+    };
+    const Case cases[] = {
+        {"beaten foe on the route", pGround, true, 0, 0, false, pLorryTarget},
+        {"no ground route to him", pGround, false, 0, 0, false, nullptr},
+        {"a target with strength first", pGround, true, 5, 0, false, pTankTarget},
+        {"the foe still has aircraft", pGround, true, 0, 5, false, nullptr},
+        {"a building of the foe stands", pGround, true, 0, 0, true, nullptr},
+        {"his base was never seen", pGround, true, 0, 0, false, nullptr, false},
+        {"the defence stays home", pDefence, true, 0, 0, false, nullptr},
+        {"a sea task needs no ground route", pSea, false, 0, 0, false, pLorryTarget},
+        {"an air task needs no ground route", pAir, false, 0, 0, false, pLorryTarget},
+    };
+    for (const Case& c : cases) {
+        if (c.bRoute && !me->m_apGroundRoute[kFoe]) me->m_apGroundRoute[kFoe] = new RoutePoint{450.0f, 450.0f, nullptr};
+        if (!c.bRoute) {
+            FreeRoutePoints(me->m_apGroundRoute[kFoe]);
+            me->m_apGroundRoute[kFoe] = nullptr;
+        }
+        pTankTarget->m_anStrength[0] = c.nTankLand;
+        foe.m_anStrength[2] = c.nFoeAir;
+        foe.m_bBaseKnown = c.bBaseKnown ? 1 : 0;
+        pHanger->State = c.bHangerUp ? (pHanger->State & ~kFallen) : (pHanger->State | kFallen);
+        if (c.pTask->m_nRole == 1) c.pTask->ChooseNearTarget();
+        else c.pTask->ChooseTarget();
+        EXPECT_EQ(c.pTask->m_pTarget, c.pExpected) << c.pszWhat;
+    }
+
+    // In the attack's candidate choice likewise: a current target with strength is kept; once it
+    // has none, the remnant among the candidates is taken, but never without the ground route.
+    foe.m_anStrength[2] = 0;
+    me->m_apGroundRoute[kFoe] = new RoutePoint{450.0f, 450.0f, nullptr};
+    pTankTarget->m_anStrength[0] = 5;
+    pGround->m_Candidates.Add(pLorryTarget);
+    pGround->AttachTarget(pTankTarget);
+    pGround->Attack();
+    EXPECT_EQ(pGround->m_pTarget, pTankTarget);
+    pTankTarget->m_anStrength[0] = 0;
+    pGround->Attack();
+    EXPECT_EQ(pGround->m_pTarget, pLorryTarget);
+    FreeRoutePoints(me->m_apGroundRoute[kFoe]);
+    me->m_apGroundRoute[kFoe] = nullptr;
+    pGround->DetachTarget();
+    pGround->Attack();
+    EXPECT_EQ(pGround->m_pTarget, nullptr) << "no ground route to the remnant";
 }
 
 TEST_F(AIArmyTaskTest, FindSafeSpotInTheCornerSeesTwoByTwoSquares)

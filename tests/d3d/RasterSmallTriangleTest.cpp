@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -71,6 +72,17 @@ const Shape kShapes[] = {
     {"needle, vertex on a centre line", {{1.5f, 3.5f}, {0.6f, 19.0f}, {2.4f, 19.1f}}},
     {"needle, three columns leaning", {{0.1f, 0.0f}, {3.3f, 28.0f}, {3.2f, 28.3f}}},
     {"needle, four columns", {{0.0f, 0.0f}, {4.2f, 27.0f}, {4.1f, 27.2f}}},
+    // Thin diagonal slivers a few columns wide (a trail's fins seen at a slant), most of whose
+    // rows hold no pixel: six, nine, sixteen and seventeen columns, one with no pixel at all,
+    // edges and the middle vertex on centres, and taller than the target.
+    {"diagonal sliver, six columns", {{0.1f, 0.0f}, {6.3f, 14.0f}, {6.45f, 14.4f}}},
+    {"diagonal sliver, no pixel", {{0.55f, 0.0f}, {5.55f, 10.0f}, {5.6f, 10.05f}}},
+    {"diagonal sliver, nine columns", {{0.2f, 0.3f}, {9.1f, 18.0f}, {9.6f, 18.2f}}},
+    {"diagonal sliver, sixteen columns", {{0.6f, 0.0f}, {16.4f, 9.0f}, {16.45f, 9.5f}}},
+    {"diagonal sliver, seventeen columns", {{0.4f, 0.0f}, {17.3f, 9.0f}, {17.45f, 9.5f}}},
+    {"on the grid, twelve columns", {{0.5f, 0.5f}, {12.5f, 0.5f}, {0.5f, 9.5f}}},
+    {"middle vertex on a centre", {{4.5f, 0.5f}, {0.5f, 6.5f}, {9.5f, 12.5f}}},
+    {"sliver taller than the kept rows", {{0.3f, -40.0f}, {3.4f, 30.0f}, {3.3f, 31.0f}}},
 };
 
 struct StateCase {
@@ -352,5 +364,77 @@ TEST(RasterSmallTriangles, VerticesNotFiniteNeverMakeOnePixel)
         EXPECT_EQ(sv[c.vertex].ok, 0) << c.name;
         for (const bool bPlain : {false, true})
             EXPECT_EQ(Rasterizer::ClassifyEight(sv, idx, window, bPlain).onePixel, 0u) << c.name;
+    }
+}
+
+// Slivers and small triangles of up to twenty columns and seventy rows on the 1/16 pixel grid,
+// so that their edges and vertices often lie exactly on pixel centres, drawn by the fast rows
+// (with AVX2 and without) and by the general code, through a clip that cuts some of them: after
+// each triangle the pictures and the counts must be the same. Untextured and as a vapour trail
+// is drawn (textured, blended, its depth tested but not written).
+TEST(RasterSmallTriangles, SliversOnTheGridMatchTheGeneralCodeTriangleByTriangle)
+{
+    static uint16_t texels[16 * 16];
+    for (int i = 0; i < 16 * 16; ++i) texels[i] = uint16_t(i * 2654435761u >> 16);
+    TextureView tex;
+    tex.pixels = PixelBuffer{reinterpret_cast<uint8_t*>(texels), 32, 16, 16, PixelFormat::A4R4G4B4};
+    for (const bool bTrail : {false, true}) {
+        std::vector<uint16_t> colour[3], depth[3];
+        Rasterizer r[3]; // general, fast without AVX2, fast
+        for (int p = 0; p < 3; ++p) {
+            colour[p].assign(size_t(kTargetW) * kTargetH, 0x1234);
+            depth[p].assign(size_t(kTargetW) * kTargetH, 0xC000);
+            const PixelBuffer target{reinterpret_cast<uint8_t*>(colour[p].data()), kTargetW * 2, kTargetW, kTargetH,
+                                     PixelFormat::R5G6B5};
+            const PixelBuffer zb{reinterpret_cast<uint8_t*>(depth[p].data()), kTargetW * 2, kTargetW, kTargetH,
+                                 PixelFormat::Depth16};
+            r[p].SetTarget(target, bTrail ? &zb : nullptr);
+            RasterState s;
+            s.bForceGeneric = p == 0;
+            s.bPlainSimd = p == 1;
+            s.clipLeft = 2;
+            s.clipTop = 1;
+            s.clipRight = 45;
+            s.clipBottom = 30;
+            if (bTrail) {
+                s.bZWrite = false;
+                s.texBlend = TexModulateAlpha;
+                s.bAlphaBlend = true;
+                s.srcBlend = BlendInvSrcAlpha;
+                s.destBlend = BlendInvSrcAlpha;
+                s.pTexture[0] = &tex;
+            }
+            r[p].SetState(s);
+        }
+        TestSequence seq;
+        auto next = [&seq](int n) { return int(seq.Next() % uint32_t(n)); };
+        for (int k = 0; k < 6000; ++k) {
+            ScreenVertex v[3] = {};
+            const int w = 1 + next(20 * 16), h = 1 + next(70 * 16);
+            const int bx = next(kTargetW * 16) - w / 2, by = next(kTargetH * 16) - h / 2;
+            // Mostly thin: two vertices near each other, the third across the box.
+            const int thin = k % 3 ? 1 + next(24) : w;
+            const int ex[3] = {0, w, w - next(thin)}, ey[3] = {next(16), h, h - next(thin)};
+            for (int i = 0; i < 3; ++i) {
+                v[i].x = float(bx + ex[i]) / 16.0f;
+                v[i].y = float(by + ey[i]) / 16.0f;
+                v[i].z = 0.3f + 0.1f * float(i);
+                v[i].rhw = 1.0f / (1.0f + 0.3f * float(i));
+                v[i].r = float((k * 37 + i * 90) % 256);
+                v[i].g = float((k * 53 + i * 60) % 256);
+                v[i].b = float((k * 71 + i * 120) % 256);
+                v[i].u0 = 0.13f * float(k % 7) + 0.4f * float(i);
+                v[i].v0 = 0.7f * float(i == 2);
+            }
+            if (k % 2) std::swap(v[1], v[2]); // both windings
+            for (int p = 0; p < 3; ++p) r[p].DrawTriangle(v[0], v[1], v[2]);
+            for (int p = 1; p < 3; ++p) {
+                ASSERT_TRUE(colour[p] == colour[0]) << (bTrail ? "trail" : "plain") << " triangle " << k << " pass " << p;
+                ASSERT_TRUE(depth[p] == depth[0]) << (bTrail ? "trail" : "plain") << " triangle " << k << " pass " << p;
+                ASSERT_EQ(r[p].m_nPixelsWritten, r[0].m_nPixelsWritten)
+                    << (bTrail ? "trail" : "plain") << " triangle " << k << " pass " << p;
+            }
+        }
+        EXPECT_GT(r[0].m_nPixelsWritten, 10000u);
     }
 }

@@ -268,6 +268,57 @@ TEST_F(BarsTest, InformationRows)
     EXPECT_EQ(window.GetFirstChild(), nullptr);
 }
 
+TEST_F(BarsTest, InformationRowsAreBuiltAgainOnlyWhenWhatTheyShowChanged)
+{
+    CUnitInfoWindow window;
+    window.Show();
+    auto show = [&](const char* pszName, int nHealth, COLORREF crEnd, bool bFuel) {
+        window.BeginRows();
+        window.AddTextRow("Name", pszName);
+        window.AddRow("Health", nHealth, 60, 0x0000FF, crEnd);
+        if (bFuel) window.AddFloatRow("Fuel", 2.5f, 3.0f, 0x0000FF, 0x00FF00);
+        window.EndRows();
+    };
+    struct Step {
+        const char* pszWhat;
+        std::function<void()> step;
+        bool bKept;  // the row windows of the step before are still the window's
+        int nRows;
+    };
+    const Step steps[] = {
+        {"the first rows", [&] { show("Tank", 30, 0x00FF00, true); }, false, 3},
+        {"the same rows", [&] { show("Tank", 30, 0x00FF00, true); }, true, 3},
+        {"a text changed", [&] { show("Jeep", 30, 0x00FF00, true); }, false, 3},
+        {"a value changed", [&] { show("Jeep", 31, 0x00FF00, true); }, false, 3},
+        {"a colour changed", [&] { show("Jeep", 31, 0x00FF01, true); }, false, 3},
+        {"a row fewer", [&] { show("Jeep", 31, 0x00FF01, false); }, false, 2},
+        {"the same again", [&] { show("Jeep", 31, 0x00FF01, false); }, true, 2},
+        {"the same after the rows were deleted", [&] { window.DeleteAll(); show("Jeep", 31, 0x00FF01, false); },
+         false, 2},
+        {"rows dropped", [&] { window.BeginRows(); window.AddTextRow("Name", "Truck"); window.DropRows(); }, true,
+         2},
+        {"no rows after rows", [&] { window.BeginRows(); window.EndRows(); }, false, 0},
+    };
+    // Each row window of a step is marked: a window built again has no mark (a new one may
+    // well lie where a deleted one lay, so its address tells nothing).
+    constexpr int kMark = 7777;
+    for (const Step& s : steps) {
+        s.step();
+        ASSERT_EQ(window.GetRowCount(), s.nRows) << s.pszWhat;
+        for (CDDWindow* c = window.GetFirstChild(); c; c = c->GetNext())
+            EXPECT_EQ(c->GetId() == kMark, s.bKept) << s.pszWhat;
+        for (CDDWindow* c = window.GetFirstChild(); c; c = c->GetNext()) c->SetId(kMark);
+        // A window built again fits its rows: the last row's bottom is the window's.
+        const int nHeight = window.m_rcWindow.bottom - window.m_rcWindow.top;
+        EXPECT_EQ(nHeight, std::max(12 * s.nRows, 1)) << s.pszWhat;
+    }
+    show("Tank", 45, 0x00FF00, true);
+    EXPECT_STREQ(window.GetRow(0).pValue->Text(), "Tank");
+    EXPECT_EQ(window.GetRow(1).pBar->GetPos(), 75);
+    EXPECT_STREQ(window.GetRow(1).pValue->Text(), "45");
+    EXPECT_STREQ(window.GetRow(2).pValue->Text(), "2.5");
+}
+
 TEST_F(BarsTest, TheResourceRowsFollowTheGameAndRefreshOnceASecond)
 {
     struct Case {

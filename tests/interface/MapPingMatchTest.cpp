@@ -3,6 +3,7 @@
 // computer's scout car, and where it died the map shows the death ping, a ring that grows and
 // fades out within its 2.2 s.
 #include "MatchRun.h"
+#include "InterfaceTestWorld.h"
 
 #include "interface/map/TopdownMap.h"
 #include "objects/GameObject.h"
@@ -12,6 +13,7 @@
 #include "3DObject.h"
 #include "Viewport.h"
 #include "win/backend.h"
+#include "win/ddlayer.h"
 
 #include "win/platform.h"
 
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -50,19 +53,32 @@ int DeathPingsAt(const _Topdown_Map& map, float x, float z)
     return n;
 }
 
-TEST(MapPingMatch, WhereAUnitDiedTheMapShowsItsDeathPingUntilItFades)
+// The death-ping match run for dwGameTime ms of game time, afterSlice called after each slice.
+RunResult RunTheDeathPingMatch(uint32_t dwGameTime, const std::function<void(int32_t, const std::function<void()>&)>& afterSlice)
 {
     PlatformUseBackend(PlatformBackend::Headless);
     PlatformSetVirtualClock(300);
     MatchFile match;
     std::string error;
-    ASSERT_TRUE(ParseMatchFile(kDeathPingMatch, &match, &error)) << error;
+    RunResult failed;
+    if (!ParseMatchFile(kDeathPingMatch, &match, &error)) {
+        failed.strError = error;
+        return failed;
+    }
     const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
-    ASSERT_NE(pszGame, nullptr);
+    if (!pszGame) {
+        failed.strError = "KOLVANE_GAME_DIR is not set";
+        return failed;
+    }
     RunnerOptions options;
     options.strSourceFolder = pszGame;
-    options.dwGameTime = 48000;
+    options.dwGameTime = dwGameTime;
+    options.afterSlice = afterSlice;
+    return RunMatch(match, options, nullptr);
+}
 
+TEST(MapPingMatch, WhereAUnitDiedTheMapShowsItsDeathPingUntilItFades)
+{
     Vec3 vLast;                 // where the car stood after the last slice it lived
     int32_t nDiedIn = -1;       // the slice that removed it
     int nPingsAtDeath = 0;      // death pings at its place after that slice
@@ -71,7 +87,7 @@ TEST(MapPingMatch, WhereAUnitDiedTheMapShowsItsDeathPingUntilItFades)
     POINT ptDeath = {-1, -1};
     char tmpl[] = "/tmp/kvmappingXXXXXX";
     const fs::path folder = mkdtemp(tmpl);   // the map's frame times: before the death, the ping's last
-    options.afterSlice = [&](int32_t nSlice, const std::function<void()>& drawFrame) {
+    const auto afterSlice = [&](int32_t nSlice, const std::function<void()>& drawFrame) {
         if (nSlice < kFirstDrawnSlice) return;
         if (CGameObject* pCar = g_apObjects[kEnemyCar]) {
             vLast = *pCar->GetWorldPosition();
@@ -103,7 +119,7 @@ TEST(MapPingMatch, WhereAUnitDiedTheMapShowsItsDeathPingUntilItFades)
             }
         }
     };
-    const RunResult run = RunMatch(match, options, nullptr);
+    const RunResult run = RunTheDeathPingMatch(48000, afterSlice);
     ASSERT_TRUE(run.strError.empty()) << run.strError;
     ASSERT_GT(nDiedIn, kFirstDrawnSlice) << "the computer's scout car is destroyed while the frames are drawn";
     EXPECT_EQ(nPingsAtDeath, 1) << "one death ping where it stood";
@@ -148,6 +164,27 @@ TEST(MapPingMatch, WhereAUnitDiedTheMapShowsItsDeathPingUntilItFades)
     kvtest::ExpectReferencePicture(std::string(KV_INTERFACE_TEST_DIR) + "/ref", "map_death_ping", map);
     std::error_code ec;
     if (!HasFailure()) fs::remove_all(folder, ec);
+}
+
+// The match screen of the interface's tests, set up in the process after a whole match of the
+// runner: the match's display went with it, so the screen gets the full screen, and its own
+// display's end leaves no thread of the match drawing on freed surfaces.
+class ScreenAfterAMatch : public uitest::InterfaceScreen {
+protected:
+    void SetUp() override
+    {
+        const RunResult run = RunTheDeathPingMatch(3000, {});
+        ASSERT_TRUE(run.strError.empty()) << run.strError;
+        ASSERT_FALSE(run.slices.empty());
+        uitest::InterfaceScreen::SetUp();
+    }
+};
+
+TEST_F(ScreenAfterAMatch, GetsTheFullScreenAndDraws)
+{
+    ASSERT_NE(Screen(), nullptr);
+    Frame();
+    EXPECT_EQ(KvGetSurfaceOwner(g_lpPrimary), g_lpDD1);
 }
 
 } // namespace

@@ -161,3 +161,43 @@ TEST_F(RadioMessageTest, AClickSelectsALiveUnitAndIgnoresADeadOne)
 }
 
 } // namespace
+
+TEST_F(RadioMessageTest, TheLineButtonsAreBuiltAgainOnlyWhenTheLinesTheyShowChanged)
+{
+    CGameObject* a = Birth(0, kTank);
+    CGameObject* b = Birth(0, kTank, 900.0f, 300.0f);
+    m_pRadio->PostEvent(5, a->m_oi);
+    m_pRadio->PostEvent(5, b->m_oi);
+    // A button that is kept still has the mark of the step before (a background colour no
+    // line is built with); a button built again has the line's own.
+    constexpr COLORREF kMark = 0x123456;
+    struct Step {
+        const char* pszWhat;
+        std::function<void()> step;
+        bool bKept;
+        int nButtons;
+    };
+    const Step steps[] = {
+        {"the first buttons", [] {}, false, 2},
+        {"the same lines a second later", [] {}, true, 2},
+        {"a line's unit died", [&] { g_apObjects[b->m_oi] = nullptr; }, false, 2},
+        {"the same again", [] {}, true, 2},
+        {"a line more", [&] { m_pRadio->PushEntry(0, "chat", 0xFFFF, false); }, false, 3},
+        {"two lines expired", [&] { g_dwGameTime += 12000; m_pRadio->Update(); m_pRadio->Update(); },
+         false, 1},
+    };
+    for (const Step& s : steps) {
+        s.step();
+        g_dwGameTime += 1000;
+        m_pRadio->Update();
+        int nButtons = 0;
+        for (CDDWindow* c = m_pRadio->GetFirstChild(); c; c = c->GetNext()) {
+            if (!c->IsKindOf("RadioMsgButton")) continue;
+            ++nButtons;
+            EXPECT_EQ(c->m_crBack == kMark, s.bKept) << s.pszWhat;
+            c->m_crBack = kMark;
+        }
+        EXPECT_EQ(nButtons, s.nButtons) << s.pszWhat;
+    }
+    g_apObjects[b->m_oi] = b;
+}

@@ -394,6 +394,24 @@ TEST_F(TopdownMapTest, APlayersColourIsThatOfTheNearestPlayerNumber)
     }
 }
 
+// The end of a match deletes the map while it may be shown; the next match's first swap makes
+// and shows a map again.
+TEST_F(TopdownMapTest, AMapDeletedWhileShownIsMadeAgainByTheNextSwap)
+{
+    viewport[0].m_rcScreen = RECT{0, 0, 640, 444};
+    viewport[2].m_rcScreen = RECT{480, 320, 640, 480};
+    ToggleTopdownMap();
+    ASSERT_TRUE(g_bTopdownMapShown);
+    DeleteTopdownMap();
+    EXPECT_FALSE(g_bTopdownMapShown);
+    SwapMainAndMapViews();
+    ASSERT_NE(g_pTopdownMap, nullptr);
+    EXPECT_TRUE(g_bTopdownMapShown);
+    EXPECT_TRUE(g_pTopdownMap->m_bActive);
+    SwapMainAndMapViews();
+    EXPECT_EQ(0, g_bViewsSwapped);
+}
+
 TEST_F(TopdownMapTest, SwappingTheViewsTwiceRestoresBoth)
 {
     viewport[0].m_rcScreen = RECT{0, 0, 640, 444};

@@ -100,8 +100,9 @@ protected:
         g_LandscapeTiles.clear();
         m_Tile.pModel = nullptr;
         m_TileModel.m_Materials.clear();
+        // The pile model a match of the runner left in the process is put back in its place.
         for (C3DModel*& pPile : g_ResourcePileModels)
-            if (pPile == &m_PileModel) pPile = nullptr;
+            if (pPile == &m_PileModel) pPile = m_pEarlierPile;
         m_PileModel.m_Materials.clear();
         viewport[kTopdownViewport].Release();
         FreeAllMaterials();
@@ -166,6 +167,7 @@ protected:
     CLandscapeTile m_Tile;
     C3DModel m_TileModel;
     C3DModel m_PileModel;
+    C3DModel* m_pEarlierPile = nullptr;   // the pile model the process had in that place
     int32_t m_nHumans = 0, m_nComputers = 0;
 };
 
@@ -337,6 +339,7 @@ TEST_F(TopdownRenderTest, ResourceTexturesAreFilledInTheTilesFormatAndPileModels
 
     // A pile model with a material gives its own texture, which the map does not own.
     m_PileModel.m_Materials.push_back(g_HeadLightMaterial);
+    m_pEarlierPile = g_ResourcePileModels[2];
     g_ResourcePileModels[2] = &m_PileModel;
     map.BuildResourceTextures();
     EXPECT_EQ(map.Resource_Textures[2], g_HeadLightMaterial.m_pCurrentTexture);

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -154,14 +155,19 @@ TEST(LobbyScreensProgram, FindLadderBannerAndArenaTextureFromTheWindow)
     EXPECT_NE(alice.err.find("Lobby window: world ladder place 2"), std::string::npos) << alice.err;
     // The advert came as a file the window asked for, and its three frames showed in turn.
     EXPECT_NE(log.find("file \"advert1.qdl\""), std::string::npos) << log;
-    std::set<std::vector<uint32_t>> frames;
+    // Each shot's banner by the order in which its picture first appeared (0, 1, 2).
+    std::vector<std::vector<uint32_t>> frames;
+    std::string order;
     for (int i = 0; i < kBannerShots; ++i) {
         kvtest::Picture picture;
         std::string error;
         ASSERT_TRUE(kvtest::ReadPngFile(Shot(aliceFolder, i), &picture, &error)) << error;
-        frames.insert(BannerPixels(picture));
+        const std::vector<uint32_t> banner = BannerPixels(picture);
+        size_t n = std::find(frames.begin(), frames.end(), banner) - frames.begin();
+        if (n == frames.size()) frames.push_back(banner);
+        order += std::to_string(n) + ' ';
     }
-    EXPECT_EQ(frames.size(), 3u) << "the banner shows each of the advert's three frames";
+    EXPECT_EQ(frames.size(), 3u) << "the banner shows each of the advert's three frames; the shots saw " << order;
     EXPECT_NE(alice.err.find(std::string("Web page to open: ") + kAdvertLink), std::string::npos) << alice.err;
     // The arena texture the window was told of came, and lies in the lobby folder for the next
     // match's level set-up.

@@ -307,7 +307,9 @@ TEST_F(HostileCommandTest, ForgedGroupAndGoToOrders)
         Traces().clear();
         const CommandVerdict verdict = ValidateCommand(reinterpret_cast<const CGameMessage*>(bytes.data()), out);
         EXPECT_EQ(verdict == CommandVerdict::Run, c.bRuns);
-        if (c.pszTrace) EXPECT_TRUE(Traced(c.pszTrace));
+        if (c.pszTrace) {
+            EXPECT_TRUE(Traced(c.pszTrace));
+        }
         if (!c.bRuns) continue;
         const bool bGroup = ReadMessageI32(out.data(), 0) == CMD_GROUP_ORDER;
         const size_t nCount = bGroup ? 12 : 24, nIds = bGroup ? 28 : 26;

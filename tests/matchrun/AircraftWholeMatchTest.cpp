@@ -127,7 +127,11 @@ TEST(AircraftWholeMatch, InHalfAnHourOfAirWarNoAircraftLeavesTheLevel)
     // level's edge, go home, and come round again for their runways (the plain build: 241
     // landings, 132 take-offs after a refuel). Before the points they turn about at were kept a
     // turning circle's breadth inside, they went 61 beyond the edge in ten minutes and in
-    // twenty-five; a VTOL aircraft that chased an enemy on while it went home, 255 in thirty.
+    // twenty-five; a VTOL aircraft that chased an enemy on while it went home, 255 in thirty; a
+    // fighter sent by turns to a point 379 inside the edge and to one across the level, which
+    // circled the first and turned about from there before the places it is sent to were kept
+    // in as well, 15 (the closest now stays 115 inside; 252 landings, 119 take-offs after a
+    // refuel).
     const std::vector<Row> end = PlayLakeland("matchrun-aircraft-long", 1800000);
     ASSERT_EQ(end.size(), 4u);
     int nLandings = 0, nAgain = 0;

@@ -75,9 +75,14 @@ TEST(AirfieldDepartureScenario, AFighterOrderedAgainAndAgainTakesOffAsAfterOneOr
         }
         // Kept to its destination, 1700 from the airfield, it is out over it by the end (slice
         // 399). Left to itself after one order it is free to chase what it sees on the way.
+        // The destination lies beyond pocket's corner (+-800): it flies for the point held over
+        // the level by its keep-in margin (449 for the fighter, which flies at 80), (-351, 351),
+        // and stays over the level.
         EXPECT_GT(d.y, 80.0f);
+        EXPECT_LE(std::fabs(d.x), 800.0f) << d.x << ", " << d.z;
+        EXPECT_LE(std::fabs(d.z), 800.0f) << d.x << ", " << d.z;
         if (nEvery != 1000) {
-            EXPECT_LT(std::hypot(d.x + 700.0f, d.z - 1150.0f), 400.0f);
+            EXPECT_LT(std::hypot(d.x + 351.0f, d.z - 351.0f), 400.0f) << d.x << ", " << d.z;
         }
     }
 }

@@ -64,7 +64,7 @@ TEST(MassAttackMatch, AnArmyGoesForTheBaseItsLandArmyReachesNotTheOneAcrossTheWa
     EXPECT_EQ(ReportNumber(rows, "end", 2, "first_mass_attack_target"), 3);
 }
 
-// Four computer players on pocket, played once until one side is left (at 49:24 on the plain
+// Four computer players on pocket, played once until one side is left (at 45:29 on the plain
 // build, about 15 s; the corpus scenario above shows the attack alike in both runs): their
 // tasks hold their units at home until half their group stands, so an army gathers to the 26
 // ready units, and the mass attack sets off. (Before the starter groups grew, single units went
@@ -74,7 +74,10 @@ TEST(MassAttackMatch, AnArmyGoesForTheBaseItsLandArmyReachesNotTheOneAcrossTheWa
 // minutes. With the route nodes near the bases the lorries keep the power stations in coal,
 // and with the mines at their starter rate the bases earn more: on pocket an army of 42 makes
 // its first attack at 36:43 and the match is decided at 49:24, while on strait the first
-// attack comes at 20:48 and no match is decided within 90 minutes.
+// attack comes at 20:48 and no match is decided within 90 minutes. Once a unit served in a
+// depot is let out through its door, no army passed 23 with the starter groups as they were;
+// with the most drawn ground groups grown (templates 3 and 5: 8 and 6) an army of 27 makes its
+// first attack at 43:02 and the match is decided at 45:29.
 TEST(MassAttackMatch, FourComputerPlayersOnPocketGatherAnArmyLaunchTheMassAttackAndOneSideIsLeft)
 {
     // A decided match ends with the results and the return to the mode's menu (67).

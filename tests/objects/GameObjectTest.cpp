@@ -35,6 +35,31 @@ TEST(UpdateChecksum, AddsBytesToFourLanesWithoutCarry)
         EXPECT_EQ(UpdateChecksum(c.dwSum, c.bytes.data(), uint32_t(c.bytes.size()), 0), c.dwExpected) << c.what;
 }
 
+// A sum of many fields of every width, as an object's checksum adds them, is the sum of
+// adding their words one by one with AddChecksumLanes: the two sums that take turns and the
+// byte-wise register addition change nothing, whichever sum a field falls to.
+TEST(ChecksumSum, ManyFieldsOfEveryWidthGiveTheWordByWordSum)
+{
+    std::vector<uint8_t> bytes(64);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(0xF3 + i * 37);  // lanes wrap often
+    const uint32_t aWidths[] = {4, 2, 4, 1, 4, 4, 3, 8, 2, 4, 1, 12, 4, 2, 4, 4};
+    for (const uint32_t dwStart : {0u, 0xFFFFFFFFu, 0x80FF7F01u}) {
+        ChecksumSum sum(dwStart);
+        uint32_t dwExpected = dwStart;
+        size_t nPos = 0;
+        for (const uint32_t n : aWidths) {
+            sum.Add(bytes.data() + nPos, n);
+            for (uint32_t i = 0; i < n; i += 4) {
+                uint32_t w = 0;
+                for (uint32_t k = 0; k < 4 && i + k < n; ++k) w |= uint32_t(bytes[nPos + i + k]) << (8 * k);
+                dwExpected = AddChecksumLanes(dwExpected, w);
+            }
+            nPos += n;
+            EXPECT_EQ(sum.Total(), dwExpected) << "start " << dwStart << ", after " << nPos << " bytes";
+        }
+    }
+}
+
 TEST(QuantizeTransform, TruncatesPositionsAndAnglesTowardZero)
 {
     struct Case {

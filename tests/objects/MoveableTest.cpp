@@ -7,6 +7,7 @@
 
 #include "RecordBytes.h"
 #include "objects/Armed.h"
+#include "objects/Door.h"
 #include "objects/Weapon.h"
 #include "match/ComponentData.h"
 #include "match/ObjectRemoval.h"
@@ -531,6 +532,32 @@ TEST_F(MoveableTest, AQueuedUnitIsRepairedOnceInsideTheStockYardAndLeavesItsQueu
     EXPECT_EQ(p->m_nServiceState, SERVICE_IDLE);
     EXPECT_EQ(p->m_oiServiceTarget, kNoObject);
     EXPECT_FALSE(pYard->IsWaiting(p->m_oi));
+}
+
+// The yard's door took the unit in and holds it; served, the unit is let out. A door left
+// holding it would let no lorry into the yard again, while the unit drove off still counted
+// inside (on strait a scout car held a depot's door from minute 12 to the end, and the lorries
+// queued there stood for good).
+TEST_F(MoveableTest, AUnitServedInsideTheStockYardIsLetOutThroughTheDoor)
+{
+    const int nYard = m_World.AddSpec(0, 0x60107, 100);
+    CBuilding* pYard = m_World.BirthBuilding(0, nYard, 500.0f, 500.0f);
+    ASSERT_NE(pYard->GetDoor(), nullptr);
+    CMoveable* p = m_World.BirthUnit(0, m_nSpec, 500.0f, 500.0f);
+    p->m_dwMaxHitPoints = 2000000;
+    p->m_dwCurrentHitPoints = 1000000;
+    p->m_nServiceState = SERVICE_QUEUED;
+    p->m_oiServiceTarget = pYard->m_oi;
+    pYard->GetDoor()->LetUnitIn(p->m_oi);
+    ASSERT_EQ(p->m_oiContainedBy, pYard->m_oi);
+    ASSERT_EQ(pYard->DoorReservedFor(), p->m_oi);
+
+    p->UpdateService();
+    EXPECT_EQ(p->m_nServiceState, SERVICE_IDLE);
+    // The door lets it out: it is leaving, or already through and the door free again.
+    const int nDoor = pYard->GetDoor()->GetState();
+    EXPECT_TRUE(nDoor == DOOR_LEAVING || nDoor == DOOR_RELEASED || nDoor == DOOR_IDLE) << nDoor;
+    EXPECT_NE(nDoor, DOOR_CLOSING);
 }
 
 } // namespace

@@ -80,6 +80,18 @@ protected:
         return p;
     }
 
+    // A dry aircraft flying at the point, heading along +z (yaw 0), that can turn and climb;
+    // already sent home once, so that no new decision is in the way.
+    CAircraft* DryAircraftFlying(CAirfield* pHome, const Vec3& v)
+    {
+        CAircraft* p = HomedAircraft(pHome, v, 0.0f);
+        p->m_bReturnHome = 1;
+        p->SetPlaneState(PLANE_FLYING);
+        p->m_fMax_turn_per_sec = p->m_fMax_climb_per_sec = 1.0f;
+        p->m_bOutOfFuel = 1;
+        return p;
+    }
+
     static std::vector<CSplineKey> Keys(const CAircraft* p)
     {
         const auto& keys = p->m_Navigator.m_Spline.GetKeys();
@@ -519,17 +531,20 @@ TEST_F(AircraftCycleTest, TheWayRoundOntoTheRunwayIsDrawnInToTheEdgeOfTheLevel)
 // Going home while it still chases an enemy (as a VTOL aircraft does) over a level whose edge
 // runs 140 outside the approach point (1000, 840): the enemy it steers for beyond the edge is
 // drawn in to its keep-in margin, but the approach point it lands from, within that margin of
-// the edge, stays where it is.
+// the edge, stays where it is. A point it flies by on its way there, beyond the edge, is held
+// no further out than the approach point.
 TEST_F(AircraftCycleTest, GoingHomeAChaseIsKeptOverTheLevelAndTheApproachPointIsNot)
 {
     struct Case {
         const char* what;
-        bool bApproach;   // it steers for the approach point, else for an enemy at (1000, 600)
-        bool bDrawnIn;
+        bool bApproach;   // it steers for the approach point, else for a point at (1000, 600)
+        bool bChasing;    // an enemy at that point, else a point to fly by to the approach point
+        float fExpectedZ; // -1: the level's low edge and the margin
     };
     const Case cases[] = {
-        {"the approach point", true, false},
-        {"an enemy beyond the edge", false, true},
+        {"the approach point", true, true, 840.0f},
+        {"an enemy beyond the edge", false, true, -1.0f},
+        {"a point to fly by beyond the edge", false, false, 840.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -541,16 +556,20 @@ TEST_F(AircraftCycleTest, GoingHomeAChaseIsKeptOverTheLevelAndTheApproachPointIs
         p->m_fFlyTurnRadius = 100.0f;
         p->m_fMax_turn_per_sec = 0.5f;
         p->m_bReturnHome = 1;
-        p->m_nAttackState = ATTACK_ENGAGING;
+        p->m_nAttackState = c.bChasing ? ATTACK_ENGAGING : ATTACK_IDLE;
         const Vec3 vStep = c.bApproach ? pField->m_vApproach : Vec3(1000.0f, 57.0f, 600.0f);
         Order(p, vStep);
+        if (!c.bChasing) {
+            p->m_Navigator.m_path.pSteps[0].Type = STEP_VIA;
+            Order(p, pField->m_vApproach);
+        }
         p->UpdateFlight();
         const float m = GetKeepInMargin(p);
         g_pLandscape = nullptr;
         ASSERT_GT(m, 140.0f);
         const Vec3& v = p->m_Navigator.m_path.pSteps[0].vPos;
         EXPECT_EQ(v.x, 1000.0f);
-        EXPECT_NEAR(v.z, c.bDrawnIn ? 700.0f + m : vStep.z, 0.01f);
+        EXPECT_NEAR(v.z, c.fExpectedZ < 0.0f ? 700.0f + m : c.fExpectedZ, 0.01f);
     }
 }
 
@@ -671,11 +690,7 @@ TEST_F(AircraftCycleTest, ADryAircraftWithNowhereToGoGlidesOnDownwards)
 {
     CAirfield* pField = Field();
     const Vec3 vAt(1000.0f, 300.0f, 600.0f);
-    CAircraft* p = HomedAircraft(pField, vAt, 0.0f);
-    p->m_bReturnHome = 1;   // already sent home once: no new decision in the way
-    p->SetPlaneState(PLANE_FLYING);
-    p->m_fMax_turn_per_sec = p->m_fMax_climb_per_sec = 1.0f;
-    p->m_bOutOfFuel = 1;
+    CAircraft* p = DryAircraftFlying(pField, vAt);
     ASSERT_EQ(p->m_Navigator.m_path.nSteps, 0);
     p->UpdateSlice(1);
     EXPECT_EQ(p->State & STATE_DESTROYED, 0u);
@@ -686,6 +701,26 @@ TEST_F(AircraftCycleTest, ADryAircraftWithNowhereToGoGlidesOnDownwards)
     // On ahead: yaw 0 heads along +z.
     EXPECT_GT(keys.back().m_vPosition.z, vAt.z);
     EXPECT_NE(p->State & STATE_MOVING_KEPT, 0u);
+}
+
+// A dry aircraft heading for the level's edge glides on towards a point over the level: the
+// point ahead of its nose beyond the edge is drawn in to its keep-in margin.
+TEST_F(AircraftCycleTest, ADryAircraftGlidingTowardsTheEdgeSteersForAPointOverTheLevel)
+{
+    CLandscape level;
+    FlatLevel(&level, 0.0f, 0.0f);
+    CAirfield* pField = Field();
+    const Vec3 vAt(1000.0f, 300.0f, 3700.0f);
+    CAircraft* p = DryAircraftFlying(pField, vAt);
+    p->UpdateSlice(1);
+    const float m = GetKeepInMargin(p);
+    g_pLandscape = nullptr;
+    ASSERT_GT(m, 0.0f);
+    ASSERT_EQ(p->m_Navigator.m_path.nSteps, 1);
+    // Ahead of its nose (yaw 0 heads along +z) 1000 on lies beyond the edge at 4000.
+    const Vec3& v = p->m_Navigator.m_path.pSteps[0].vPos;
+    EXPECT_EQ(v.x, 1000.0f);
+    EXPECT_NEAR(v.z, 4000.0f - m, 0.01f);
 }
 
 TEST_F(AircraftCycleTest, APilotWhoCannotBeBornIsOnlyMarkedEjected)

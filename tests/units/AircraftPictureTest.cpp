@@ -130,7 +130,8 @@ TEST_F(AircraftPicture, APlaneBankingIntoATurn)
     CAircraft* p = Plane(&planeSpec, 1101, Vec3(0, fGround + 40.0f, -150), 0.0f);
     g_pLandscape->AssignToTile(p);
     p->SetPlaneState(PLANE_FLYING);
-    // A target far out to its right: the plan turns and rolls it into the turn.
+    // A target far out to its right, beyond the level's edge (it steers for the point held over
+    // the level): the plan turns and rolls it into the turn.
     PathStep step;
     step.vPos = Vec3(400.0f, fGround + 40.0f, -150.0f);
     step.fCloseEnoughRadius = 10.0f;

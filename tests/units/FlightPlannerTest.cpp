@@ -328,12 +328,11 @@ TEST_F(FlightPlanTest, NothingLeftToReachFliesTheTurnAroundPattern)
     }
 }
 
-// The ground runs from 0 to 4000 in x and z. A point the aircraft flies by on its way to
-// another that lies beyond the level or within its margin of the edge is drawn in to the
-// margin, or no further than the place it was sent to, going home as well; chasing an enemy by
-// the edge, to the margin all the same, whether the enemy is a point on its way or the step the
-// attack run set on it, and going home as well. A point it is sent to stays where it is.
-TEST_F(FlightPlanTest, ThePointsItFliesByLieOverTheLevelWhereItIsSentStays)
+// The ground runs from 0 to 4000 in x and z. A point the aircraft flies by, a point it is sent
+// to and an enemy it chases that lie beyond the level or within its margin of the edge are
+// drawn in to the margin, going home as well, whether the enemy is a point on its way or the
+// step the attack run set on it. A point well inside stays where it is.
+TEST_F(FlightPlanTest, ThePointsItFliesByAndWhereItIsSentLieOverTheLevel)
 {
     struct Case {
         const char* pszName;
@@ -352,13 +351,17 @@ TEST_F(FlightPlanTest, ThePointsItFliesByLieOverTheLevelWhereItIsSentStays)
         {"one just inside the edge", Vec3(3990.0f, 150.0f, 1500.0f), STEP_VIA, vInside, false, Vec3(-1.0f, 0.0f, 1500.0f)},
         {"one well inside", Vec3(2000.0f, 150.0f, 1500.0f), STEP_VIA, vInside, false, Vec3(2000.0f, 0.0f, 1500.0f)},
         {"one on the way to a point beyond the edge", Vec3(4500.0f, 150.0f, 1500.0f), STEP_VIA,
-         Vec3(4200.0f, 150.0f, 1800.0f), false, Vec3(4200.0f, 0.0f, 1500.0f)},
+         Vec3(4200.0f, 150.0f, 1800.0f), false, Vec3(-1.0f, 0.0f, 1500.0f)},
         {"one on the way to an enemy it chases beyond the edge", Vec3(4500.0f, 150.0f, 1500.0f), STEP_VIA,
          Vec3(4200.0f, 150.0f, 1800.0f), false, Vec3(-1.0f, 0.0f, 1500.0f), ATTACK_ENGAGING},
         {"one on the way to a ground point it attacks beyond the edge", Vec3(4500.0f, 150.0f, 1500.0f), STEP_VIA,
          Vec3(4200.0f, 150.0f, 1800.0f), false, Vec3(-1.0f, 0.0f, 1500.0f), ATTACK_GROUND},
         {"a point it is sent to beyond the edge", Vec3(4500.0f, 150.0f, 1500.0f), STEP_PENDING, Vec3(), false,
-         Vec3(4500.0f, 0.0f, 1500.0f)},
+         Vec3(-1.0f, 0.0f, 1500.0f)},
+        {"a point it is sent to within the margin of the edge", Vec3(3800.0f, 150.0f, 1500.0f), STEP_PENDING,
+         Vec3(), false, Vec3(-1.0f, 0.0f, 1500.0f)},
+        {"a point it is sent to well inside", Vec3(2000.0f, 150.0f, 1500.0f), STEP_PENDING, Vec3(), false,
+         Vec3(2000.0f, 0.0f, 1500.0f)},
         {"a point to fly by going home", Vec3(4500.0f, 150.0f, 1500.0f), STEP_VIA, vInside, true,
          Vec3(-1.0f, 0.0f, 1500.0f)},
         {"an enemy it chases beyond the edge, set on the step it was sent to", Vec3(4500.0f, 150.0f, 1500.0f),

@@ -15,6 +15,7 @@
 #include "landscape/GroundHeight.h"
 #include "landscape/LandscapeScene.h"
 #include "landscape/TerrainCamera.h"
+#include "match/ComponentData.h"
 #include "match/Eliminations.h"
 #include "match/GameOver.h"
 #include "net/HostChange.h"
@@ -805,6 +806,11 @@ public:
         const bool bWindowShot = IsWindowShotFrame();
         return s_pRun->bDrawAll || !s_pRun->strPendingShot.empty() || bWindowShot;
     }
+    // Only an input script or a window's pointer reaches the windows between drawn frames.
+    bool InputReachesUndrawnFrames() override
+    {
+        return PlatformShowsPictures() || !GetPlatformOptions().inputScript.empty();
+    }
     // The runner goes as fast as its slices allow; a machine of a network match rests in its
     // own step while it waits for the host.
     void EndPass() override {}
@@ -873,6 +879,14 @@ void CRunDriver::PumpNetworkMessages()
 // ---- Program start-up, once a process ----
 
 bool s_bProgramStarted = false;
+// The program's main window; code run in the process between two matches may have put one of
+// its own in its place.
+HWND s_hwndProgram = nullptr;
+
+void TakeBackProgramWindow()
+{
+    if (g_hwndMain != s_hwndProgram && IsWindow(s_hwndProgram)) g_hwndMain = s_hwndProgram;
+}
 // The game folder of the process's matches: the program keeps the paths of its data from
 // its start-up on, so every match of one process (both runs of --twice) uses it.
 std::unique_ptr<CRunFolder> s_pFolder;
@@ -892,7 +906,10 @@ bool PrepareFolder(const RunnerOptions& options, std::string* pError)
 
 bool StartProgram(std::string* pError)
 {
-    if (s_bProgramStarted) return true;
+    if (s_bProgramStarted) {
+        TakeBackProgramWindow();
+        return true;
+    }
     PlatformSetFoldersForTest(s_pFolder->GameFolder(), s_pFolder->UserFolder());
     if (chdir(s_pFolder->GameFolder().c_str()) != 0) {
         *pError = "cannot enter " + s_pFolder->GameFolder();
@@ -909,6 +926,7 @@ bool StartProgram(std::string* pError)
         return false;
     }
     s_bProgramStarted = true;
+    s_hwndProgram = g_hwndMain;
     return true;
 }
 
@@ -936,6 +954,12 @@ void Teardown()
     }
     g_bMatchRunning = 0;
     ReleaseLevel();
+    // As the program's own end of a match: the army's records go with the models the level's
+    // release freed under them, then the match's display, so that the pointer's thread stops
+    // drawing and the full screen is given up. The next match loads and sets up its own; code
+    // run in the process between two matches finds no record of freed models and the display free.
+    FreeArmyData();
+    ShutdownDisplay();
     ClearMatchStartedFlag();
     g_bNetworkGame = 0;
     g_bNetworkPlay = 0;
@@ -1072,8 +1096,10 @@ void StopMatchProgram()
 {
     if (!s_bProgramStarted) return;
     s_bProgramStarted = false;
+    TakeBackProgramWindow();
     if (g_hwndMain && IsWindow(g_hwndMain)) DestroyWindow(g_hwndMain);
     g_hwndMain = nullptr;
+    s_hwndProgram = nullptr;
     FreeGameText();
 }
 

@@ -147,6 +147,9 @@ void DeleteTopdownMap()
 {
     _Topdown_Map* pMap = g_pTopdownMap;
     g_pTopdownMap = nullptr;
+    // Without a map nothing is shown: a flag left set would keep the next match's first
+    // toggle or swap from making its map.
+    g_bTopdownMapShown = false;
     delete pMap;
 }
 

@@ -228,7 +228,8 @@ private:
     void ReleaseMarkerLibrary();
 };
 
-// The one map (null while there is none). DeleteTopdownMap deletes it and clears the pointer.
+// The one map (null while there is none). DeleteTopdownMap deletes it, clears the pointer and
+// the shown flag.
 extern _Topdown_Map* g_pTopdownMap;
 void DeleteTopdownMap();
 
