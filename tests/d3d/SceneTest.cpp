@@ -357,8 +357,16 @@ namespace {
 // many times in a tilted view, fogged from 6 to 40, over a cleared target.
 class ThreadedFrames : public D3DTest {
 protected:
+    void SetUp() override
+    {
+        D3DTest::SetUp();
+        // Every frame with the threads, however little it draws (the judge that would keep
+        // such frames from them is tried in a case of its own).
+        kvd3d::DrawQueue::SetJudged(false);
+    }
     void TearDown() override
     {
+        kvd3d::DrawQueue::SetJudged(true);
         kvd3d::SetRenderThreads(1);
         D3DTest::TearDown();
     }
@@ -510,26 +518,54 @@ TEST_F(ManyCalls, FramesInARowOnMoreThreadsThanCoresDrawTheSamePixels)
     EXPECT_EQ(nDiffering, 0);
 }
 
-// Frames for long enough that the device's judge tries some alone and goes on as the
-// faster way did: every frame is the one-thread picture, whoever drew it.
-TEST_F(ManyCalls, FramesTheJudgeDrawsAloneOrWithTheThreadsDrawTheSamePixels)
+// Frames of two parts, each after its own viewport's clear: the small models, which the
+// device's judge then draws alone, and layers over the whole target, which it draws with
+// the threads but for a trial alone now and then. Every frame is the one-thread picture,
+// whoever drew each part.
+TEST_F(ManyCalls, FramesWhosePartsTheJudgeDrawsEachItsWayDrawTheSamePixels)
 {
+    kvd3d::DrawQueue::SetJudged(true);
     D3DMATERIALHANDLE hMat = 0;
     IDirect3DTexture2* tex = LightAndMaterial(&hMat);
+    IDirect3DViewport3* layers = MakeViewport(0, 0, kWidth, kHeight);
+    auto frame = [&] {
+        std::vector<BYTE> shot = Draw(tex, hMat);
+        IDirect3DDevice3* dev = m_dev3;
+        EXPECT_EQ(dev->SetCurrentViewport(layers), D3D_OK);
+        D3DRECT r = {0, 0, LONG(kWidth), LONG(kHeight)};
+        EXPECT_EQ(layers->Clear2(1, &r, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+        dev->SetTexture(0, tex);
+        dev->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+        // 48 translucent layers over the whole target, each of four strips of two triangles.
+        for (int i = 0; i < 48; ++i) {
+            const D3DCOLOR c = 0x10000000u | (uint32_t(i) * 0x00050B13u & 0x00FFFFFFu);
+            // Each nearer than the last, so that every layer writes its pixels.
+            const float z = 1.0f - float(i + 1) / 64.0f, w = float(kWidth) + 1.0f, h = float(kHeight) / 4.0f;
+            std::vector<D3DTLVERTEX> v;
+            for (int k = 0; k < 4; ++k) {
+                const float y0 = float(k) * h - 0.5f, y1 = y0 + h + 0.5f;
+                const D3DTLVERTEX a = TL(-0.5f, y0, z, c, 0.0f, float(k)), b = TL(w, y0, z, c, float(i % 5), float(k));
+                const D3DTLVERTEX d = TL(-0.5f, y1, z, c, 0.0f, float(k + 1)), e = TL(w, y1, z, c, float(i % 5), float(k + 1));
+                v.insert(v.end(), {a, b, d, b, e, d});
+            }
+            EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), DWORD(v.size()), 0), D3D_OK);
+        }
+        dev->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+        EXPECT_EQ(dev->SetCurrentViewport(m_viewport), D3D_OK);
+        std::vector<BYTE> all = TargetBytes();
+        all.insert(all.end(), shot.begin(), shot.end());
+        return all;
+    };
     kvd3d::SetRenderThreads(1);
-    const std::vector<BYTE> one = Draw(tex, hMat);
-    kvd3d::SetRenderThreads(3);
-    // Past the judge's trial windows and into the winner's.
-    const int nWindows = int(kvd3d::FrameJudge::kTrials) + 2;
-    const double fFor = nWindows * kvd3d::FrameJudge::kSeconds;
-    const auto start = std::chrono::steady_clock::now();
-    int nFrames = 0, nDiffering = 0;
-    while (nFrames < nWindows * int(kvd3d::FrameJudge::kFrames + 1) ||
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < fFor) {
-        if (Draw(tex, hMat) != one) ++nDiffering;
-        ++nFrames;
+    const std::vector<BYTE> one = frame();
+    for (int n : {2, 3, 8}) {
+        kvd3d::SetRenderThreads(n);
+        // Past the first trials of each part, and into the ways the trials chose.
+        int nDiffering = 0;
+        for (int f = 0; f < 4 * int(kvd3d::FrameJudge::kFirstTrialEvery * kvd3d::FrameJudge::kTrials); ++f)
+            if (frame() != one) ++nDiffering;
+        EXPECT_EQ(nDiffering, 0) << n << " threads";
     }
-    EXPECT_EQ(nDiffering, 0) << nFrames << " frames";
 }
 
 // A cursor drawn on another thread while the frames are drawn, as the mouse thread draws

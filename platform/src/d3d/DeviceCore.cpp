@@ -506,11 +506,11 @@ void DeviceCore::TrackVertices(const ClipVertex* clip, const ScreenVertex* scree
 
 DeviceCore::~DeviceCore() = default;
 
-bool DeviceCore::Defers(uint32_t primType) const
+bool DeviceCore::Defers(uint32_t primType, uint32_t nPrims) const
 {
     const uint32_t fill = m_renderStates[rs::FillMode];
     return primType >= PrimTriangleList && primType <= PrimTriangleFan && fill != 1 && fill != 2 &&
-           RenderThreads() > 1 && (!m_pQueue || m_pQueue->Holds());
+           RenderThreads() > 1 && (!m_pQueue || m_pQueue->Holds(nPrims));
 }
 
 void DeviceCore::HoldCall(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
@@ -848,7 +848,7 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
                                 screen.data());
         if (!(dwFlags & 0x08)) TrackVertices(clip.data(), screen.data(), order.data(), uint32_t(order.size()));
     }
-    if (Defers(primType)) {
+    if (Defers(primType, (pIndices ? nIndices : nVertices) / 3)) {
         HoldCall(primType, nVertices, pIndices, nIndices, clip.data(), screen.data(), nullptr, !bTransformed, nullptr);
         EndFrame(f);
         return Status::Ok;
@@ -1058,7 +1058,7 @@ Status DeviceCore::DrawBuffer(uint32_t primType, const VertexBufferData& vb, uin
         }
         pScreen = screen.data();
     }
-    if (Defers(primType)) {
+    if (Defers(primType, (pIndices ? nIndices : nVertices) / 3)) {
         // The buffer's own vertices are read where they are (and the buffer
         // waits for the call before they change); others are copied.
         const bool bOwn = pScreen == vb.screen.data() + nStart;

@@ -9,40 +9,64 @@
 
 namespace kvd3d {
 
-// Whether a device's drawing threads pay on this machine as it is loaded now:
-// by turns a few frames are drawn with them and a few by the caller alone,
-// then for a while as the faster of the two did. On a busy machine the
-// threads can make frames slower than one thread: each thread woken waits for
-// a core, and the caller for them. Who draws a pixel does not change it.
+// Whether a device's drawing threads pay for the calls between one clear and
+// the next (a part of a frame: the landscape after its viewport's clear, the
+// models after theirs). A part is known again next frame by its clear: the
+// viewport and target, and how many clears of them came just before it in a
+// row with nothing drawn between.
+// First by what the part drew last time: little work (pixels, and primitives
+// put together), or little a call (a far landscape of many small tiles), costs
+// the threads more in hand-over than they save, and the caller draws it alone
+// whatever the clock says. A part worth the threads is drawn the way in force
+// (the threads at first) and now and then once the other way: that trial is
+// timed against the times of the way in force just before it, and the median
+// of a few trials decides. A trial is one time in many, so one that loses
+// costs little and a time another process slowed decides nothing alone. Who
+// draws a pixel does not change it.
 class FrameJudge {
 public:
-    // A clear at fNow seconds, with nThreads drawing threads in force. Frames are
-    // counted by the clears of one viewport and target (key): the first one seen,
-    // until kOtherClears of other keys come in a row.
-    void FrameStarts(double fNow, int nThreads, uintptr_t key);
-    // Whether the caller draws the frame's calls alone.
+    // A clear at fNow seconds, with nThreads drawing threads in force; nPixels, nCalls
+    // and nPrims count the pixels, calls and primitives the device has drawn so far.
+    void Clears(double fNow, int nThreads, uintptr_t key, uint64_t nPixels, uint64_t nCalls, uint64_t nPrims);
+    // Whether the caller draws the calls since the last clear alone.
     bool Alone() const;
 
-    static constexpr uint32_t kFrames = 8;      // a window has more frames than this ...
-    static constexpr double kSeconds = 0.02;    // ... and lasts as long at least
-    static constexpr uint32_t kTrials = 6;      // windows judged, every other one alone
-    static constexpr uint32_t kKeep = 12;       // windows the winner then draws ...
-    static constexpr uint32_t kMostStreak = 3;  // ... twice as many for each time it won again in a row
-    static constexpr double kMargin = 0.9;      // the threads win only when this much faster (a busy machine is noisy)
-    static constexpr uint32_t kOtherClears = 64; // clears of other keys in a row before they count frames
+    // A part's work: its pixels, and for each primitive (culled, clipped, set up) as many more.
+    static constexpr uint64_t kPrimitivePixels = 16;
+    static constexpr uint64_t kMinWork = 131072;     // a part with less is drawn alone ...
+    static constexpr uint64_t kMinWorkPerCall = 1024; // ... and one of less a call
+    static constexpr uint32_t kRecent = 3;             // times of the way in force a trial is timed against
+    static constexpr uint32_t kFirstTrialEvery = 8;    // a trial every so many times ...
+    static constexpr uint32_t kMostTrialEvery = 64;    // ... twice as far apart each time the way in force wins
+    static constexpr uint32_t kTrials = 3;             // trials that decide (their median)
+    static constexpr double kMargin = 0.9;             // the threads take over only when this much faster
+    static constexpr int kParts = 8;                   // parts of a frame known
 
 private:
+    struct Part {
+        uintptr_t key = 0;
+        uint32_t nRepeat = 0;      // clears of the key just before it in a row, nothing drawn between
+        bool bUsed = false;
+        bool bWorth = true;        // its last time was worth the threads
+        bool bThreadsWay = true;   // the way in force
+        bool bTrial = false;       // this time is a trial of the other way
+        double fRecent[kRecent] = {};
+        uint32_t nRecent = 0;      // times of the way in force since its last trial
+        uint32_t nSince = 0;       // times since its last trial
+        uint32_t nEvery = kFirstTrialEvery;
+        double fRatios[kTrials] = {}; // trials against the way in force
+        uint32_t nRatios = 0;
+        uint32_t nLastUse = 0;
+
+        void Ends(double fTime, bool bWorthNow);
+        void Begins();
+    };
+    Part m_parts[kParts];
     int m_nThreads = 0;
-    uintptr_t m_key = 0;    // of the clears that count frames
-    bool m_bKeyed = false;
-    uint32_t m_nOther = 0;  // clears of other keys since its last
-    uint32_t m_nFrames = 0; // frames started in the window
-    double m_fFrom = 0.0;   // the window's start
-    uint32_t m_nWindow = 0; // windows since the trials began
-    static constexpr double kUnjudged = 1e30;
-    double m_fAlone = kUnjudged, m_fThreads = kUnjudged; // seconds a frame of the fastest trial window of each
-    bool m_bThreadsWon = true;
-    uint32_t m_nStreak = 0;
+    Part* m_pPart = nullptr;   // the part being drawn, if any
+    double m_fFrom = 0.0;      // its start
+    uint64_t m_nPixelsFrom = 0, m_nCallsFrom = 0, m_nPrimsFrom = 0;
+    uint32_t m_nClears = 0;
 };
 
 class DrawQueue {
@@ -75,10 +99,14 @@ public:
     // Whether the device holds its next call (or vertex work): always while calls are held.
     // After a few runs in a row too short to start the threads (a vertex buffer processed
     // anew for each draw), the device draws the next calls itself, which costs less.
-    bool Holds() const;
+    // nPrims: the primitives of the call asked about (counted for the judge).
+    bool Holds(uint32_t nPrims = 0) const;
     // The device's next calls are held again (a clear begins a frame, and the judge counts
     // the clears of one viewport and target, key).
     void HoldAgain(uintptr_t key);
+    // Whether the judge may keep frames from the threads (true; tests of the threads' pixels
+    // turn it off so that every frame is drawn with them).
+    static void SetJudged(bool bJudged);
 
     struct Impl;
 

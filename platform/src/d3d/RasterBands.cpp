@@ -30,6 +30,7 @@ namespace kvd3d {
 namespace {
 
 std::atomic<int> g_nRenderThreads{1};
+std::atomic<bool> g_bJudged{true}; // whether devices' judges may keep frames from the threads
 
 // Rasterisers and devices' queues holding triangles back, each with the
 // thread that holds into it, and their count (read without the lock: nothing
@@ -724,6 +725,8 @@ struct DrawQueue::Impl {
     mutable uint32_t nAloneLeft = 0; // calls the device still draws itself
     uint32_t nPrims = 0;     // primitives (about) of the calls held
     FrameJudge judge;        // whether the threads pay at all
+    mutable uint64_t nFramePrims = 0; // primitives (about) of the calls the device was asked to hold or not
+    mutable uint64_t nFrameCalls = 0; // and of them, calls
     int nThreads = 1;
     uint32_t csr = 0;
     std::function<void(int, uint64_t)> job; // slot, the pool's run
@@ -1055,10 +1058,14 @@ void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_
     p.Publish(k);
 }
 
-bool DrawQueue::Holds() const
+void DrawQueue::SetJudged(bool bJudged) { g_bJudged.store(bJudged, std::memory_order_relaxed); }
+
+bool DrawQueue::Holds(uint32_t nPrims) const
 {
+    m_p->nFramePrims += nPrims;
+    m_p->nFrameCalls += nPrims ? 1 : 0;
     if (m_p->bRunning) return true;
-    if (m_p->judge.Alone()) return false;
+    if (m_p->judge.Alone() && g_bJudged.load(std::memory_order_relaxed)) return false;
     if (m_p->nAloneLeft == 0) return true;
     --m_p->nAloneLeft;
     return false;
@@ -1066,9 +1073,12 @@ bool DrawQueue::Holds() const
 
 void DrawQueue::HoldAgain(uintptr_t key)
 {
+    // The calls before are drawn (the clear would wait for them anyway): the judge
+    // counts their pixels.
+    Flush();
     m_p->nAloneLeft = 0;
     m_p->nShortRuns = 0;
-    m_p->judge.FrameStarts(WallSeconds(), RenderThreads(), key);
+    m_p->judge.Clears(WallSeconds(), RenderThreads(), key, *m_p->pPixelsWritten, m_p->nFrameCalls, m_p->nFramePrims);
 }
 
 HeldVertices& DrawQueue::NextVertices()
@@ -1140,54 +1150,94 @@ void DrawQueue::Flush()
     p.bRunning = false;
 }
 
-void FrameJudge::FrameStarts(double fNow, int nThreads, uintptr_t key)
+void FrameJudge::Part::Ends(double fTime, bool bWorthNow)
+{
+    if (bWorthNow != bWorth || !bWorthNow) {
+        // Drawn alone anyway, or of another kind now: its times say nothing of the next.
+        const uintptr_t k = key;
+        const uint32_t n = nRepeat, nUse = nLastUse;
+        *this = Part();
+        key = k;
+        nRepeat = n;
+        nLastUse = nUse;
+        bUsed = true;
+        bWorth = bWorthNow;
+        return;
+    }
+    if (!bTrial) {
+        fRecent[nRecent++ % kRecent] = fTime;
+        return;
+    }
+    double r[kRecent];
+    std::copy_n(fRecent, kRecent, r);
+    std::nth_element(r, r + kRecent / 2, r + kRecent);
+    fRatios[nRatios++] = fTime / std::max(r[kRecent / 2], 1e-9);
+    nRecent = 0;
+    if (nRatios < kTrials) return;
+    nRatios = 0;
+    std::nth_element(fRatios, fRatios + kTrials / 2, fRatios + kTrials);
+    const double fRatio = fRatios[kTrials / 2];
+    // The threads give way as soon as the caller alone is faster; they take over
+    // again only where they are faster by the margin.
+    if (bThreadsWay ? fRatio < 1.0 : fRatio < kMargin) {
+        bThreadsWay = !bThreadsWay;
+        nEvery = kFirstTrialEvery;
+    } else {
+        nEvery = std::min(nEvery * 2, kMostTrialEvery);
+    }
+}
+
+void FrameJudge::Part::Begins()
+{
+    // A trial once enough times of the way in force are known.
+    bTrial = bWorth && ++nSince >= nEvery && nRecent >= kRecent;
+    if (bTrial) nSince = 0;
+}
+
+void FrameJudge::Clears(double fNow, int nThreads, uintptr_t key, uint64_t nPixels, uint64_t nCalls, uint64_t nPrims)
 {
     if (nThreads != m_nThreads) {
         // Drawing threads set anew: judged afresh, the threads first.
         *this = FrameJudge();
         m_nThreads = nThreads;
     }
-    if (key != m_key || !m_bKeyed) {
-        // Another viewport's clear within the frame; or, after many of them in
-        // a row, the clears that count frames from now on (the window anew).
-        if (m_bKeyed && ++m_nOther <= kOtherClears) return;
-        m_key = key;
-        m_bKeyed = true;
-        m_nFrames = 0;
+    uint32_t nRepeat = 0;
+    if (m_pPart) {
+        // The part drawn since the last clear.
+        const uint64_t nP = nPixels - m_nPixelsFrom, nC = nCalls - m_nCallsFrom, nPr = nPrims - m_nPrimsFrom;
+        const uint64_t nWork = nP + kPrimitivePixels * nPr;
+        m_pPart->Ends(fNow - m_fFrom, nWork >= kMinWork && nWork >= kMinWorkPerCall * nC);
+        // A clear of the same viewport and target again with nothing drawn since
+        // (the depth cleared once more) starts a part of its own.
+        if (m_pPart->key == key && nC == 0) nRepeat = m_pPart->nRepeat + 1;
     }
-    m_nOther = 0;
-    if (m_nFrames++ == 0) {
-        m_fFrom = fNow;
-        return;
+    // The part that starts: known, or in place of the one least recently seen.
+    Part* pPart = nullptr;
+    for (Part& p : m_parts)
+        if (p.bUsed && p.key == key && p.nRepeat == nRepeat) pPart = &p;
+    if (!pPart) {
+        pPart = &m_parts[0];
+        for (Part& p : m_parts)
+            if (!p.bUsed || p.nLastUse < pPart->nLastUse) pPart = &p;
+        *pPart = Part();
+        pPart->key = key;
+        pPart->nRepeat = nRepeat;
+        pPart->bUsed = true;
     }
-    if (m_nFrames <= kFrames || fNow - m_fFrom < kSeconds) return;
-    const double fFrame = (fNow - m_fFrom) / double(m_nFrames - 1);
-    m_nFrames = 1;
+    pPart->nLastUse = ++m_nClears;
+    pPart->Begins();
+    m_pPart = pPart;
     m_fFrom = fNow;
-    if (m_nWindow < kTrials) {
-        // The fastest window of each way: a window another process took the
-        // cores from does not decide.
-        double& fBest = Alone() ? m_fAlone : m_fThreads;
-        fBest = std::min(fBest, fFrame);
-        if (++m_nWindow == kTrials) {
-            // The threads go on drawing only where they were faster by a margin.
-            const bool bThreads = m_fThreads < m_fAlone * kMargin;
-            m_nStreak = bThreads == m_bThreadsWon ? std::min(m_nStreak + 1, kMostStreak) : 0;
-            m_bThreadsWon = bThreads;
-        }
-        return;
-    }
-    if (++m_nWindow < kTrials + (kKeep << m_nStreak)) return;
-    m_nWindow = 0;
-    m_fAlone = m_fThreads = kUnjudged;
+    m_nPixelsFrom = nPixels;
+    m_nCallsFrom = nCalls;
+    m_nPrimsFrom = nPrims;
 }
 
 bool FrameJudge::Alone() const
 {
-    if (m_nThreads <= 1) return false;
-    // Trials: threads, alone, threads, alone, ... then the winner.
-    if (m_nWindow < kTrials) return (m_nWindow & 1) != 0;
-    return !m_bThreadsWon;
+    if (m_nThreads <= 1 || !m_pPart) return false;
+    if (!m_pPart->bWorth) return true;
+    return m_pPart->bThreadsWay == m_pPart->bTrial;
 }
 
 } // namespace kvd3d
