@@ -13,16 +13,16 @@ namespace kvd3d {
 // the next (a part of a frame: the landscape after its viewport's clear, the
 // models after theirs). A part is known again next frame by its clear: the
 // viewport and target, and how many clears of them came just before it in a
-// row with nothing drawn between.
-// First by what the part drew last time: little work (pixels, and primitives
-// put together), or little a call (a far landscape of many small tiles), costs
-// the threads more in hand-over than they save, and the caller draws it alone
-// whatever the clock says. A part worth the threads is drawn the way in force
-// (the threads at first) and now and then once the other way: that trial is
-// timed against the times of the way in force just before it, and the median
-// of a few trials decides. A trial is one time in many, so one that loses
-// costs little and a time another process slowed decides nothing alone. Who
-// draws a pixel does not change it.
+// row with nothing drawn between. First by what the part drew last time:
+// little work (pixels, and primitives put together), or little a call (a far
+// landscape of many small tiles), costs the threads more in hand-over than
+// they save, and the caller draws it alone whatever the clock says. A part
+// worth the threads is drawn the way in force (the threads at first) and now
+// and then once the other way: that trial is timed against the times of the
+// way in force just before it, and the median of a few trials decides. A
+// trial is one time in many, so one that loses costs little and a time
+// another process slowed decides nothing alone. Who draws a pixel does not
+// change it.
 class FrameJudge {
 public:
     // A clear at fNow seconds, with nThreads drawing threads in force; nPixels, nCalls
@@ -101,8 +101,8 @@ public:
     // anew for each draw), the device draws the next calls itself, which costs less.
     // nPrims: the primitives of the call asked about (counted for the judge).
     bool Holds(uint32_t nPrims = 0) const;
-    // The device's next calls are held again (a clear begins a frame, and the judge counts
-    // the clears of one viewport and target, key).
+    // The device's next calls are held again: a clear begins a part of a frame (the calls
+    // held before are drawn first), which the judge knows by the clear's viewport and target (key).
     void HoldAgain(uintptr_t key);
     // Whether the judge may keep frames from the threads (true; tests of the threads' pixels
     // turn it off so that every frame is drawn with them).
