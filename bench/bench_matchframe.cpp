@@ -12,9 +12,7 @@
 // draws N frames more before the timed ones (for a profiler). "min_ms" and "median_ms" are the
 // fastest and the median frame.
 #include "BenchPicture.h"
-#include "MatchRun.h"
-
-#include "landscape/MainView.h"
+#include "MatchFrame.h"
 
 #include "win/backend.h"
 #include "win/platform.h"
@@ -31,20 +29,6 @@
 
 namespace {
 
-constexpr int32_t kTimedSlice = 20; // the frames are drawn after this slice
-
-// Seat 0, the local player, with 200 heavy tanks in ten rows of twenty before its first base,
-// where the match's camera looks at the start; an idle second seat.
-std::string MatchOf200Units()
-{
-    std::string text = "[Match]\nLevel=lakeland\n[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=2\n"
-                       "[Seat0]\nKind=scripted\nCountry=3\nUnits=";
-    for (int i = 0; i < 200; ++i)
-        text += (i ? "  7 " : "7 ") + std::to_string(780 + (i % 20) * 18) + " " + std::to_string(250 + (i / 20) * 24);
-    text += "\n[Seat1]\nKind=idle\nCountry=5\n[Script]\n";
-    return text;
-}
-
 int UsableCores()
 {
     cpu_set_t set;
@@ -56,24 +40,20 @@ int UsableCores()
 void BM_MatchFrame200Units(benchmark::State& state)
 {
     MatchFile match;
+    RunnerOptions options;
     std::string error;
-    if (!ParseMatchFile(MatchOf200Units(), &match, &error)) {
+    if (!PrepareMatchFrame(KV_GAME_DIR, &match, &options, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    RunnerOptions options;
-    options.strSourceFolder = KV_GAME_DIR;
-    options.dwGameTime = (kTimedSlice + 2) * 300;
     const int nThreads = int(state.range(0));
     const bool bFar = state.range(1) != 0;
     double fGeneral = 0.0, fPixels = 0.0;
     bool bTimed = false;
     options.afterSlice = [&](int32_t nSlice, const std::function<void()>& drawFrame) {
-        if (nSlice != kTimedSlice || bTimed) return;
+        if (nSlice != kMatchFrameSlice || bTimed) return;
         bTimed = true;
-        // The camera as the level viewer starts it: high, looking far over the units toward
-        // the horizon, with the sky over a third of the view.
-        if (bFar) StartGameCamera(Vec3(950.0f, 0.0f, 360.0f), 220.0f, 0.2f);
+        if (bFar) LookFarOverTheUnits();
         drawFrame(); // textures and caches made once
         if (nThreads == 1) CaptureFrameIfAsked(bFar ? "matchframe_far" : "matchframe", drawFrame);
         PlatformSetRenderThreads(uint32_t(nThreads));
@@ -81,13 +61,7 @@ void BM_MatchFrame200Units(benchmark::State& state)
         drawFrame();
         PlatformCountRasterStates(false);
         std::string strTable = PlatformRasterStateReport(&fGeneral);
-        uint64_t nPixels = 0;
-        for (size_t at = 0; at < strTable.size();) {
-            nPixels += std::strtoull(strTable.c_str() + at, nullptr, 10);
-            const size_t end = strTable.find('\n', at);
-            at = end == std::string::npos ? strTable.size() : end + 1;
-        }
-        fPixels = double(nPixels);
+        fPixels = double(RasterStatePixels(strTable));
         static bool s_bPrinted = false;
         const char* pszStates = std::getenv("KOLVANE_BENCH_STATES");
         if (pszStates && *pszStates == '1' && !s_bPrinted) {

@@ -48,16 +48,18 @@ bool CanFight(const CAITask& task, const CAITarget* t)
 }
 
 // A target of a side beaten as far as the task's player knows: its base was seen and every
-// building seen of it has fallen, and it has no strength left in any domain, so the target
-// lists only lorries and unarmed units. A task takes such a target only when none with
-// strength is left to fight, so a beaten side is finished off; a ground task only when its
-// ground route leads to that side. (Standing buildings are the mass attack's.)
+// building seen of it has fallen, and it has no strength left on the ground or at sea, nor in
+// the air for an air task (ground and sea tasks cannot hurt aircraft in the air, so a side's
+// last aircraft do not keep its lorries safe from them). A task takes such a target only when
+// none with strength is left to fight, so a beaten side is finished off; a ground task only
+// when its ground route leads to that side. (Standing buildings are the mass attack's.)
 bool IsRemnant(const CAITask& task, const CAITarget* t)
 {
     const CCompPlayer* pOwner = task.m_pOwner;
     if (!pOwner || t->m_nEnemy < 0 || t->m_nEnemy >= kAIPlayerSlots || t->m_nEnemy == task.m_nPlayer) return false;
     const CAIEnemyInfo& info = pOwner->m_aEnemy[t->m_nEnemy];
-    if (info.m_anStrength[0] > 0 || info.m_anStrength[1] > 0 || info.m_anStrength[2] > 0) return false;
+    const bool bAir = task.m_nKind == AI_TASK_AIR;
+    if (info.m_anStrength[0] > 0 || info.m_anStrength[1] > 0 || (bAir && info.m_anStrength[2] > 0)) return false;
     if (!info.m_bBaseKnown || info.FindStandingBuilding(nullptr)) return false;
     return task.m_nKind != AI_TASK_GROUND || pOwner->m_apGroundRoute[t->m_nEnemy] != nullptr;
 }

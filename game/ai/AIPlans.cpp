@@ -177,6 +177,9 @@ void CCompPlayer::FindStrongestEnemy()
     for (int p = 0; p < kAIPlayerSlots; ++p) {
         if (p == m_nPlayer || !m_aEnemy[p].m_bSeen) continue;
         m_aEnemy[p].TotalStrength();
+        // A player who is out is nobody's enemy any more, even when all those left have no
+        // strength seen: the air tasks would strike or wait over a side that is gone.
+        if (!IsInMatch(p)) continue;
         const int64_t nStrength = int64_t(m_aEnemy[p].m_anStrength[0]) + m_aEnemy[p].m_anStrength[1] +
                                   m_aEnemy[p].m_anStrength[2];
         if (m_nCurrentEnemy < 0 || nStrength > nBest) {

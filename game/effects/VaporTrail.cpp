@@ -104,6 +104,11 @@ struct TrailClipSides {
     // Side j's distance inside, f(v) = g[j] . v + c[j], negative outside; ga the same with
     // the absolute values of every term, for the margin.
     double g[6][3], c[6], ga[6][3], ca[6];
+    // World to clip space (row vectors, the translation in the last row) and clip space to
+    // the screen as the device maps it: x = ox + (x / w - clipX) sx, y = oy + (clipY - y / w) sy,
+    // depth (z / w - minZ) / (maxZ - minZ).
+    float m[4][4];
+    float ox, oy, sx, sy, clipX, clipY, minZ, maxZ;
 };
 
 bool GetClipSides(IDirect3DDevice3* pDevice, TrailClipSides* pSides)
@@ -160,6 +165,16 @@ bool GetClipSides(IDirect3DDevice3* pDevice, TrailClipSides* pSides)
     }
     for (int j = 0; j < 6; ++j)
         if (!std::isfinite(pSides->c[j]) || !std::isfinite(pSides->ca[j])) return false;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) pSides->m[i][j] = float(m[i][j]);
+    pSides->ox = float(vp.dwX);
+    pSides->oy = float(vp.dwY);
+    pSides->sx = vp.dvClipWidth != 0.0f ? float(vp.dwWidth) / vp.dvClipWidth : 0.0f;
+    pSides->sy = vp.dvClipHeight != 0.0f ? float(vp.dwHeight) / vp.dvClipHeight : 0.0f;
+    pSides->clipX = vp.dvClipX;
+    pSides->clipY = vp.dvClipY;
+    pSides->minZ = vp.dvMinZ;
+    pSides->maxZ = vp.dvMaxZ;
     return true;
 }
 
@@ -190,6 +205,173 @@ bool BlockOutside(const TrailClipSides& sides, const D3DLVERTEX* v, int n)
         if (f < -1.0e-4 * scale - 1.0e-30) return true;
     }
     return false;
+}
+
+// Where a point's four vertices land on the screen (pixels) and its centre's depth; bShown
+// false for a point with a vertex behind the eye, beyond the near or far side, or off any
+// sensible screen.
+struct TrailScreenPoint {
+    float x[4], y[4], z;
+    bool bShown;
+};
+
+void ProjectPoint(const TrailClipSides& s, const D3DLVERTEX* v, TrailScreenPoint* p)
+{
+    p->bShown = false;
+    p->z = 0.0f;
+    const float zRange = s.maxZ - s.minZ;
+    for (int k = 0; k < 4; ++k) {
+        const float x = v[k].x, y = v[k].y, z = v[k].z;
+        const float cx = x * s.m[0][0] + y * s.m[1][0] + z * s.m[2][0] + s.m[3][0];
+        const float cy = x * s.m[0][1] + y * s.m[1][1] + z * s.m[2][1] + s.m[3][1];
+        const float cz = x * s.m[0][2] + y * s.m[1][2] + z * s.m[2][2] + s.m[3][2];
+        const float cw = x * s.m[0][3] + y * s.m[1][3] + z * s.m[2][3] + s.m[3][3];
+        if (!(cw > 0.0f) || !(cz >= s.minZ * cw) || !(cz <= s.maxZ * cw)) return;
+        const float r = 1.0f / cw;
+        const float sx = s.ox + (cx * r - s.clipX) * s.sx;
+        const float sy = s.oy + (s.clipY - cy * r) * s.sy;
+        if (!(std::fabs(sx) < 1.0e6f) || !(std::fabs(sy) < 1.0e6f)) return;
+        p->x[k] = sx;
+        p->y[k] = sy;
+        if (k == 2) p->z = zRange != 0.0f ? (cz * r - s.minZ) / zRange : cz * r;
+    }
+    p->bShown = true;
+}
+
+// How far points may lie apart on the screen, in pixels, and still be merged into the
+// segment round them; how far a merged point's vertex may lie off that segment's edge; how
+// far its colour bytes and depth may lie off what the segment gives there; and the most
+// segments one merged segment stands for.
+constexpr float kMergeSpacing = 1.0f;
+constexpr float kMergeOffEdge = 0.5f;
+constexpr float kMergeColourSlack = 2.0f;
+constexpr float kMergeDepthSlack = 1.0e-3f;
+constexpr int kMergeMostSegments = 31;
+
+// Whether b's four vertices each lie under kMergeSpacing from a's.
+bool UnderAPixelApart(const TrailScreenPoint& a, const TrailScreenPoint& b)
+{
+    for (int k = 0; k < 4; ++k) {
+        const float dx = b.x[k] - a.x[k], dy = b.y[k] - a.y[k];
+        if (!(dx * dx + dy * dy < kMergeSpacing * kMergeSpacing)) return false;
+    }
+    return true;
+}
+
+// The distance from (x, y) to the line segment from (x0, y0) to (x1, y1), squared.
+float SquaredDistanceToSegment(float x, float y, float x0, float y0, float x1, float y1)
+{
+    const float dx = x1 - x0, dy = y1 - y0;
+    const float l = dx * dx + dy * dy;
+    float t = l > 0.0f ? ((x - x0) * dx + (y - y0) * dy) / l : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float ex = x0 + t * dx - x, ey = y0 + t * dy - y;
+    return ex * ex + ey * ey;
+}
+
+bool ColourFits(uint32_t c, uint32_t c0, uint32_t c1, float t)
+{
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const float a = float((c0 >> shift) & 0xFFu), b = float((c1 >> shift) & 0xFFu);
+        if (!(std::fabs(float((c >> shift) & 0xFFu) - (a + (b - a) * t)) <= kMergeColourSlack)) return false;
+    }
+    return true;
+}
+
+// Whether the one segment from point a to point b draws what the points between them would:
+// each of their vertices near the segment's edge from a's vertex to b's, their colours and
+// depth what the segment gives where they lie.
+bool SegmentStandsForPoints(const TrailScreenPoint* s, const D3DLVERTEX* v, int a, int b)
+{
+    const TrailScreenPoint& pa = s[a];
+    const TrailScreenPoint& pb = s[b];
+    const float dx = pb.x[2] - pa.x[2], dy = pb.y[2] - pa.y[2];
+    const float l = dx * dx + dy * dy;
+    for (int j = a + 1; j < b; ++j) {
+        const TrailScreenPoint& p = s[j];
+        for (int k = 0; k < 4; ++k)
+            if (!(SquaredDistanceToSegment(p.x[k], p.y[k], pa.x[k], pa.y[k], pb.x[k], pb.y[k]) <=
+                  kMergeOffEdge * kMergeOffEdge))
+                return false;
+        // How far along the segment the point lies.
+        float t = l > 1.0e-6f ? ((p.x[2] - pa.x[2]) * dx + (p.y[2] - pa.y[2]) * dy) / l : float(j - a) / float(b - a);
+        t = std::clamp(t, 0.0f, 1.0f);
+        if (!(std::fabs(p.z - (pa.z + (pb.z - pa.z) * t)) <= kMergeDepthSlack)) return false;
+        const D3DLVERTEX* pj = &v[4 * j];
+        const D3DLVERTEX* pva = &v[4 * a];
+        const D3DLVERTEX* pvb = &v[4 * b];
+        // Vertex 1 has the outer colour of the fin edges, vertex 2 the inner.
+        if (!ColourFits(pj[1].color, pva[1].color, pvb[1].color, t) ||
+            !ColourFits(pj[2].color, pva[2].color, pvb[2].color, t))
+            return false;
+    }
+    return true;
+}
+
+// The points of v[0 .. n) whose segments make the picture: runs of points under a pixel
+// apart on the screen are merged into one segment from a point of the run to a later one
+// where that segment draws what the points between would (straight, its colours and depth
+// where they land), the points in between left out. The first and last points stay, and so
+// does each point a pixel or more from its neighbour, so every segment of such points is
+// drawn as it is. Writes the indices of the points kept to pKept and returns their number.
+int MergeDensePoints(const TrailClipSides& sides, const D3DLVERTEX* v, int n, std::vector<TrailScreenPoint>* pScreen,
+                     std::vector<int>* pKept)
+{
+    pScreen->resize(size_t(n));
+    pKept->clear();
+    TrailScreenPoint* s = pScreen->data();
+    for (int i = 0; i < n; ++i) ProjectPoint(sides, &v[4 * i], &s[i]);
+    pKept->push_back(0);
+    int a = 0;
+    while (a < n - 1) {
+        // The furthest point reached by steps under a pixel; then the furthest merge that
+        // fits, halving the reach each time it does not.
+        int reach = a;
+        if (s[a].bShown) {
+            const int last = std::min(n - 1, a + kMergeMostSegments);
+            while (reach < last && s[reach + 1].bShown && UnderAPixelApart(s[reach], s[reach + 1])) ++reach;
+        }
+        int best = a + 1;
+        for (int k = reach; k > a + 1; k = a + (k - a) / 2)
+            if (SegmentStandsForPoints(s, v, a, k)) {
+                best = k;
+                break;
+            }
+        pKept->push_back(best);
+        a = best;
+    }
+    return int(pKept->size());
+}
+
+// The vertices a run draws with the points kept: a segment standing for several runs the
+// texture on across them as their own segments would (u up or down by 1 a segment; the
+// texture repeats), and a kept point is given again with its own u where a segment of its
+// own follows, a segment of no area between the two.
+void LayKeptPoints(const D3DLVERTEX* v, const std::vector<int>& kept, std::vector<D3DLVERTEX>* pOut)
+{
+    pOut->clear();
+    auto put = [&](int i, float u) {
+        for (int k = 0; k < 4; ++k) {
+            pOut->push_back(v[4 * i + k]);
+            pOut->back().tu = u;
+        }
+    };
+    float u = v[4 * kept[0]].tu, step = 0.0f;
+    bool bShifted = false;
+    put(kept[0], u);
+    for (size_t i = 1; i < kept.size(); ++i) {
+        const int p = kept[i - 1], q = kept[i];
+        if (q - p == 1) {
+            if (bShifted) put(p, v[4 * p].tu);
+            bShifted = false;
+            u = v[4 * q].tu;
+        } else {
+            if (!bShifted) step = v[4 * p].tu < 0.5f ? 1.0f : -1.0f;
+            bShifted = true;
+            u += step * float(q - p);
+        }
+        put(q, u);
+    }
 }
 } // namespace
 
@@ -406,6 +588,41 @@ void VaporTrail<Point, Emitter>::Draw(IDirect3DDevice3* pDevice) const
         draw(0, nPoints - 1);
         return;
     }
+    // Merged segments run the texture on past 1 and rely on it repeating.
+    bool bMerge = true;
+    IDirect3DTexture2* pTexture = nullptr;
+    if (FAILED(pDevice->GetTexture(0, &pTexture))) {
+        bMerge = false;
+    } else if (pTexture) {
+        pTexture->Release();
+        DWORD dwAddress = 0;
+        bMerge = SUCCEEDED(pDevice->GetRenderState(D3DRENDERSTATE_TEXTUREADDRESSU, &dwAddress)) &&
+                 dwAddress == D3DTADDRESS_WRAP;
+    }
+    // A run of points from - 1 to to with the dense points merged: as it is when every point
+    // stays, else the points kept in one draw of their own.
+    auto drawMerged = [&](int from, int to) {
+        static std::vector<TrailScreenPoint> s_Screen;
+        static std::vector<int> s_Kept;
+        static std::vector<D3DLVERTEX> s_Merged;
+        if (!bMerge) {
+            draw(from, to);
+            return;
+        }
+        const D3DLVERTEX* pFirst = &m_Vertices[size_t(4 * from)];
+        const int n = to - from + 1;
+        const int nKept = MergeDensePoints(sides, pFirst, n, &s_Screen, &s_Kept);
+        if (nKept == n) {
+            draw(from, to);
+            return;
+        }
+        s_nMerged += uint64_t(n - nKept);
+        LayKeptPoints(pFirst, s_Kept, &s_Merged);
+        const int nLaid = int(s_Merged.size() / 4);
+        g_hrLastError = pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, s_Merged.data(),
+                                                      DWORD(4 * nLaid), const_cast<uint16_t*>(s_Indices.data()),
+                                                      DWORD((nLaid - 1) * kTrailIndicesPerSegment), 0);
+    };
     // Blocks of segments whose points all lie beyond a side are left out; the others are
     // drawn in runs, in their order.
     constexpr int kBlock = 8;
@@ -415,13 +632,13 @@ void VaporTrail<Point, Emitter>::Draw(IDirect3DDevice3* pDevice) const
         const bool bOutside = BlockOutside(sides, &m_Vertices[size_t(4 * first)], 4 * (last - first + 1));
         if (bOutside) s_nLeftOut += uint64_t(last - first);
         if (bOutside && nRunStart >= 0) {
-            draw(nRunStart, first);
+            drawMerged(nRunStart, first);
             nRunStart = -1;
         } else if (!bOutside && nRunStart < 0) {
             nRunStart = first;
         }
     }
-    if (nRunStart >= 0) draw(nRunStart, nPoints - 1);
+    if (nRunStart >= 0) drawMerged(nRunStart, nPoints - 1);
 }
 
 template class VaporTrail<RotatingTrailPoint, C3DMatrix>;

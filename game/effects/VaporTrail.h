@@ -98,12 +98,14 @@ public:
     // Four vertices a point, from the emitter back to the tail.
     void BuildVertices(float fTime);
     // The last build's segments in indexed draws, those beyond a side of the view volume left
-    // out (nothing for a lone point).
+    // out and runs of points under a pixel apart on the screen merged into one segment each
+    // (nothing for a lone point).
     void Draw(IDirect3DDevice3* pDevice) const;
-    // Tests: every segment in one draw, as the device gets it without the test of the sides;
-    // and the segments left out so far.
+    // Tests: every segment in one draw, as the device gets it without the test of the sides
+    // or merging; the segments left out so far; and the points merged away so far.
     static void DrawEverySegment(bool b) { s_bEverySegment = b; }
     static uint64_t SegmentsLeftOut() { return s_nLeftOut; }
+    static uint64_t PointsMerged() { return s_nMerged; }
 
     // The index list every trail of the class shares: 18 for each of 2000 segments.
     static const std::array<uint16_t, kMaxTrailPoints * kTrailIndicesPerSegment>& IndexTable() { return s_Indices; }
@@ -133,6 +135,7 @@ private:
     static inline bool s_bIndicesBuilt = false;
     static inline bool s_bEverySegment = false;
     static inline uint64_t s_nLeftOut = 0;
+    static inline uint64_t s_nMerged = 0;
 };
 
 using RotatingVaporTrail = VaporTrail<RotatingTrailPoint, C3DMatrix>;

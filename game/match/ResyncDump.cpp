@@ -7,6 +7,9 @@
 #include "ObjectRemoval.h"
 #include "Player.h"
 #include "SavedGame.h"
+#include "ai/AIEnemy.h"
+#include "ai/AITask.h"
+#include "ai/CompPlayer.h"
 #include "landscape/Decorations.h"
 #include "movement/Navigator.h"
 #include "objects/GameObject.h"
@@ -21,6 +24,7 @@
 
 #include <array>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -34,6 +38,15 @@ struct TakenObject {
     std::vector<uint8_t> record;
     std::vector<uint8_t> link;
     std::vector<uint8_t> squares;
+};
+
+// The computer players' slots an object held as it was taken out: the task its own player has
+// it in and the target each other player lists it under. The dump does not carry them; the
+// tasks and targets still name the object by its index while it is out.
+struct HeldSlots {
+    uint16_t wOwner = 0;
+    const UnitSpec* pSpec = nullptr;
+    std::array<CAITask*, kAIPlayerSlots> apSlots{};
 };
 
 struct PlayerCounts {
@@ -118,6 +131,8 @@ private:
     };
 
     bool Fail(std::string* pstrWhy, const std::string& why);
+    void TakeOut(uint16_t oi);
+    void GiveBackSlots();
     void Take(uint16_t oi);
     void Undo();
     std::vector<uint16_t> Settle(const std::vector<TakenObject>& before, const DumpSpans& dump,
@@ -127,6 +142,9 @@ private:
 
     std::vector<TakenObject> m_Taken;
     std::vector<uint16_t> m_Built;
+    // The slots of the objects taken out, by index, in the order they were first taken.
+    std::map<uint16_t, HeldSlots> m_HeldSlots;
+    std::vector<uint16_t> m_aHeldOrder;
     // The world as it stood before the application, for a refused dump.
     std::vector<TakenObject> m_WorldAtStart;
     PlayerCounts m_CountsBefore;
@@ -187,10 +205,56 @@ void ShowRestored(C3DObject* pNode, int nDepth)
     for (C3DObject* c = pNode->pFirstChild; c; c = c->pNext) ShowRestored(c, nDepth + 1);
 }
 
+// Every object the application takes out of the world goes here. An object taken out lets go
+// of its computer players' slots, which would take it out of its task and off the targets
+// that list it; most come back at once as the same object, so the slots are held instead
+// (those of an object taken out again, read back meanwhile without them, stay as first held).
+void CResyncApplication::TakeOut(uint16_t oi)
+{
+    CGameObject* pObject = g_apObjects[oi];
+    if (!pObject) return;
+    HeldSlots held;
+    held.wOwner = pObject->m_wPlayer;
+    held.pSpec = pObject->m_pSpec;
+    bool bAny = false;
+    for (int n = 0; n < kAIPlayerSlots; ++n) {
+        held.apSlots[size_t(n)] = pObject->m_apAITask[n];
+        bAny = bAny || pObject->m_apAITask[n];
+        pObject->m_apAITask[n] = nullptr;
+    }
+    if (bAny && m_HeldSlots.emplace(oi, held).second) m_aHeldOrder.push_back(oi);
+    RemoveObjectById(oi);
+}
+
+// An object read back in place (the same owner and unit record at its index) keeps the slots
+// it held. Of one that is gone or is another object now, the slots are let go as its taking
+// out would have: its task drops it, the targets of the other players drop its item.
+void CResyncApplication::GiveBackSlots()
+{
+    for (uint16_t oi : m_aHeldOrder) {
+        const HeldSlots& held = m_HeldSlots[oi];
+        CGameObject* pObject = g_apObjects[oi];
+        if (pObject && pObject->m_wPlayer == held.wOwner && pObject->m_pSpec == held.pSpec) {
+            for (int n = 0; n < kAIPlayerSlots; ++n)
+                if (held.apSlots[size_t(n)]) pObject->m_apAITask[n] = held.apSlots[size_t(n)];
+            continue;
+        }
+        for (int n = 0; n < kAIPlayerSlots; ++n) {
+            CAITask* pSlot = held.apSlots[size_t(n)];
+            if (!pSlot) continue;
+            // The task's own index stays with the object now at the index, which is another.
+            if (n == int(held.wOwner)) pSlot->m_Members.Remove(oi);
+            else reinterpret_cast<CAITarget*>(pSlot)->RemoveItem(oi);
+        }
+    }
+    m_HeldSlots.clear();
+    m_aHeldOrder.clear();
+}
+
 void CResyncApplication::Take(uint16_t oi)
 {
     m_Taken.push_back(WrittenObject(g_apObjects[oi]));
-    RemoveObjectById(oi);
+    TakeOut(oi);
 }
 
 // Taking a replaced object out of the world tells every other object that it is gone, and they
@@ -229,8 +293,7 @@ void CResyncApplication::ReadAgain(const std::vector<TakenObject>& before, const
     // The same objects again: the owners' counts stay as they were. They are taken out in the
     // reverse order of their reading.
     const PlayerCounts counts = PlayerCounts::Take();
-    for (auto it = aAll.rbegin(); it != aAll.rend(); ++it)
-        if (g_apObjects[*it]) RemoveObjectById(*it);
+    for (auto it = aAll.rbegin(); it != aAll.rend(); ++it) TakeOut(*it);
     ForgetLoadedFollowing();
     for (size_t n = 0; n < dump.aRestored.size(); ++n)
         ReadWrittenObject(dump.records[n].p, dump.records[n].cb, dump.aRestored[n]);
@@ -262,12 +325,11 @@ bool CResyncApplication::Fail(std::string* pstrWhy, const std::string& why)
 
 void CResyncApplication::Undo()
 {
-    for (auto it = m_Built.rbegin(); it != m_Built.rend(); ++it)
-        if (g_apObjects[*it]) RemoveObjectById(*it);
+    for (auto it = m_Built.rbegin(); it != m_Built.rend(); ++it) TakeOut(*it);
     // What was taken was written here a moment ago: it reads back as the saved game does.
     ForgetLoadedFollowing();
     for (const TakenObject& taken : m_Taken) {
-        if (g_apObjects[taken.oi]) RemoveObjectById(taken.oi);
+        TakeOut(taken.oi);
         CRecordReader in(taken.record.data(), taken.record.size());
         bool bFailed = false;
         std::string why;
@@ -293,6 +355,7 @@ void CResyncApplication::Undo()
     }
     // What the taking out of those made forget them is read again as it was, too.
     Settle(m_WorldAtStart, DumpSpans{}, std::vector<bool>(kMaxObjects, false));
+    GiveBackSlots();
     m_CountsBefore.Put();
     SetBirthPhase(m_nBirthPhase);
     for (int p = 0; p < kMaxPlayers; ++p) g_awObjectIdCurrent[p] = m_awCursors[size_t(p)];
@@ -375,6 +438,7 @@ bool CResyncApplication::Apply(const uint8_t* pData, size_t cbData, int nLocalPl
     }
     std::vector<uint16_t> aShown = aRestored;
     const std::vector<uint16_t> aDisturbed = Settle(before, spans, abRestored);
+    GiveBackSlots();
     SetBirthPhase(m_nBirthPhase);
     aShown.insert(aShown.end(), aDisturbed.begin(), aDisturbed.end());
     for (uint16_t oi : aShown)

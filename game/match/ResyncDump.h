@@ -39,7 +39,10 @@ void WriteResyncDump(std::vector<uint8_t>& out, const std::vector<uint16_t>& aDe
 // read, and the world's derived state (the chain of all objects, the index cursors) is made
 // anew. A replaced object is the same object again: the other objects that its taking out
 // made forget it are read again as they were before, and the birth phase stays where it was,
-// so that the world outside the dump is left as it stood. False, with the reason in *pstrWhy
+// so that the world outside the dump is left as it stood. An object read back in place (the same
+// owner and unit record at its index) keeps the computer players' task and target slots it held,
+// which the dump does not carry; one gone, or another object now, lets go of them. False, with
+// the reason in *pstrWhy
 // and the world's objects as they were, for a damaged dump. nLocalPlayer's restored objects
 // are shown (made visible, their world transforms left as the dump has them).
 bool ApplyResyncDump(const uint8_t* pData, size_t cbData, int nLocalPlayer, std::string* pstrWhy);

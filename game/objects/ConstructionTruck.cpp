@@ -273,31 +273,29 @@ bool ConstructionTruck::CreateBuilding()
     return true;
 }
 
+bool CarriesPackedStock(uint32_t dwType, int nResource, int nStock)
+{
+    if (dwType == 0x60102 || dwType == 0x60104 || dwType == 0x60103)
+        return nStock == 3 || nStock == 2 || nStock == 8;
+    if (dwType == 0x60106)
+        return nStock == 6 || nStock == 9;
+    if (dwType == 0x60107)
+        return nStock == 2 || nStock == 8;
+    if (HasType(dwType, 0x20100) && nResource == 2)
+        return nStock == 2 || nStock == 3 || nStock == 4;
+    if (HasType(dwType, 0x20100))
+        return nStock == nResource;
+    return false;
+}
+
 void ConstructionTruck::ApplyPackedContents(CGameObject* pBuilding)
 {
-    auto give = [this, pBuilding](int nStock, int32_t nValue) {
-        if (nValue != 0 || m_bBeenPacked)
-            SetBuildingStock(pBuilding, nStock, nValue);
-    };
+    // Each stock is a field of its own: the order they are given in changes nothing.
     const uint32_t dwType = pBuilding->Type;
     const int nResource = GetBuildingResource(pBuilding->m_pSpec);
-    if (dwType == 0x60102 || dwType == 0x60104 || dwType == 0x60103) {
-        give(3, m_alInitial[3]);
-        give(2, m_alInitial[2]);
-        give(8, m_alInitial[8]);
-    } else if (dwType == 0x60106) {
-        give(6, m_alInitial[6]);
-        give(9, m_alInitial[9]);
-    } else if (dwType == 0x60107) {
-        give(2, m_alInitial[2]);
-        give(8, m_alInitial[8]);
-    } else if (HasType(dwType, 0x20100) && nResource == 2) {
-        give(2, m_alInitial[2]);
-        give(3, m_alInitial[3]);
-        give(4, m_alInitial[4]);
-    } else if (HasType(dwType, 0x20100)) {
-        give(nResource, m_alInitial[nResource]);
-    }
+    for (int nStock = 0; nStock < 11; ++nStock)
+        if (CarriesPackedStock(dwType, nResource, nStock) && (m_alInitial[nStock] != 0 || m_bBeenPacked))
+            SetBuildingStock(pBuilding, nStock, m_alInitial[nStock]);
     if (m_Workers.size() > 1)
         if (CBuilding* pAsBuilding = AsBuilding(pBuilding))
             pAsBuilding->RestoreWorkers(m_Workers.data(), int(m_Workers.size()));

@@ -107,3 +107,6 @@ public:
 
 // The building's resource index for an extractor unit record, else 0.
 int GetBuildingResource(const UnitSpec* pSpec);
+// Whether the truck of a packed building of type dwType (whose resource index is nResource)
+// carries its stock of resource nStock, and gives it back as the building rises.
+bool CarriesPackedStock(uint32_t dwType, int nResource, int nStock);

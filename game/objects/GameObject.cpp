@@ -155,21 +155,42 @@ void CGameObject::ForgetOwnerForTeardown()
     }
 }
 
+namespace {
+
+// Whether the slice's step of the children has anything to do for a node: a game object takes
+// its own step, and a node with a model may carry an animation (its controllers come with a
+// model). A node with neither, such as a lamp, only follows its parent.
+bool IsSteppedChild(const C3DObject* pNode)
+{
+    return IsGameObjectNode(pNode) || pNode->pModel || pNode->pModelAnim;
+}
+
+} // namespace
+
 int CGameObject::Attach(C3DObject* pChild, int bRecalcBounds)
 {
     const int nResult = C3DObject::Attach(pChild, bRecalcBounds);
-    if (IsGameObjectNode(pChild) && pChild->pParent == this)
-        m_bGameObjectChildren = true;
+    if (pChild && pChild->pParent == this) {
+        if (IsGameObjectNode(pChild))
+            m_bGameObjectChildren = true;
+        if (IsSteppedChild(pChild))
+            m_bSteppedChildren = true;
+    }
     return nResult;
 }
 
 int CGameObject::Detach(C3DObject* pChild, int bRecalcBounds)
 {
     const int nResult = C3DObject::Detach(pChild, bRecalcBounds);
-    if (IsGameObjectNode(pChild)) {
+    if (pChild && IsGameObjectNode(pChild)) {
         m_bGameObjectChildren = false;
         for (C3DObject* pNode = pFirstChild; pNode && !m_bGameObjectChildren; pNode = pNode->pNext)
             m_bGameObjectChildren = IsGameObjectNode(pNode);
+    }
+    if (pChild && m_bSteppedChildren && IsSteppedChild(pChild)) {
+        m_bSteppedChildren = false;
+        for (C3DObject* pNode = pFirstChild; pNode && !m_bSteppedChildren; pNode = pNode->pNext)
+            m_bSteppedChildren = IsSteppedChild(pNode);
     }
     return nResult;
 }

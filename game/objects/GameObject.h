@@ -204,6 +204,10 @@ public:
     // Whether a child node is a game object (a turret). Most objects have none, only
     // lights and effects, and the walks of every slice leave those unvisited.
     bool HasGameObjectChildren() const { return m_bGameObjectChildren; }
+    // Whether a child takes part in the slice's step of the children: a game object, or a
+    // node with a model or an animation controller. A vehicle's lamps are none of these, and
+    // an object whose children are all such nodes is not walked at all in every slice.
+    bool HasSteppedChildren() const { return m_bSteppedChildren; }
     int Attach(C3DObject* pChild, int bRecalcBounds) override;
     int Detach(C3DObject* pChild, int bRecalcBounds) override;
 
@@ -255,6 +259,10 @@ private:
     // Set by Attach when a game object joins the children, worked out again by Detach
     // when one leaves. A node's kind is given by Init before it is attached.
     bool m_bGameObjectChildren = false;
+    // Set by Attach when a stepped child joins, worked out again by Detach when one leaves.
+    // A node gains a model or a controller only through its own SetModel or Load, which the
+    // game calls on objects themselves, never on a plain child once attached.
+    bool m_bSteppedChildren = false;
 };
 
 // The object table: one entry per id, null where no object lives.

@@ -149,6 +149,9 @@ int CGameObject::UpdateSlice(int bStep)
 
 int CGameObject::UpdateChildren(int bStep)
 {
+    // Nothing in the step touches a child without a model, a controller or a step of its own.
+    if (!m_bSteppedChildren)
+        return 1;
     int nResult = 1;
     int nSteps = 0;
     for (C3DObject* pNode = pFirstChild; pNode;) {

@@ -262,7 +262,9 @@ bool CWeapon607::CanFireAt(const TargetInfo* /*pInfo*/)
     CGameObject* pOwner = GetOwner();
     if (!pOwner || !HasType(pOwner->Type, TYPE_AIRCRAFT))
         return true;
-    const uint16_t wTarget = AircraftGroundTarget(pOwner);
+    uint16_t wTarget = AircraftGroundTarget(pOwner);
+    if (!GetGameObject(wTarget))
+        if (CArmed* pArmed = pOwner->AsArmedObject()) wTarget = pArmed->foc;
     CGameObject* pTarget = GetGameObject(wTarget);
     if (!pTarget)
         return false;

@@ -9,12 +9,18 @@
 
 constexpr int kSoundCount = 101;
 
+class CRegistered3DSound;
+
 class CRegisteredSound {
 public:
     CRegisteredSound() = default;
     virtual ~CRegisteredSound();
     CRegisteredSound(const CRegisteredSound&) = delete;
     CRegisteredSound& operator=(const CRegisteredSound&) = delete;
+
+    // The sound as a positional one, null when it is none: every placed sound asks it twice
+    // in every frame, far more cheaply than a cast through the type tables.
+    virtual const CRegistered3DSound* AsPositional() const { return nullptr; }
 
     bool Load(const char* pszFile, int nId, uint32_t dwFlags, int nVolume);
     void Free();
@@ -30,6 +36,8 @@ class CRegistered3DSound : public CRegisteredSound {
 public:
     CRegistered3DSound() = default;
     ~CRegistered3DSound() override = default;
+
+    const CRegistered3DSound* AsPositional() const override { return this; }
 
     bool Load(const char* pszFile, int nId, uint32_t dwFlags, int nVolume, int nRange, int nFarVolume);
 

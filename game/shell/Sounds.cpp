@@ -175,7 +175,7 @@ void CSound3D::Follow(uint16_t oi)
 
 bool CSound3D::IsOutOfRange()
 {
-    const CRegistered3DSound* pReg = dynamic_cast<const CRegistered3DSound*>(m_pRegistered);
+    const CRegistered3DSound* pReg = m_pRegistered ? m_pRegistered->AsPositional() : nullptr;
     if (!pReg) return false;
     const float r = static_cast<float>(pReg->m_nRange);
     const Vec3& l = g_SoundListener.position;
@@ -202,7 +202,7 @@ void CSound3D::Update()
     }
     // Only the table's positional rows carry a range; anything else plays at its
     // base volume straight ahead.
-    const CRegistered3DSound* pReg = dynamic_cast<const CRegistered3DSound*>(m_pRegistered);
+    const CRegistered3DSound* pReg = m_pRegistered ? m_pRegistered->AsPositional() : nullptr;
     const int32_t R = pReg ? pReg->m_nRange : 0;
     if (R <= 0) {
         m_dwFlags |= SF_AUDIBLE;

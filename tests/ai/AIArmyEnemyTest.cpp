@@ -327,6 +327,40 @@ TEST_F(AIArmyEnemyTest, AMassAttackAmongComputersGoesForAnEnemyTheLandArmyReache
     g_aPlayers[kFoe].m_bComputer = g_aPlayers[kOther].m_bComputer = 0;
 }
 
+// The current enemy is the seen player with the most strength, the lower number on a tie; a
+// player who is out (eliminated or resigned) is never it, even when everyone left shows no
+// strength: the air tasks go for the current enemy.
+TEST_F(AIArmyEnemyTest, TheStrongestEnemyIsOneStillInTheMatch)
+{
+    constexpr int kLow = 0, kHigh = 3;
+    for (CGameObject* p : {Thing(kLow, 0x201, 600.0f, 600.0f), Thing(kHigh, 0x201, 2100.0f, 2100.0f)})
+        me->OnEnemySpotted(p->m_oi, -1);
+    me->OnEnemySpotted(Unit(kFoe, kTank, 1200.0f, 1200.0f)->m_oi, -1);
+    struct Case {
+        const char* pszWhat;
+        uint8_t abGone[4];
+        uint8_t abQuit[4];
+        int nEnemy;
+    } cases[] = {
+        {"the strongest", {}, {}, kFoe},
+        {"the strongest out: of those with none the lower number", {0, 0, 1, 0}, {}, kLow},
+        {"never one who is out", {1, 0, 1, 0}, {}, kHigh},
+        {"nor one who resigned", {0, 0, 1, 0}, {1, 0, 0, 0}, kHigh},
+        {"everyone out: none", {1, 0, 1, 1}, {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        for (int p = 0; p < 4; ++p) {
+            g_aPlayers[p].m_bGone = c.abGone[p];
+            g_aPlayers[p].m_bQuit = c.abQuit[p];
+        }
+        me->FindStrongestEnemy();
+        EXPECT_EQ(me->m_nCurrentEnemy, c.nEnemy);
+    }
+    ASSERT_GT(Foe().GetTotalStrength(), 0);
+    for (int p = 0; p < 4; ++p) g_aPlayers[p].m_bGone = g_aPlayers[p].m_bQuit = 0;
+}
+
 // ---- The saved record ----------------------------------------------------------------------
 
 std::vector<uint8_t> SaveInfo(const CAIEnemyInfo& info)

@@ -228,12 +228,19 @@ TEST_F(AIArmyTaskTest, ARemnantIsTakenOnlyWhenNothingHasStrengthAndTheGroundRout
         bool bHangerUp;    // the foe's hanger still stands
         const CAITarget* pExpected;
         bool bBaseKnown = true;   // the foe's base was seen
+        int nFoeSea = 0;          // the foe's known sea strength
     };
     const Case cases[] = {
         {"beaten foe on the route", pGround, true, 0, 0, false, pLorryTarget},
         {"no ground route to him", pGround, false, 0, 0, false, nullptr},
         {"a target with strength first", pGround, true, 5, 0, false, pTankTarget},
-        {"the foe still has aircraft", pGround, true, 0, 5, false, nullptr},
+        // His aircraft keep his lorries safe only from the air task, which fights them: ground
+        // and sea tasks cannot hurt aircraft in the air. His ships keep them safe from all.
+        {"his aircraft do not stop a ground task", pGround, true, 0, 5, false, pLorryTarget},
+        {"his ships do", pGround, true, 0, 0, false, nullptr, true, 5},
+        {"his aircraft stop an air task", pAir, false, 0, 5, false, nullptr},
+        {"but not a sea task", pSea, false, 0, 5, false, pLorryTarget},
+        {"his ships stop a sea task", pSea, false, 0, 0, false, nullptr, true, 5},
         {"a building of the foe stands", pGround, true, 0, 0, true, nullptr},
         {"his base was never seen", pGround, true, 0, 0, false, nullptr, false},
         {"the defence stays home", pDefence, true, 0, 0, false, nullptr},
@@ -248,6 +255,7 @@ TEST_F(AIArmyTaskTest, ARemnantIsTakenOnlyWhenNothingHasStrengthAndTheGroundRout
         }
         pTankTarget->m_anStrength[0] = c.nTankLand;
         foe.m_anStrength[2] = c.nFoeAir;
+        foe.m_anStrength[1] = c.nFoeSea;
         foe.m_bBaseKnown = c.bBaseKnown ? 1 : 0;
         pHanger->State = c.bHangerUp ? (pHanger->State & ~kFallen) : (pHanger->State | kFallen);
         if (c.pTask->m_nRole == 1) c.pTask->ChooseNearTarget();
@@ -257,7 +265,7 @@ TEST_F(AIArmyTaskTest, ARemnantIsTakenOnlyWhenNothingHasStrengthAndTheGroundRout
 
     // In the attack's candidate choice likewise: a current target with strength is kept; once it
     // has none, the remnant among the candidates is taken, but never without the ground route.
-    foe.m_anStrength[2] = 0;
+    foe.m_anStrength[2] = foe.m_anStrength[1] = 0;
     me->m_apGroundRoute[kFoe] = new RoutePoint{450.0f, 450.0f, nullptr};
     pTankTarget->m_anStrength[0] = 5;
     pGround->m_Candidates.Add(pLorryTarget);

@@ -357,6 +357,33 @@ TEST_F(D3DTest, ProcessedVertexBuffersPersistBetweenFrames)
     dst->Release();
 }
 
+// An indexed draw of processed vertices with one index beyond the buffer is
+// refused wherever in the call that index lies (among the first eight, in a
+// later eight, among the last few) and whatever its value.
+TEST_F(D3DTest, IndexedDrawsRefuseAnIndexBeyondTheBufferAnywhere)
+{
+    D3DVERTEXBUFFERDESC sd = {sizeof sd, 0, D3DFVF_VERTEX, 4}, dd = {sizeof dd, 0, D3DFVF_TLVERTEX, 4};
+    IDirect3DVertexBuffer *src = nullptr, *dst = nullptr;
+    ASSERT_EQ(m_d3d3->CreateVertexBuffer(&sd, &src, 0, nullptr), D3D_OK);
+    ASSERT_EQ(m_d3d3->CreateVertexBuffer(&dd, &dst, 0, nullptr), D3D_OK);
+    // Processed as the buffer is: what its vertices hold does not matter here, only that
+    // the draw reads processed vertices (a draw of others checks its indices on its own).
+    ASSERT_EQ(dst->ProcessVertices(D3DVOP_TRANSFORM | D3DVOP_CLIP, 0, 4, src, 0, m_dev3, 0), D3D_OK);
+    std::vector<WORD> good;
+    for (int i = 0; i < 9; ++i) good.insert(good.end(), {0, 1, 2});
+    ASSERT_EQ(m_dev3->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, dst, good.data(), DWORD(good.size()), 0), D3D_OK);
+    for (const size_t at : {size_t(0), size_t(7), size_t(8), size_t(23), size_t(24), size_t(26)})
+        for (const WORD bad : {WORD(4), WORD(0x7FFF), WORD(0x8000), WORD(0xFFFF)}) {
+            std::vector<WORD> idx = good;
+            idx[at] = bad;
+            EXPECT_EQ(m_dev3->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, dst, idx.data(), DWORD(idx.size()), 0),
+                      DDERR_INVALIDPARAMS)
+                << "index " << bad << " at " << at;
+        }
+    src->Release();
+    dst->Release();
+}
+
 // Processed vertices are drawn as they read back from the buffer's bytes,
 // whatever parts its format has (lit colours in whole steps, a missing colour
 // white, a missing fog none): straight after processing, from the bytes after

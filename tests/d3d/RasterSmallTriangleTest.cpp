@@ -92,6 +92,10 @@ struct StateCase {
     float zSpread; // depth difference across the triangle
     bool flat = false;
     bool tex4444 = false; // a 4-4-4-4 texture (point sampled) rather than 5-6-5
+    // The texture's layout, which decides how the fast rows find a texel: 0 16 x 16 (indices
+    // of 16 bits), 1 512 x 256 (a column and a row of 16 bits each), 2 16 x 16 with rows
+    // 32768 texels apart (neither).
+    int texLayout = 0;
 };
 
 const StateCase kStates[] = {
@@ -113,6 +117,10 @@ const StateCase kStates[] = {
     {"decal alpha over the colour", true, false, false, true, true, true, TexDecalAlpha, 0, 0, 0.1f, false, true},
     {"texels copied", true, false, true, false, true, true, TexDecal, 0, 0, 0.2f},
     {"texture added", true, false, false, false, false, false, TexAdd, BlendSrcAlpha, BlendInvSrcAlpha, 0.0f},
+    {"landscape, 512 x 256 texture", true, false, false, true, true, true, TexModulate, 0, 0, 0.01f, false, false, 1},
+    {"colour key decal, rows far apart", true, false, true, true, true, true, TexDecal, 0, 0, 0.05f, false, false, 2},
+    {"smoke, rows far apart", true, false, false, true, true, false, TexModulateAlpha, BlendSrcAlpha,
+     BlendInvSrcAlpha, 0.1f, false, true, 2},
 };
 
 struct Result {
@@ -124,11 +132,13 @@ struct Result {
 // as the processor allows; 3: the same held back for four drawing threads.
 Result Draw(const StateCase& sc, const Shape& shape, int pass)
 {
-    static uint16_t texels[16 * 16];
-    for (int i = 0; i < 16 * 16; ++i) texels[i] = uint16_t(i * 2654435761u >> 16);
+    const int32_t texW = sc.texLayout == 1 ? 512 : 16, texH = sc.texLayout == 1 ? 256 : 16;
+    const int32_t texPitch = sc.texLayout == 2 ? 32768 : texW; // in texels
+    std::vector<uint16_t> texels(size_t(texPitch) * (texH - 1) + texW);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint16_t(uint32_t(i % 256 + i / 256) * 2654435761u >> 16);
     texels[5] = texels[77] = 0; // keyed out
     TextureView tex;
-    tex.pixels = PixelBuffer{reinterpret_cast<uint8_t*>(texels), 32, 16, 16,
+    tex.pixels = PixelBuffer{reinterpret_cast<uint8_t*>(texels.data()), texPitch * 2, texW, texH,
                              sc.tex4444 ? PixelFormat::A4R4G4B4 : PixelFormat::R5G6B5};
     tex.bColorKey = true;
 

@@ -8,6 +8,7 @@
 #include "effects/EffectSpawn.h"
 #include "effects/TrailManager.h"
 
+#include "NamedTexture.h"
 #include "PresentationRandom.h"
 #include "Render.h"
 #include "StatsOverlay.h"
@@ -15,7 +16,9 @@
 
 #include <algorithm>
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -57,8 +60,55 @@ protected:
         return m;
     }
 
+    // A trail of kind 8 laid by an emitter moving along the corners of a path, a point every
+    // fStep, over 100 s of its life of 150 s (drawn at 150 s: the tail has faded to nothing,
+    // the head keeps a third of its size and colours). bAlongX heads the emitter along +x.
+    struct DensePath {
+        const char* pszName;
+        std::vector<Vec3> corners;
+        float fStep;
+        bool bAlongX;
+    };
+    RotatingVaporTrail* LayDenseTrail(const DensePath& path, std::vector<CTrailStyleRef>* pStyles)
+    {
+        CTrailStyleRef& style = pStyles->emplace_back();
+        style.AssignSet(g_TrailManager[TrailKindKey{8, 0}]);
+        g_TrailManager.AttachStyle(style.Get(), true);
+        RotatingVaporTrail* pTrail = style.Get()->m_Set.m_Rotating.Get();
+        pTrail->SetPointSpacing(0.001f);
+        pTrail->SetLifetime(150.0f);
+        std::vector<Vec3> points;
+        for (size_t c = 0; c + 1 < path.corners.size(); ++c) {
+            const Vec3 a = path.corners[c], b = path.corners[c + 1];
+            const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+            const int n = std::max(1, int(std::sqrt(dx * dx + dy * dy + dz * dz) / path.fStep + 0.5f));
+            for (int i = c ? 1 : 0; i <= n; ++i) {
+                const float t = float(i) / float(n);
+                points.push_back(Vec3(a.x + dx * t, a.y + dy * t, a.z + dz * t));
+            }
+        }
+        EXPECT_LT(points.size(), size_t(kMaxTrailPoints)) << path.pszName;
+        for (size_t i = 0; i < points.size(); ++i)
+            pTrail->Update(100.0f * float(i) / float(points.size() - 1),
+                           EmitterAt(points[i].x, points[i].y, points[i].z, path.bAlongX));
+        return pTrail;
+    }
+
     EffectsPassFn m_pfnSavedPass = g_pfnDrawEffectLists;
 };
+
+// The brightness of each 16 x 16 pixel tile, the three channels summed.
+std::vector<int> TileSums(const kvtest::Picture& p)
+{
+    const int nw = (p.width + 15) / 16, nh = (p.height + 15) / 16;
+    std::vector<int> sums(size_t(nw * nh), 0);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint32_t c = p.pixels[size_t(y * p.width + x)];
+            sums[size_t((y / 16) * nw + x / 16)] += int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF);
+        }
+    return sums;
+}
 
 } // namespace
 
@@ -144,6 +194,69 @@ TEST_F(TrailPicture, SegmentsBeyondTheViewAreLeftOutAndThePictureStaysTheSame)
     g_bSceneChanged = 1;
     ASSERT_EQ(1, RenderFrame(3000));
     EXPECT_FALSE(ScenePictureOf(g_lpBackBuffer) == whole) << "the trails are in the picture";
+}
+
+// Dense trails, their points a quarter of a pixel or so apart on the screen: the pass merges them into far fewer segments, and the picture is the one of
+// every segment drawn wherever a pixel can show it (each 16 x 16 tile as bright as the trail
+// drawn whole, within an eighth of the trail's light there and a little more): the ends where they were, the fade along the trail,
+// a trail turning back on itself a few pixels wide, one coming in across the screen's left
+// side and one from behind the eye.
+TEST_F(TrailPicture, DenseTrailsAreMergedIntoFewerSegmentsAndLookTheSame)
+{
+    StartOverThePocket();
+    const DensePath kPaths[] = {
+        {"a straight trail fading to its tail", {Vec3(-50, 45, -150), Vec3(50, 45, -150)}, 0.06f, true},
+        {"a trail turning back two wide", {Vec3(-50, 40, -150), Vec3(30, 40, -150), Vec3(30, 40, -148), Vec3(-50, 40, -148)},
+         0.1f, true},
+        {"across the left side", {Vec3(-140, 50, -150), Vec3(-30, 50, -150)}, 0.06f, true},
+        {"from behind the eye", {Vec3(20, 60, -400), Vec3(20, 60, -250)}, 0.1f, false},
+    };
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(150000));
+    const std::vector<int> background = TileSums(ScenePictureOf(g_lpBackBuffer));
+    for (const DensePath& path : kPaths) {
+        SCOPED_TRACE(path.pszName);
+        g_TrailManager.ClearAtMatchEnd();
+        std::vector<CTrailStyleRef> styles;
+        const RotatingVaporTrail* pTrail = LayDenseTrail(path, &styles);
+        const uint64_t nMerged = RotatingVaporTrail::PointsMerged();
+        g_bSceneChanged = 1;
+        ASSERT_EQ(1, RenderFrame(150000));
+        const kvtest::Picture merged = ScenePictureOf(g_lpBackBuffer);
+        EXPECT_GT(RotatingVaporTrail::PointsMerged() - nMerged, pTrail->m_Points.size() / 4) << "many points merged";
+        RotatingVaporTrail::DrawEverySegment(true);
+        g_bSceneChanged = 1;
+        ASSERT_EQ(1, RenderFrame(150000));
+        RotatingVaporTrail::DrawEverySegment(false);
+        const kvtest::Picture whole = ScenePictureOf(g_lpBackBuffer);
+        EXPECT_FALSE(merged == whole) << "the merge moved pixels (else this case proves nothing)";
+
+        const std::vector<int> m = TileSums(merged), w = TileSums(whole);
+        int nLit = 0, nOff = 0;
+        for (size_t i = 0; i < m.size(); ++i) {
+            const int lit = w[i] - background[i];
+            if (lit > 256) ++nLit;
+            if (std::abs(m[i] - w[i]) > 1024 + lit / 8 && ++nOff <= 5) {
+                ADD_FAILURE() << "tile " << i % 40 << ", " << i / 40 << ": merged " << m[i] - background[i]
+                              << " over the ground, whole " << lit;
+            }
+        }
+        EXPECT_GT(nLit, 8) << "the trail is in the picture";
+        EXPECT_EQ(nOff, 0);
+    }
+
+    // One of them exactly, to look at, with the trails' smoke: the trail turning back.
+    g_pSmokeTexture = LoadTextureByName("smoke.bmp", true);
+    ASSERT_NE(g_pSmokeTexture, nullptr);
+    g_TrailManager.ClearAtMatchEnd();
+    std::vector<CTrailStyleRef> styles;
+    LayDenseTrail(kPaths[1], &styles);
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(150000));
+    const char* pszRoot = std::getenv("KOLVANE_TEST_DATA");
+    ASSERT_NE(pszRoot, nullptr);
+    kvtest::ExpectReferencePicture(std::string(pszRoot) + "/effects/ref", "trail_dense_turning_back",
+                                   ScenePictureOf(g_lpBackBuffer));
 }
 
 // A truck of the starter models broken up over the level: half its fragments thrown up and

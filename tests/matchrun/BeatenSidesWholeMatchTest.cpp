@@ -7,24 +7,37 @@
 
 #include <string>
 
-// Four computer players on lakeland for 90 game minutes, played once (about 60 s of a plain
-// build; --twice gives the same slices). Before, nobody was ever out: player 0 razed the three
-// other bases, but the tasks took only targets with strength, and each razed side kept a few
-// lorries, tankers or vertical-take-off aircraft for the rest of the match. Now, with nothing of
-// strength left to fight, the tasks go for what is left of a side whose base they saw fall:
-// player 1 is out at 35:28 on the plain build. The match is still not decided within the 90
-// minutes: players 0 and 3 keep their bases, and player 2, whose base has fallen, keeps a
-// vehicle and an aircraft.
+// Four computer players on lakeland for up to 90 game minutes, played once (about 15 s of a
+// plain build; --twice gives the same slices). Before, nobody was ever out: player 0 razed the
+// three other bases, but the tasks took only targets with strength, and each razed side kept a
+// few lorries, tankers or vertical-take-off aircraft for the rest of the match. With nothing of
+// strength left to fight, the tasks went for what is left of a side whose base they saw fall,
+// and player 1 was out at 35:28, but the match was not decided: the helicopters of the beaten
+// sides circled the buildings they attacked without a shot (an aircraft's guns fired only at
+// the target of an order given on the ground), and no army passed 15. Now the guns take aim at
+// the enemy the aircraft fights, and the last aircraft of a side do not keep its lorries safe
+// from the ground tasks: player 0 gathers 27 ready units, launches its mass attack at 41:02,
+// and is the only side left at 57:23 (the plain build).
 TEST(BeatenSidesWholeMatch, FourComputerPlayersOnLakelandFinishOffASideWhoseBaseHasFallen)
 {
-    const ReportRows rows = PlayFourComputerPlayersOnce("lakeland", 90 * 60000);
+    // A decided match ends with the results and the return to the mode's menu (67).
+    const ReportRows rows = PlayFourComputerPlayersOnce("lakeland", 90 * 60000, 67);
+    constexpr int nMassAttackReady = 26;   // the ready units that launch the mass attack
     ASSERT_TRUE(rows.count({"end", 0}));
-    int nLost = 0;
+    int nLost = 0, nWon = 0;
     for (int p = 0; p < 4; ++p) {
-        if (ReportField(rows, "end", p, "result") != "lost") continue;
+        const std::string result = ReportField(rows, "end", p, "result");
+        if (result == "won") {
+            ++nWon;
+            EXPECT_GE(ReportNumber(rows, "end", p, "ready_most"), nMassAttackReady) << p;
+            EXPECT_GE(ReportNumber(rows, "end", p, "mass_attacks"), 1) << p;
+        }
+        if (result != "lost") continue;
         ++nLost;
         EXPECT_LT(ReportNumber(rows, "end", p, "eliminated_ms"), 90 * 60000) << p;
         EXPECT_EQ(ReportNumber(rows, "end", p, "buildings"), 0) << p;
     }
-    EXPECT_GE(nLost, 1);
+    EXPECT_EQ(nWon, 1);
+    EXPECT_EQ(nLost, 3);
+    EXPECT_LT(ReportNumber(rows, "end", 0, "time_ms"), 90 * 60000);
 }

@@ -2,6 +2,7 @@
 // and the clear error of a broken one.
 #include "MatchFile.h"
 
+#include "economy/Resources.h"
 #include "match/GameMessage.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,23 @@ TEST(MatchFile, SeatsPlaceTheirUnits)
     EXPECT_FALSE(e.aSeats[0].units[1].bEmpty);
 }
 
+// Stock names the kind of a placed building, a resource by its report name (a blank as "_")
+// and the amount its store starts with; the stocks of every kind go in one list.
+TEST(MatchFile, SeatsGiveThePlacedBuildingsOfAKindTheirStartingStock)
+{
+    const MatchFile m = Parse("[Match]\nLevel=pocket\n[Seat0]\nStock=8 steel 0  5 iron_ore 150\n"
+                              "Units=8 1 2  5 3 4\nStock=8 Fuel 70\n[Seat1]\nUnits=8 5 6\n");
+    ASSERT_EQ(m.aSeats[0].stocks.size(), 3u);
+    const PlacedStock& s0 = m.aSeats[0].stocks[0];
+    EXPECT_EQ(s0.nKind, 8);
+    EXPECT_EQ(s0.nResource, RESOURCE_STEEL);
+    EXPECT_EQ(s0.nAmount, 0);
+    EXPECT_EQ(m.aSeats[0].stocks[1].nResource, RESOURCE_IRON_ORE);
+    EXPECT_EQ(m.aSeats[0].stocks[1].nAmount, 150);
+    EXPECT_EQ(m.aSeats[0].stocks[2].nResource, RESOURCE_FUEL);
+    EXPECT_TRUE(m.aSeats[1].stocks.empty());
+}
+
 TEST(MatchFile, ASpectatorLeavesTheMatchToTheComputerPlayers)
 {
     const MatchFile m = Parse("[Match]\nLevel=lakeland\n[Seat0]\nKind=spectator\n"
@@ -275,6 +293,12 @@ TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
         {seat0 + "Units=155 1 2\n", "kind \"155\" is not from 0 to 154"},
         {seat0 + "Units=3 1 north\n", "position of kind 3 is not two numbers"},
         {seat0 + "EmptyUnits=31 1\n", "EmptyUnits is a list of KIND X Z"},
+        {seat0 + "Units=8 1 2\nStock=8 steel\n", "Stock is a list of KIND RESOURCE AMOUNT"},
+        {seat0 + "Units=8 1 2\nStock=155 steel 0\n", "Stock: kind \"155\" is not from 0 to 154"},
+        {seat0 + "Units=8 1 2\nStock=8 iron 0\n", "Stock: resource \"iron\" is not steel"},
+        {seat0 + "Units=8 1 2\nStock=8 steel -1\n", "Stock: amount \"-1\" is not from 0"},
+        {seat0 + "Units=8 1 2\nStock=8 steel 1  8 STEEL 2\n", "Stock: kind 8 has its STEEL given twice"},
+        {seat0 + "Units=8 1 2\n[Seat1]\nStock=8 steel 0\n", "[Seat1]: Stock: the seat places no unit of kind 8"},
         {seat0 + "[Script]\n1 0 attack\n", "missing target id"},
         {seat0 + "[Script]\n1 0 rotate 5 nan\n", "heading \"nan\" is not a number"},
         {seat0 + "[Script]\n1 0 build 5 1\n", "missing z"},

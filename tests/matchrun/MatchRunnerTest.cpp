@@ -243,6 +243,28 @@ TEST_F(MatchRunner, HumansOfOneTeamWinTogether)
     }
 }
 
+// A stock for a placed unit that is no building, or that its building does not keep, is said
+// on the error output, and the unit placed without it (a steel works' truck keeps only its
+// steel, a factory's its steel, ammunition and fuel); a stock the building keeps is taken
+// without a word.
+TEST_F(MatchRunner, AStockThatAPlacedUnitCannotTakeIsSaid)
+{
+    const ProgramRun run = Run("[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=1\n"
+                               "[Seat0]\nKind=scripted\nUnits=31 100 100  8 150 100  5 200 100\n"
+                               "Stock=31 steel 0  8 iron_ore 5  5 steel 7\n[Seat1]\n",
+                               {"--time=600"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("player 0: Stock: kind 31 at (100, 100) is given no stock: it is not a building that keeps "
+                           "resources"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("player 0: Stock: kind 8 at (150, 100) is given no stock: its building keeps no iron ore"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("kind 5 at"), std::string::npos) << run.err;
+    EXPECT_EQ(SliceLines(run.out).size(), 2u) << run.out;
+}
+
 TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
 {
     struct Case {

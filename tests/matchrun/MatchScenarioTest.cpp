@@ -244,16 +244,17 @@ TEST_F(MatchScenario, TheChainsScriptNamesTheBuildingsItMeans)
 
 // The flagship economy of the replay corpus, played on: two scripted players on the large
 // starter level raise the whole production chain from trucks placed at their starts, with
-// the default settings but for their credits and steel (they start without steel, so the
-// factory builds with the works' own). The report, the same in both runs of the process, is
-// watched minute by minute: the lorries bring every raw resource, each plant turns what
-// they brought into its product, the power stays full until the power station folds into its
-// truck (slice 3500; the recreation centre has folded at 2500 and a steel works has turned
-// at 2000), and the factory's light tank, ordered at 9:00, is born after the lorries brought it
-// the works' steel. (Its scout car, ordered as it stood, draws on the steel the factory is
-// born with: a built-in kind's steel is its base value, 10 to 80, and the factory starts with
-// 2000; the lorries bring the works' steel from 6:00 on, once the works holds more than a
-// lorry's source level.)
+// the default settings but for their credits and steel: they start without steel, and their
+// factories rise with an empty steel store (the match file's Stock, in place of the 2000 the
+// kind is born with), so the factory builds with the works' own. The report, the same in both
+// runs of the process, is watched minute by minute: the lorries bring every raw resource, each
+// plant turns what they brought into its product, the power stays full until the power station
+// folds into its truck (slice 3500; the recreation centre has folded at 2500 and a steel works
+// has turned at 2000), and the factory's scout car (ordered at 1:00) and light tank (at 9:00)
+// are born only once the lorries have brought it the works' steel: the lorries bring it from
+// minute 7 on, once the works holds more than a lorry's source level; the scout car is born in
+// that minute, the tank in minute 10. (A built-in kind's steel is its base value, 10 to 80: a
+// factory with its kind's birth steel builds the scout car in minute 2.)
 TEST_F(MatchScenario, TwoBasesRunTheWholeChain)
 {
     const fs::path report = m_folder / "chain.txt";
@@ -309,22 +310,26 @@ TEST_F(MatchScenario, TwoBasesRunTheWholeChain)
         const std::string kinds = ReportField(rows, "end", p, "buildings_by_kind");
         EXPECT_EQ(kinds.find("Power station"), std::string::npos) << kinds;
         EXPECT_EQ(kinds.find("Recreation centre"), std::string::npos) << kinds;
-        // The factory's scout car and light tank; the tank born in a minute after the one in
-        // which the works' steel first reached the factory.
+        // The factory's scout car and light tank, both of the works' steel: the factory has
+        // none before the lorries bring it, so neither is born in a minute before the one in
+        // which the works' steel first reached it; the tank, ordered later, after it.
         EXPECT_EQ(n("end", p, "produced"), 2);
         EXPECT_EQ(n("end", p, "born_combat"), 2);
         const std::string born = ReportField(rows, "end", p, "born_by_kind");
         EXPECT_NE(born.find("Light tank:1"), std::string::npos) << born;
         EXPECT_NE(born.find("Scout car:1"), std::string::npos) << born;
-        int nFirstSteel = -1, nTankBorn = -1;
+        int nFirstSteel = -1, nTankBorn = -1, nCarBorn = -1;
         for (const std::string& section : sections) {
             if (section == "start" || section == "end") continue;
+            const std::string kinds = ReportField(rows, section, p, "born_by_kind");
             if (nFirstSteel < 0 && n(section, p, "delivered_steel") > 0) nFirstSteel = std::stoi(section);
-            if (nTankBorn < 0 && ReportField(rows, section, p, "born_by_kind").find("Light tank") != std::string::npos)
-                nTankBorn = std::stoi(section);
+            if (nTankBorn < 0 && kinds.find("Light tank") != std::string::npos) nTankBorn = std::stoi(section);
+            if (nCarBorn < 0 && kinds.find("Scout car") != std::string::npos) nCarBorn = std::stoi(section);
         }
         ASSERT_GT(nFirstSteel, 0);
         ASSERT_GT(nTankBorn, 0);
+        ASSERT_GT(nCarBorn, 0);
+        EXPECT_GE(nCarBorn, nFirstSteel);
         EXPECT_GT(nTankBorn, nFirstSteel);
     }
 }

@@ -10,6 +10,9 @@
 // recording holds the repair in its slice.
 #include "MatchRun.h"
 
+#include "ai/AIEnemy.h"
+#include "ai/AITask.h"
+#include "ai/CompPlayer.h"
 #include "landscape/Decorations.h"
 #include "lobby/Packers.h"
 #include "match/GameMessage.h"
@@ -442,7 +445,8 @@ namespace {
 constexpr int32_t kTurretSlice = 152;
 constexpr uint16_t kDesignsRaider = 4;
 
-RunResult RunDesigns(const std::function<void()>& atTurretSlice)
+// The designs to slice nLastSlice, with a call after every slice.
+RunResult RunDesignsTo(int32_t nLastSlice, const std::function<void(int32_t)>& afterSlice)
 {
     MatchFile match;
     std::string error;
@@ -452,14 +456,19 @@ RunResult RunDesigns(const std::function<void()>& atTurretSlice)
     const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
     RunnerOptions options;
     options.strSourceFolder = pszGame ? pszGame : "";
-    // Three minutes of play after the slice.
-    options.dwGameTime = 300 * (kTurretSlice + 600);
-    options.afterSlice = [&](int32_t nSlice, const std::function<void()>&) {
-        if (nSlice == kTurretSlice) atTurretSlice();
-    };
+    options.dwGameTime = 300 * nLastSlice;
+    options.afterSlice = [&](int32_t nSlice, const std::function<void()>&) { afterSlice(nSlice); };
     RunResult result = RunMatch(match, options, nullptr);
     EXPECT_TRUE(result.strError.empty()) << result.strError;
     return result;
+}
+
+RunResult RunDesigns(const std::function<void()>& atTurretSlice)
+{
+    // Three minutes of play after the slice.
+    return RunDesignsTo(kTurretSlice + 600, [&](int32_t nSlice) {
+        if (nSlice == kTurretSlice) atTurretSlice();
+    });
 }
 
 // The squares of the object's children, depth first.
@@ -540,6 +549,132 @@ TEST(ResyncMatch, ADesignedUnitsTurretsKeepTheirSquaresThroughARepair)
         });
         EXPECT_EQ(after, trueSquares) << c.pszName;
         EXPECT_EQ(world, trueWorld) << c.pszName;
+        EXPECT_EQ(CompareRuns(undisturbed, repaired), "") << c.pszName;
+    }
+}
+
+namespace {
+
+// The computer players' hold on the objects, as text: every task of every player with its
+// members in their order, and every object's slots: the task of its own player it serves in,
+// and for each other player the target it is listed under, with that target's items in order.
+std::vector<std::string> ComputerPlayersHold()
+{
+    std::vector<std::string> hold;
+    for (int p = 0; p < kMaxPlayers; ++p)
+        for (int i = 0; i < kAIMaxTasksPerPlayer; ++i) {
+            const CAITask* pTask = g_aAITasks[p][i];
+            if (!pTask) continue;
+            std::string line = "task " + std::to_string(p) + "." + std::to_string(i) + ":";
+            for (int m = 0; m < pTask->m_Members.m_nCount && m < kAIGroupCapacity; ++m)
+                line += " " + std::to_string(pTask->m_Members.m_aoiMembers[m]);
+            hold.push_back(line);
+        }
+    for (int oi = 0; oi < kMaxObjects; ++oi) {
+        const CGameObject* pObject = g_apObjects[oi];
+        if (!pObject) continue;
+        for (int n = 0; n < kAIPlayerSlots; ++n) {
+            CAITask* pSlot = pObject->m_apAITask[n];
+            if (!pSlot) continue;
+            std::string line = "object " + std::to_string(oi) + " slot " + std::to_string(n) + ": ";
+            if (n == int(pObject->m_wPlayer)) {
+                line += "task " + std::to_string(pSlot->m_nPlayer) + "." + std::to_string(pSlot->m_nTableIndex);
+            } else {
+                const CAITarget* pTarget = GetObjectTarget(pObject, n);
+                line += "target of " + std::to_string(pTarget->m_nObserver) + " on " + std::to_string(pTarget->m_nEnemy) + ":";
+                for (const CAITargetItem* pItem = pTarget->m_pFirstItem; pItem; pItem = pItem->m_pNext)
+                    line += " " + std::to_string(pItem->m_oiObject);
+            }
+            hold.push_back(line);
+        }
+    }
+    return hold;
+}
+
+size_t CountSlots(const std::vector<std::string>& hold)
+{
+    return size_t(std::count_if(hold.begin(), hold.end(), [](const std::string& s) { return s.rfind("object ", 0) == 0; }));
+}
+
+} // namespace
+
+// A repair takes the objects of its dump out of the world and reads them back, and with them
+// the objects whose taking out disturbed; a refused dump reads back what it took. An object
+// taken out lets go of its computer players' slots (the task it serves in, the targets that list
+// it), which the dump does not carry: read back in place, it held none, and the computer players
+// of the repaired machine went on without it among their enemies until they spotted it again.
+// Read back in place, each keeps the slots it held: the computer players' hold on the objects is
+// the undisturbed run's, right after the repair and a minute later. (In the corpus's designs the
+// computer player lists the human's four units under one target at the repair.)
+TEST(ResyncMatch, ObjectsReadBackInPlaceKeepTheirComputerPlayersSlots)
+{
+    constexpr int32_t kLaterSlice = kTurretSlice + 200;
+    auto run = [](const std::function<void()>& atTurretSlice, std::vector<std::string>* pAfter,
+                  std::vector<std::string>* pLater) {
+        return RunDesignsTo(kLaterSlice + 1, [&](int32_t nSlice) {
+            if (nSlice == kTurretSlice) {
+                atTurretSlice();
+                *pAfter = ComputerPlayersHold();
+            }
+            if (nSlice == kLaterSlice) *pLater = ComputerPlayersHold();
+        });
+    };
+    std::vector<std::string> trueAfter, trueLater;
+    const RunResult undisturbed = run([] { ApplyAsGuest(Dump({}, {})); }, &trueAfter, &trueLater);
+    // The computer player has units in its tasks, and sees the human's objects.
+    ASSERT_GT(CountSlots(trueAfter), 0u);
+
+    // The objects of the dump: the units in the computer player's tasks, the objects its
+    // targets list (the human's, which hold a slot of the computer player), or both.
+    enum Slots { kOwnTask = 1, kListed = 2 };
+    struct Case {
+        const char* pszName;
+        int nSlots;
+        bool bRefused;   // the dump ends after its records: refused once they were read
+    };
+    const Case cases[] = {
+        {"the objects its targets list restored", kListed, false},
+        {"those and the units in its tasks restored", kOwnTask | kListed, false},
+        {"a dump of both refused after reading them", kOwnTask | kListed, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> after, later;
+        const RunResult repaired = run(
+            [&] {
+                std::vector<uint16_t> aResend;
+                size_t cbRecords = 8;
+                for (int oi = 0; oi < kMaxObjects; ++oi) {
+                    const CGameObject* p = g_apObjects[oi];
+                    if (!p || IsProjectileType(p->Type)) continue;
+                    int nSlots = 0;
+                    for (int n = 0; n < kAIPlayerSlots; ++n)
+                        if (p->m_apAITask[n] && n != int(p->m_wPlayer)) nSlots |= kListed;
+                    for (int i = 0; i < kAIMaxTasksPerPlayer && p->m_wPlayer < kMaxPlayers; ++i)
+                        if (const CAITask* pTask = g_aAITasks[p->m_wPlayer][i]; pTask && pTask->m_Members.Find(uint16_t(oi)) >= 0)
+                            nSlots |= kOwnTask;
+                    if (!(nSlots & c.nSlots)) continue;
+                    aResend.push_back(uint16_t(oi));
+                    std::vector<uint8_t> record;
+                    WriteWholeObject(record, p);
+                    cbRecords += 2 + record.size();
+                }
+                EXPECT_FALSE(aResend.empty()) << c.pszName;
+                std::vector<uint8_t> dump = Dump({}, aResend);
+                const size_t nBefore = WorldObjects().size();
+                if (c.bRefused) {
+                    // Refused in its first link entry, then the empty dump of the undisturbed run.
+                    dump.resize(cbRecords);
+                    std::string why;
+                    EXPECT_FALSE(ApplyResyncDump(dump.data(), dump.size(), g_nLocalPlayer, &why)) << c.pszName;
+                    EXPECT_NE(why.find("link entry 0"), std::string::npos) << c.pszName << ": " << why;
+                    dump = Dump({}, {});
+                }
+                ApplyAsGuest(dump);
+                EXPECT_EQ(WorldObjects().size(), nBefore) << c.pszName;
+            },
+            &after, &later);
+        EXPECT_EQ(after, trueAfter) << c.pszName;
+        EXPECT_EQ(later, trueLater) << c.pszName;
         EXPECT_EQ(CompareRuns(undisturbed, repaired), "") << c.pszName;
     }
 }

@@ -5,6 +5,7 @@
 #include "GameObjectTestWorld.h"
 
 #include "EngineConfig.h"
+#include "ModelAnim.h"
 #include "effects/EffectEmitter.h"
 #include "landscape/SimpleCamera.h"
 #include "match/GameMessage.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -290,6 +292,52 @@ TEST(UpdateChildren, AChildThatDiesInItsStepDoesNotStopItsSiblings)
     EXPECT_EQ(pParent->GetFirstGameObjectChild(), pSibling);
     EXPECT_EQ(pSibling->Time_Last_AI, 600u);
     EXPECT_EQ(pSibling->m_wSquare, pParent->m_wSquare);
+}
+
+TEST(UpdateChildren, LampsAreLeftAloneAnimatedNodesAndTurretsAreStepped)
+{
+    // The slice skips the children of an object whose children are all plain nodes (a
+    // vehicle's lamps); a node with an animation and a game-object child must still be
+    // stepped in every slice, whatever else joins or leaves beside them.
+    GameObjectTestWorld world;
+    const int nSpec = world.AddSpec(0, 0x201, 100);
+    CGameObject* pParent = world.Birth(0, nSpec, 100.0f, 100.0f);
+    CGameObject* pOther = world.Birth(0, nSpec, 200.0f, 200.0f);
+    auto* pLamp = new C3DObject();
+    pParent->Attach(pLamp, 0);
+    pParent->Attach(new C3DObject(), 0);
+    auto* pAnimated = new C3DObject();
+    pAnimated->pModelAnim = new CModelAnimController();
+    pAnimated->pModelAnim->Start(0);
+    CGameObject* pTurret = world.BirthChild(pParent, 0, nSpec);
+    pParent->Detach(pTurret, 0);
+
+    uint32_t dwTime = 0;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool bStepped;
+        bool bAnimatedStepped;
+        bool bTurretStepped;
+    } steps[] = {
+        {"two lamps", [] {}, false, false, false},
+        {"an animated node among them", [&] { pParent->Attach(pAnimated, 0); }, true, true, false},
+        {"a lamp leaves beside it", [&] { pParent->Detach(pLamp, 0); }, true, true, false},
+        {"the animated node leaves", [&] { pParent->Detach(pAnimated, 0); }, false, false, false},
+        {"a turret joins", [&] { pParent->Attach(pTurret, 0); }, true, false, true},
+        {"the turret moves to another object", [&] { pOther->Attach(pTurret, 0); }, false, false, false},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        dwTime += 200;
+        g_dwGameTime = dwTime;
+        pParent->UpdateSlice(1);
+        EXPECT_EQ(pParent->HasSteppedChildren(), step.bStepped) << step.what;
+        EXPECT_EQ(pAnimated->pModelAnim->m_dwLastUpdate == dwTime, step.bAnimatedStepped) << step.what;
+        EXPECT_EQ(pTurret->Time_Last_AI == dwTime, step.bTurretStepped) << step.what;
+    }
+    delete pLamp;
+    delete pAnimated;
 }
 
 TEST(ObjectLights, ADueChangeTravelsAsTheGroupCommand)

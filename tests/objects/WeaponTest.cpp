@@ -453,14 +453,21 @@ TEST_F(WeaponTest, AnAircraftsGunsFireOnlyIntoTheirCone)
         const char* what;
         int nSpec;       // -1: a ground vehicle
         float fDegrees;  // bearing of the target off the nose
-        bool bTarget;
+        bool bTarget;    // the target of an attack order given on the ground
         bool bFires;
+        bool bFocus = false;   // the enemy it fights, chosen or ordered in the air
     } cases[] = {
         {"69 degrees", nPlane, 69.0f, true, true},
         {"71 degrees", nPlane, 71.0f, true, false},
         {"79 degrees, wide cone", nWide, 79.0f, true, true},
         {"81 degrees, wide cone", nWide, 81.0f, true, false},
         {"no target", nPlane, 0.0f, false, false},
+        // Without an order from the ground its guns take aim at the enemy it fights: before,
+        // an aircraft sent or choosing its enemy in the air never fired them (a helicopter
+        // circled a building it attacked for the rest of the match).
+        {"the enemy it fights in the air", nPlane, 0.0f, false, true, true},
+        {"the enemy it fights, 71 degrees", nPlane, 71.0f, false, false, true},
+        {"the enemy it fights, wide cone", nWide, 79.0f, false, true, true},
         {"a vehicle fires anywhere", -1, 170.0f, false, true},
     };
     for (const Case& c : cases) {
@@ -470,6 +477,7 @@ TEST_F(WeaponTest, AnAircraftsGunsFireOnlyIntoTheirCone)
         } else {
             CAircraft* pPlane = BirthAircraft(c.nSpec, 1000, 1000);
             pPlane->m_oiTargetOnGround = c.bTarget ? pTarget->m_oi : kNoObject;
+            pPlane->foc = c.bFocus ? pTarget->m_oi : kNoObject;
             pUnit = pPlane;
         }
         const float a = c.fDegrees * 3.14159265f / 180.0f;

@@ -1,5 +1,6 @@
 #include "MatchFile.h"
 
+#include "MatchReport.h"
 #include "match/GameMessage.h"
 
 #include <algorithm>
@@ -407,6 +408,39 @@ bool ReadSeatKey(MatchSeat& seat, const std::string& key, const std::string& val
         }
         return true;
     }
+    if (EqualNoCase(key, "Stock")) {
+        // KIND RESOURCE AMOUNT, once for each stock; the resource by its report name, a blank
+        // written as "_" ("iron_ore").
+        std::istringstream in(value);
+        std::vector<std::string> words;
+        for (std::string w; in >> w;) words.push_back(w);
+        if (words.empty() || words.size() % 3 != 0)
+            return (*pError = "Stock is a list of KIND RESOURCE AMOUNT, three words for each stock", false);
+        for (size_t i = 0; i < words.size(); i += 3) {
+            PlacedStock stock;
+            if (!ParseInt(words[i], 0, 154, &n))
+                return (*pError = "Stock: kind \"" + words[i] + "\" is not from 0 to 154", false);
+            stock.nKind = int32_t(n);
+            stock.nResource = -1;
+            for (const ReportResource& r : g_aReportResources) {
+                std::string name = r.pszName;
+                std::replace(name.begin(), name.end(), ' ', '_');
+                if (EqualNoCase(words[i + 1], name.c_str())) stock.nResource = r.nCode;
+            }
+            if (stock.nResource < 0)
+                return (*pError = "Stock: resource \"" + words[i + 1] +
+                                  "\" is not steel, ammunition, fuel, oil, power, coal, iron_ore or phosnit",
+                        false);
+            if (!ParseInt(words[i + 2], 0, 100000000, &n))
+                return (*pError = "Stock: amount \"" + words[i + 2] + "\" is not from 0 to 100000000", false);
+            stock.nAmount = int32_t(n);
+            for (const PlacedStock& other : seat.stocks)
+                if (other.nKind == stock.nKind && other.nResource == stock.nResource)
+                    return (*pError = "Stock: kind " + words[i] + " has its " + words[i + 1] + " given twice", false);
+            seat.stocks.push_back(stock);
+        }
+        return true;
+    }
     *pError = "unknown seat key \"" + key + "\"";
     return false;
 }
@@ -568,6 +602,11 @@ bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pErro
         if (bHuman && m.nComputers > 0) return seatError(i, "human seats come before computer seats");
         (bHuman ? m.nHumans : m.nComputers) += 1;
     }
+    for (int i = 0; i < nSeats; ++i)
+        for (const PlacedStock& stock : m.aSeats[i].stocks)
+            if (std::none_of(m.aSeats[i].units.begin(), m.aSeats[i].units.end(),
+                             [&stock](const PlacedUnit& u) { return u.nKind == stock.nKind; }))
+                return seatError(i, "Stock: the seat places no unit of kind " + std::to_string(stock.nKind));
     if (m.bSpectator) {
         if (m.nComputers < 2) return seatError(0, "a spectator watches at least two computer players");
         if (!m.aSeats[0].units.empty() || m.aSeats[0].nTeam != 0)

@@ -5,7 +5,8 @@
 //                        name of the profile that the set-up carries, "Profile" unless given)
 //   [Profile]            the keys of a game profile ("PlayStyle", "Style", "Time.Total", ...)
 //   [Seat0] .. [Seat7]   Kind=scripted|idle|computer|spectator, Models=1..4, Country=1..32,
-//                        Camo=NAME, CamoId=N, Insignia=NAME, Team=1..8, Units=KIND X Z ...
+//                        Camo=NAME, CamoId=N, Insignia=NAME, Team=1..8, Units=KIND X Z ...,
+//                        Stock=KIND RESOURCE AMOUNT ...
 //   [Script]             one command a line: SLICE SEAT WORD ARGUMENTS...
 //
 // A match the game program started from its menus is played again from the set-up its start
@@ -50,6 +51,16 @@ struct PlacedUnit {
     bool bEmpty = false;
 };
 
+// "Stock": the buildings of unit record index nKind that the seat places (each as its truck)
+// rise with nAmount of resource nResource (a game resource code) in their store, as a packed
+// building rises with the stocks its truck carries; their other stocks are those their kind
+// is born with.
+struct PlacedStock {
+    int32_t nKind = 0;
+    int32_t nResource = 0;
+    int32_t nAmount = 0;
+};
+
 struct MatchSeat {
     SeatKind kind = SeatKind::None;
     int32_t nModels = 1;
@@ -60,6 +71,7 @@ struct MatchSeat {
     int32_t nTeam = 0;           // "Team": 1..8, 0 none (a team of its own)
     int32_t nBriefing = 0;       // "Briefing": the briefing number of the seat's set-up slot
     std::vector<PlacedUnit> units;   // "Units" and "EmptyUnits": the base a test starts from
+    std::vector<PlacedStock> stocks; // "Stock": what its placed buildings start with
 };
 
 // One command of the script: the slice it runs in, the seat that sends it and the whole

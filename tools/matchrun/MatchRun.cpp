@@ -41,7 +41,10 @@
 #include "net/NetDPlay.h"
 #include "net/NetSeams.h"
 #include "net/Sessions.h"
+#include "economy/Extractor.h"
+#include "economy/Resources.h"
 #include "objects/Armed.h"
+#include "objects/ConstructionTruck.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
@@ -143,10 +146,38 @@ void EmptyRounds(CArmed* pArmed, int nDepth = 0)
     for (CArmed* c = pArmed->GetFirstArmedChild(); c; c = CArmed::GetNextArmedSibling(c)) EmptyRounds(c, nDepth + 1);
 }
 
+// The stocks the seat's match file gives a placed building of its kind: its truck carries
+// them as a packed building's truck carries its stocks, so the building rises with them and
+// with its kind's birth stocks for the rest. False, with the reason and nothing given, when the
+// unit is no truck of a building that stores each of them.
+bool GivePlacedStocks(CGameObject* pObject, int nKind, const std::vector<PlacedStock>& stocks, std::string* pWhy)
+{
+    std::vector<const PlacedStock*> given;
+    for (const PlacedStock& stock : stocks)
+        if (stock.nKind == nKind) given.push_back(&stock);
+    if (given.empty()) return true;
+    ConstructionTruck* pTruck = dynamic_cast<ConstructionTruck*>(pObject);
+    const UnitSpec* pBuilding = pTruck ? pTruck->m_pBuildingSpec : nullptr;
+    if (!pBuilding || (uint32_t(pBuilding->nTypeCode) & kTypeResourceBuilding) != kTypeResourceBuilding)
+        return (*pWhy = "it is not a building that keeps resources", false);
+    const int nResource = GetBuildingResource(pBuilding);
+    for (const PlacedStock* pStock : given) {
+        if (CarriesPackedStock(uint32_t(pBuilding->nTypeCode), nResource, pStock->nResource)) continue;
+        for (const ReportResource& r : g_aReportResources)
+            if (r.nCode == pStock->nResource) *pWhy = std::string("its building keeps no ") + r.pszName + " through a packing";
+        return false;
+    }
+    for (int k = 0; k < kResourceCodes; ++k) pTruck->m_alInitial[k] = pBuilding->anTables[SPEC_INITIAL][k];
+    for (const PlacedStock* pStock : given) pTruck->m_alInitial[pStock->nResource] = pStock->nAmount;
+    pTruck->m_bBeenPacked = 1;
+    return true;
+}
+
 // A unit the match file places: born as the game births a unit, carrying the rounds of its
 // kind (a unit without turrets takes them from its birth, as one from a factory does; turrets
-// come filled), or empty when the file asks so. False when it could not be born.
-bool PlaceUnit(const PlacedUnit& u, int nSeat)
+// come filled), or empty when the file asks so, and a building the stocks the file gives its
+// kind. False when it could not be born.
+bool PlaceUnit(const PlacedUnit& u, int nSeat, const std::vector<PlacedStock>& stocks)
 {
     const uint16_t oi = GetNextObjectId(nSeat);
     if (oi == kNoObject || nSeat < 0 || nSeat >= kMaxPlayers) return false;
@@ -160,6 +191,9 @@ bool PlaceUnit(const PlacedUnit& u, int nSeat)
     CGameObject* pObject = BirthObject(&msg);
     if (!pObject) return false;
     if (u.bEmpty) EmptyRounds(AsArmed(pObject));
+    if (std::string why; !GivePlacedStocks(pObject, u.nKind, stocks, &why))
+        std::fprintf(stderr, "matchrun: player %d: Stock: kind %d at (%g, %g) is given no stock: %s\n", nSeat,
+                     int(u.nKind), double(u.x), double(u.z), why.c_str());
     return true;
 }
 
@@ -189,7 +223,7 @@ public:
         }
         for (int nSeat = 0; nSeat < m.nHumans + m.nComputers && nSeat < kSetupSlots; ++nSeat)
             for (const PlacedUnit& u : m.aSeats[nSeat].units) {
-                if (!PlaceUnit(u, nSeat))
+                if (!PlaceUnit(u, nSeat, m.aSeats[nSeat].stocks))
                     std::fprintf(stderr, "matchrun: player %d: unit of kind %d at (%g, %g) could not be placed\n",
                                  nSeat, int(u.nKind), double(u.x), double(u.z));
             }

@@ -667,6 +667,23 @@ Status Assembly::Run(uint32_t primType, uint32_t nVertices, const uint16_t* pInd
     // Triangles found to cover one pixel are drawn as that pixel where the
     // rasteriser draws it alone; else whole.
     const bool bOnePixelAlone = bDrop && pRaster->DrawsOnePixelAlone();
+    // Where the rasteriser can work out such pixels ahead, the call's
+    // triangles are put in order first and the one-pixel ones' values worked
+    // out together; then each is drawn in its place.
+    const bool bAhead = bOnePixelAlone && pRaster->WorksOutOnePixels();
+    static thread_local std::vector<Rasterizer::OnePixelTriangle> ones;
+    static thread_local std::vector<uint32_t> order; // kOne | index in ones, or a triangle as kWhole | index in others
+    struct Whole {
+        uint32_t v[3];
+        bool bClipSpace;
+    };
+    static thread_local std::vector<Whole> others;
+    constexpr uint32_t kOne = 1u << 31;
+    if (bAhead) {
+        ones.clear();
+        order.clear();
+        others.clear();
+    }
     const Rasterizer::SnappedVertex* pSnapped = snapped.data();
     const uint8_t* pWhere = where.data();
     auto draw = [&](uint32_t a, uint32_t b, uint32_t c) {
@@ -701,6 +718,16 @@ Status Assembly::Run(uint32_t primType, uint32_t nVertices, const uint16_t* pInd
             const uint32_t* q = queue[k];
             const bool bClipSpace = !((pWhere[q[0]] | pWhere[q[1]] | pWhere[q[2]]) & 1);
             const ScreenVertex* sv[3] = {&screen[q[0]], &screen[q[1]], &screen[q[2]]};
+            if (bAhead) {
+                if (onePixel >> k & 1) {
+                    order.push_back(kOne | uint32_t(ones.size()));
+                    ones.push_back(Rasterizer::OnePixelTriangle{{q[0], q[1], q[2]}, small.x[k], small.y[k]});
+                } else {
+                    order.push_back(uint32_t(others.size()));
+                    others.push_back(Whole{{q[0], q[1], q[2]}, bClipSpace});
+                }
+                continue;
+            }
             if (onePixel >> k & 1) {
                 const Rasterizer::SnappedVertex* ps[3] = {&pSnapped[q[0]], &pSnapped[q[1]], &pSnapped[q[2]]};
                 if (!Culled(sv, 3)) pRaster->DrawOnePixelAlone(sv, ps, small.x[k], small.y[k]);
@@ -774,6 +801,22 @@ Status Assembly::Run(uint32_t primType, uint32_t nVertices, const uint16_t* pInd
     default: return Status::InvalidPrimitive;
     }
     drawQueued();
+    if (bAhead) {
+        static thread_local std::vector<Rasterizer::OnePixelValue> values;
+        values.resize(ones.size());
+        pRaster->WorkOutOnePixels(screen, pSnapped, ones.data(), uint32_t(ones.size()), dwCull, values.data());
+        for (const uint32_t o : order) {
+            if (o & kOne) {
+                const uint32_t i = o & ~kOne;
+                pRaster->PutOnePixel(ones[i], values[i]);
+                continue;
+            }
+            const Whole& w = others[o];
+            const ClipVertex* cv[3] = {&clip[w.v[0]], &clip[w.v[1]], &clip[w.v[2]]};
+            const ScreenVertex* sv[3] = {&screen[w.v[0]], &screen[w.v[1]], &screen[w.v[2]]};
+            Triangle(cv, sv, w.bClipSpace);
+        }
+    }
     return Status::Ok;
 }
 
@@ -781,10 +824,18 @@ static bool ValidPrim(uint32_t t) { return t >= PrimPointList && t <= PrimTriang
 
 static bool IndicesInRange(const uint16_t* p, uint32_t n, uint32_t limit)
 {
-    // The largest index, in a loop without an early exit that the compiler
-    // turns into vector code.
-    uint32_t largest = 0;
-    for (uint32_t i = 0; i < n; ++i) largest = std::max<uint32_t>(largest, p[i]);
+    // The largest index, eight at a time without an early exit: the largest
+    // unsigned value is the largest signed one with the top bits flipped.
+    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+    __m128i m = flip;
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        m = _mm_max_epi16(m, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), flip));
+    m = _mm_max_epi16(m, _mm_srli_si128(m, 8));
+    m = _mm_max_epi16(m, _mm_srli_si128(m, 4));
+    m = _mm_max_epi16(m, _mm_srli_si128(m, 2));
+    uint32_t largest = uint32_t(_mm_cvtsi128_si32(_mm_xor_si128(m, flip))) & 0xFFFFu;
+    for (; i < n; ++i) largest = std::max<uint32_t>(largest, p[i]);
     return n == 0 || largest < limit;
 }
 

@@ -403,8 +403,10 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
         const __m128 ox = _mm_set1_ps(m_ox), oy = _mm_set1_ps(m_oy), sx = _mm_set1_ps(m_sx), sy = _mm_set1_ps(m_sy);
         const __m128 zRange = _mm_set1_ps(m_zRange);
 
+        // The small loops are unrolled whole, so that their values stay in registers.
         auto four = [&](const uint32_t index[4], ClipVertex* const oc[4], ScreenVertex* const os[4]) KV_LANES {
             const uint8_t* pv[4];
+            #pragma GCC unroll 4
             for (int j = 0; j < 4; ++j) pv[j] = streams.pPosition + size_t(index[j]) * streams.nPositionStride;
             const __m128 x = Gather(pv, 0), y = Gather(pv, 4), z = Gather(pv, 8);
             if constexpr ((kParts & 1) != 0) {
@@ -435,6 +437,7 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
 
                 Store4(clip, &oc[0]->x, &oc[1]->x, &oc[2]->x, &oc[3]->x);
                 Store4(scr, &os[0]->x, &os[1]->x, &os[2]->x, &os[3]->x);
+                #pragma GCC unroll 4
                 for (int j = 0; j < 4; ++j) oc[j]->clip = codes[j];
             }
             if constexpr ((kParts & 2) != 0) {
@@ -444,6 +447,7 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
                 Quad colour, extra;
                 if (bLit) {
                     const uint8_t* pn[4];
+                    #pragma GCC unroll 4
                     for (int j = 0; j < 4; ++j) pn[j] = streams.pNormal + size_t(index[j]) * streams.nNormalStride;
                     const __m128 inx = Gather(pn, 0), iny = Gather(pn, 4), inz = Gather(pn, 8);
                     __m128 nx = Dir(inx, iny, inz, world, 0);
@@ -460,6 +464,7 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
                         // Directional lights only here: the direction is the call's, the attenuation 1.
                         const bool bPrepared = l < size_t(kLanesLights);
                         __m128 d[3], col[3];
+                        #pragma GCC unroll 3
                         for (int c = 0; c < 3; ++c) {
                             d[c] = bPrepared ? lightDir[l][c] : _mm_set1_ps(m_lights[l].dir[c]);
                             col[c] = bPrepared ? lightColour[l][c] : _mm_set1_ps(m_lights[l].p->color[c]);
@@ -467,10 +472,12 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
                         const __m128 ndl =
                             _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, d[0]), _mm_mul_ps(ny, d[1])), _mm_mul_ps(nz, d[2]));
                         const __m128 lit = _mm_cmpnle_ps(ndl, zero);
+                        #pragma GCC unroll 3
                         for (int c = 0; c < 3; ++c)
                             diff[c] = Select(lit, _mm_add_ps(diff[c], _mm_mul_ps(_mm_mul_ps(col[c], ndl), one)), diff[c]);
                     }
                     __m128 col[3];
+                    #pragma GCC unroll 3
                     for (int c = 0; c < 3; ++c)
                         col[c] = _mm_mul_ps(Clamp01x4(_mm_add_ps(ambientBase[c], _mm_mul_ps(diff[c], matDiffuse[c]))),
                                             c255);
@@ -489,6 +496,7 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
                 Store4(extra, &oc[0]->sr, &oc[1]->sr, &oc[2]->sr, &oc[3]->sr);
                 Store4(colour, &os[0]->r, &os[1]->r, &os[2]->r, &os[3]->r);
                 Store4(extra, &os[0]->sr, &os[1]->sr, &os[2]->sr, &os[3]->sr);
+                #pragma GCC unroll 4
                 for (int j = 0; j < 4; ++j) {
                     float uv[4];
                     streams.FetchTexCoords(index[j], uv);
@@ -501,6 +509,7 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
         ClipVertex* oc[4];
         ScreenVertex* os[4];
         for (; k + 4 <= n; k += 4) {
+            #pragma GCC unroll 4
             for (uint32_t j = 0; j < 4; ++j) {
                 const uint32_t d = pDest ? pDest[k + j] : k + j;
                 oc[j] = pClip + d;
@@ -513,6 +522,7 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
             ClipVertex spareClip[3];
             ScreenVertex spareScreen[3];
             uint32_t index[4];
+            #pragma GCC unroll 4
             for (uint32_t j = 0; j < 4; ++j) {
                 if (k + j < n) {
                     const uint32_t d = pDest ? pDest[k + j] : k + j;

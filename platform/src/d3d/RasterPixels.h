@@ -13,6 +13,7 @@
 #include <utility>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 namespace kvd3d {
@@ -960,13 +961,382 @@ __attribute__((always_inline)) static inline void PrefetchRow(const PixelContext
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Processors with AVX2 get the fast rows in their own build (see FastRowsAvx2),
+// whose long spans go sixteen pixels at a time.
+#define KV_HAVE_AVX2_ROWS 1
+#define KV_AVX2_INLINE __attribute__((always_inline, target("avx2")))
+namespace simd16 {
+KV_AVX2_INLINE static inline __m256i Join(__m128i lo, __m128i hi)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+KV_AVX2_INLINE static inline __m256i Both(__m128i v) { return _mm256_broadcastsi128_si256(v); }
+KV_AVX2_INLINE static inline __m256i Halves32(uint32_t lo, uint32_t hi)
+{
+    return Join(_mm_set1_epi32(int32_t(lo)), _mm_set1_epi32(int32_t(hi)));
+}
+KV_AVX2_INLINE static inline __m256i Mul255(__m256i a, __m256i b)
+{
+    __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+KV_AVX2_INLINE static inline __m256i Min255(__m256i v) { return _mm256_min_epi16(v, _mm256_set1_epi16(255)); }
+KV_AVX2_INLINE static inline __m256i LessEqualU16(__m256i a, __m256i b)
+{
+    const __m256i bias = _mm256_set1_epi16(int16_t(0x8000));
+    return _mm256_xor_si256(_mm256_cmpgt_epi16(_mm256_xor_si256(a, bias), _mm256_xor_si256(b, bias)),
+                            _mm256_set1_epi16(-1));
+}
+// Sixteen 16.16 colour values as Channel gives them: lanes 0-7 from acc0 and
+// lanes 8-15 from acc1, each plus the steps by lane off[0] (0-3) and off[1] (4-7).
+// The packing works within each half, which the order of the halves makes the
+// order of the lanes.
+KV_AVX2_INLINE static inline __m256i Channels(uint32_t acc0, uint32_t acc1, const __m128i* off)
+{
+    const __m256i base = Halves32(acc0, acc1);
+    const __m256i lo = _mm256_add_epi32(base, Both(off[0])), hi = _mm256_add_epi32(base, Both(off[1]));
+    const __m256i v = _mm256_packs_epi32(_mm256_srai_epi32(lo, 16), _mm256_srai_epi32(hi, 16));
+    return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+}
+// The depths of simd::Depths16, lanes 0-7 from z0 and lanes 8-15 from z1.
+KV_AVX2_INLINE static inline __m256i Depths16(int64_t z0, int64_t z1, const __m128i* off, int32_t bias)
+{
+    auto parts = [bias](int64_t z, int32_t* lo, int32_t* c) __attribute__((always_inline)) {
+        const int64_t hi = z >> 15;
+        *lo = int32_t(z - hi * 32768);
+        const int64_t d = hi - bias;
+        *c = int32_t(d < -200000 ? -200000 : (d > 200000 ? 200000 : d)) - 32768;
+    };
+    int32_t lo0, c0, lo1, c1;
+    parts(z0, &lo0, &c0);
+    parts(z1, &lo1, &c1);
+    const __m256i lo = Halves32(uint32_t(lo0), uint32_t(lo1)), c = Halves32(uint32_t(c0), uint32_t(c1));
+    auto part = [&](__m128i o) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, Both(o)), 15), c);
+    };
+    const __m256i v = _mm256_packs_epi32(part(off[0]), part(off[1]));
+    return _mm256_xor_si256(v, _mm256_set1_epi16(int16_t(0x8000)));
+}
+KV_AVX2_INLINE static inline void Decode565(__m256i raw, __m256i* r, __m256i* g, __m256i* b)
+{
+    const __m256i m5 = _mm256_set1_epi16(31), m6 = _mm256_set1_epi16(63);
+    __m256i r5 = _mm256_srli_epi16(raw, 11);
+    __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(raw, 5), m6);
+    __m256i b5 = _mm256_and_si256(raw, m5);
+    *r = _mm256_or_si256(_mm256_slli_epi16(r5, 3), _mm256_srli_epi16(r5, 2));
+    *g = _mm256_or_si256(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(g6, 4));
+    *b = _mm256_or_si256(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(b5, 2));
+}
+KV_AVX2_INLINE static inline void Decode4444(__m256i raw, __m256i* r, __m256i* g, __m256i* b, __m256i* a)
+{
+    const __m256i m4 = _mm256_set1_epi16(15), x17 = _mm256_set1_epi16(17);
+    *a = _mm256_mullo_epi16(_mm256_srli_epi16(raw, 12), x17);
+    *r = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(raw, 8), m4), x17);
+    *g = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(raw, 4), m4), x17);
+    *b = _mm256_mullo_epi16(_mm256_and_si256(raw, m4), x17);
+}
+} // namespace simd16
+
+// Two groups of one span in one: the eight pixels of a (a.n is 8) in lanes 0-7
+// and the 1..8 that follow them, b, in lanes 8-15, each lane computing what
+// FastGroup computes for it (point sampling only).
+template <bool kTex, bool kFog, bool kDepth, bool kModulate, int kBlend, bool kCopy>
+KV_AVX2_INLINE static inline void FastGroup16(__m128i& count, const PixelContext& ctx, const FastTriangle& t,
+                                             const GroupSpan& a, const GroupSpan& b)
+{
+    static_assert(!kCopy || (kTex && !kFog && kBlend == 0), "a copied texel is point sampled and opaque");
+    const RasterState& st = *ctx.pState;
+    const int32_t n = 8 + b.n;
+    // Sixteen values from memory, past the span's end only where the buffer goes on.
+    auto load = [n](const uint16_t* p, const uint8_t* pEnd) __attribute__((always_inline, target("avx2"))) {
+        if (n == 16 || reinterpret_cast<const uint8_t*>(p + 16) <= pEnd)
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        return simd16::Join(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                            simd::Gather(n - 8, [p](int i) { return p[8 + i]; }));
+    };
+    auto store = [n](uint16_t* p, __m256i v, const uint8_t* pEnd) __attribute__((always_inline, target("avx2"))) {
+        if (n == 16 || reinterpret_cast<const uint8_t*>(p + 16) <= pEnd) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+            simd::StoreLanes(p + 8, n - 8, _mm256_extracti128_si256(v, 1));
+        }
+    };
+    __m256i mask = _mm256_cmpgt_epi16(_mm256_set1_epi16(int16_t(n)),
+                                      _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    __m256i zvec = _mm256_setzero_si256(), zold = _mm256_setzero_si256();
+    if constexpr (kDepth) {
+        const int64_t zStep = t.zStep;
+        if (kCopy && zStep == 0)
+            zvec = simd16::Join(_mm_set1_epi16(int16_t(DepthOf(a.z, t.zBias))), _mm_set1_epi16(int16_t(DepthOf(b.z, t.zBias))));
+        else if (zStep > -(int64_t(1) << 27) && zStep < (int64_t(1) << 27))
+            zvec = simd16::Depths16(a.z, b.z, t.offZ, t.zBias);
+        else
+            zvec = simd16::Join(simd::Gather(8, [&](int i) { return int(DepthOf(a.z + zStep * i, t.zBias)); }),
+                                simd::Gather(b.n, [&](int i) { return int(DepthOf(b.z + zStep * i, t.zBias)); }));
+        zold = load(a.pZ, ctx.pDepthEnd);
+        mask = _mm256_and_si256(mask, simd16::LessEqualU16(zvec, zold));
+        if (_mm256_movemask_epi8(mask) == 0) return;
+    }
+    const __m256i dold = load(a.pDst, ctx.pTargetEnd);
+    __m256i cr = _mm256_setzero_si256(), cg = cr, cb = cr;
+    if constexpr (!kCopy) {
+        cr = simd16::Channels(a.ar, b.ar, t.offR);
+        cg = simd16::Channels(a.ag, b.ag, t.offG);
+        cb = simd16::Channels(a.ab, b.ab, t.offB);
+    }
+    __m256i ca = FastBlendTakesAlpha(kBlend) ? simd16::Channels(a.aa, b.aa, t.offA) : _mm256_setzero_si256();
+    __m256i rawv = _mm256_setzero_si256();
+    if constexpr (kTex) {
+        const Sampler& smp = ctx.tex[0];
+        const uint16_t* tex = reinterpret_cast<const uint16_t*>(smp.pBits);
+        __m256i tr, tg, tb, ta = _mm256_set1_epi16(255);
+        // u and v by lane in 32-bit lanes: lanes 0-3 of a and of b, and 4-7 of each.
+        auto steps4 = [](uint32_t c, uint32_t d) __attribute__((always_inline)) {
+            return _mm_add_epi32(_mm_set1_epi32(int32_t(c)), _mm_setr_epi32(0, int32_t(d), int32_t(d * 2), int32_t(d * 3)));
+        };
+        auto lanes = [&](int64_t GroupSpan::*c, int64_t GroupSpan::*d, __m256i* lo, __m256i* hi)
+            __attribute__((always_inline, target("avx2"))) {
+            *lo = simd16::Join(steps4(uint32_t(a.*c), uint32_t(a.*d)), steps4(uint32_t(b.*c), uint32_t(b.*d)));
+            *hi = _mm256_add_epi32(*lo, simd16::Halves32(uint32_t(a.*d) * 4, uint32_t(b.*d) * 4));
+        };
+        if (ctx.bTexIndex16 || ctx.bTexIndexPairs) {
+            alignas(32) int32_t idx[16];
+            __m256i u0, u1, v0, v1;
+            lanes(&GroupSpan::u, &GroupSpan::du, &u0, &u1);
+            lanes(&GroupSpan::v, &GroupSpan::dv, &v0, &v1);
+            if (ctx.bTexIndex16) {
+                const __m256i tx = _mm256_and_si256(_mm256_packs_epi32(_mm256_srai_epi32(u0, 16), _mm256_srai_epi32(u1, 16)),
+                                                    _mm256_set1_epi16(int16_t(smp.nWidth - 1)));
+                const __m256i ty = _mm256_and_si256(_mm256_packs_epi32(_mm256_srai_epi32(v0, 16), _mm256_srai_epi32(v1, 16)),
+                                                    _mm256_set1_epi16(int16_t(smp.nHeight - 1)));
+                const __m256i id = _mm256_add_epi16(_mm256_mullo_epi16(ty, _mm256_set1_epi16(int16_t(smp.nPitch / 2))), tx);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(idx), _mm256_cvtepu16_epi32(_mm256_castsi256_si128(id)));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(idx + 8), _mm256_cvtepu16_epi32(_mm256_extracti128_si256(id, 1)));
+            } else {
+                auto index = [&](__m256i uu, __m256i vv) __attribute__((always_inline, target("avx2"))) {
+                    const __m256i cell = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(uu, 16), simd16::Both(ctx.texColumnMask)),
+                                                         _mm256_and_si256(vv, simd16::Both(ctx.texRowMask)));
+                    return _mm256_madd_epi16(cell, simd16::Both(ctx.texIndexWeights));
+                };
+                const __m256i i0 = index(u0, v0), i1 = index(u1, v1);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(idx), _mm256_permute2x128_si256(i0, i1, 0x20));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(idx + 8), _mm256_permute2x128_si256(i0, i1, 0x31));
+            }
+            auto texels8 = [&](const int32_t* p) __attribute__((always_inline)) {
+                return _mm_setr_epi16(int16_t(tex[p[0]]), int16_t(tex[p[1]]), int16_t(tex[p[2]]), int16_t(tex[p[3]]),
+                                      int16_t(tex[p[4]]), int16_t(tex[p[5]]), int16_t(tex[p[6]]), int16_t(tex[p[7]]));
+            };
+            rawv = simd16::Join(texels8(idx), texels8(idx + 8));
+        } else {
+            const int64_t texPitch = smp.nPitch / 2;
+            const uint32_t mU = uint32_t(smp.nWidth - 1), mV = uint32_t(smp.nHeight - 1);
+            auto texels8 = [&](const GroupSpan& s) __attribute__((always_inline)) {
+                auto at = [&](uint32_t i) __attribute__((always_inline)) {
+                    return int16_t(tex[intptr_t(((uint32_t(s.v) + uint32_t(s.dv) * i) >> 16) & mV) * texPitch +
+                                       (((uint32_t(s.u) + uint32_t(s.du) * i) >> 16) & mU)]);
+                };
+                return _mm_setr_epi16(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
+            };
+            rawv = simd16::Join(texels8(a), texels8(b));
+        }
+        if (ctx.bFastKey) {
+            const __m256i keyLo = _mm256_set1_epi16(int16_t(smp.pView->dwKeyLow));
+            const __m256i keyHi = _mm256_set1_epi16(int16_t(std::min<uint32_t>(smp.pView->dwKeyHigh, 0xFFFF)));
+            const __m256i keyed = _mm256_and_si256(simd16::LessEqualU16(keyLo, rawv), simd16::LessEqualU16(rawv, keyHi));
+            mask = _mm256_andnot_si256(keyed, mask);
+        }
+        if constexpr (!kCopy) {
+            if (ctx.bTex4444) simd16::Decode4444(rawv, &tr, &tg, &tb, &ta);
+            else simd16::Decode565(rawv, &tr, &tg, &tb);
+            if constexpr (kModulate) {
+                cr = simd16::Mul255(cr, tr);
+                cg = simd16::Mul255(cg, tg);
+                cb = simd16::Mul255(cb, tb);
+                if (FastBlendTakesAlpha(kBlend) && ctx.bTex4444) ca = ta;
+            } else {
+                switch (st.texBlend) {
+                case TexDecal:
+                case TexDecalMask:
+                case TexCopy: cr = tr; cg = tg; cb = tb; ca = ta; break;
+                case TexDecalAlpha: {
+                    const __m256i ita = _mm256_sub_epi16(_mm256_set1_epi16(255), ta);
+                    cr = _mm256_add_epi16(simd16::Mul255(cr, ita), simd16::Mul255(tr, ta));
+                    cg = _mm256_add_epi16(simd16::Mul255(cg, ita), simd16::Mul255(tg, ta));
+                    cb = _mm256_add_epi16(simd16::Mul255(cb, ita), simd16::Mul255(tb, ta));
+                    break;
+                }
+                case TexModulateAlpha:
+                    cr = simd16::Mul255(cr, tr); cg = simd16::Mul255(cg, tg); cb = simd16::Mul255(cb, tb);
+                    ca = simd16::Mul255(ca, ta);
+                    break;
+                case TexAdd:
+                    cr = simd16::Min255(_mm256_add_epi16(cr, tr));
+                    cg = simd16::Min255(_mm256_add_epi16(cg, tg));
+                    cb = simd16::Min255(_mm256_add_epi16(cb, tb));
+                    break;
+                default:
+                    cr = simd16::Mul255(cr, tr); cg = simd16::Mul255(cg, tg); cb = simd16::Mul255(cb, tb);
+                    if (ctx.bTex4444) ca = ta;
+                    break;
+                }
+            }
+        }
+    }
+    if constexpr (kFog) {
+        const __m256i f = simd16::Channels(a.af, b.af, t.offF);
+        const __m256i nf = _mm256_sub_epi16(_mm256_set1_epi16(255), f);
+        cr = _mm256_add_epi16(simd16::Mul255(cr, f), simd16::Mul255(_mm256_set1_epi16(int16_t(ctx.fogR)), nf));
+        cg = _mm256_add_epi16(simd16::Mul255(cg, f), simd16::Mul255(_mm256_set1_epi16(int16_t(ctx.fogG)), nf));
+        cb = _mm256_add_epi16(simd16::Mul255(cb, f), simd16::Mul255(_mm256_set1_epi16(int16_t(ctx.fogB)), nf));
+    }
+    if constexpr (kBlend != 0) {
+        __m256i dr, dg, db;
+        simd16::Decode565(dold, &dr, &dg, &db);
+        const __m256i ica = _mm256_sub_epi16(_mm256_set1_epi16(255), ca);
+        const __m256i sf = kBlend == 1 ? ca : kBlend == 3 ? ica : _mm256_set1_epi16(255);
+        const __m256i df = FastBlendTakesAlpha(kBlend) ? ica : _mm256_set1_epi16(255);
+        cr = simd16::Min255(_mm256_add_epi16(simd16::Mul255(cr, sf), simd16::Mul255(dr, df)));
+        cg = simd16::Min255(_mm256_add_epi16(simd16::Mul255(cg, sf), simd16::Mul255(dg, df)));
+        cb = simd16::Min255(_mm256_add_epi16(simd16::Mul255(cb, sf), simd16::Mul255(db, df)));
+    }
+    if (_mm256_movemask_epi8(mask) == 0) return;
+    const __m256i px = kCopy ? rawv
+                             : _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(cr, 3), 11),
+                                                               _mm256_slli_epi16(_mm256_srli_epi16(cg, 2), 5)),
+                                               _mm256_srli_epi16(cb, 3));
+    store(a.pDst, _mm256_blendv_epi8(dold, px, mask), ctx.pTargetEnd);
+    if (kDepth && st.bZWrite) store(a.pZ, _mm256_blendv_epi8(zold, zvec, mask), ctx.pDepthEnd);
+    const __m256i c = _mm256_madd_epi16(mask, _mm256_set1_epi16(1));
+    count = _mm_sub_epi32(count, _mm_add_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1)));
+}
+#endif
+
+// One row's values at its first pixel: the colour values, the depth, and the
+// exact (perspective) texture coordinates at the first pixel and at pixel 8 or
+// the last, with what gives the exact coordinates at the span's other pixels.
+struct FastRow {
+    int32_t y, xl, n;
+    uint32_t ar, ag, ab, aa, af;
+    int64_t zAcc;
+    __m128d vpx, vtw, vtu, vtv;
+    int64_t pu[2], pv[2];
+};
+
+// Exact coordinates at pixels k0 and k1 of a row's span, two at a time in
+// double lanes (each lane does the scalar code's operations in its order).
+__attribute__((always_inline)) static inline void ExactPoints(const FastTriangle& t, const FastRow& r, int32_t k0,
+                                                              int32_t k1, int64_t* u, int64_t* v)
+{
+    const __m128d cScale = _mm_set1_pd(65536.0), tLo = _mm_set1_pd(-1.0e13), tHi = _mm_set1_pd(1.0e13);
+    __m128d px = _mm_add_pd(r.vpx, _mm_setr_pd(double(k0), double(k1)));
+    __m128d w = _mm_add_pd(r.vtw, _mm_mul_pd(px, _mm_set1_pd(t.gw.dx)));
+    __m128d inv = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), w), _mm_cmpneq_pd(w, _mm_setzero_pd()));
+    __m128d fu = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(r.vtu, _mm_mul_pd(px, _mm_set1_pd(t.gt[0].dx))), inv), cScale);
+    __m128d fv = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(r.vtv, _mm_mul_pd(px, _mm_set1_pd(t.gt[1].dx))), inv), cScale);
+    fu = _mm_min_pd(_mm_max_pd(fu, tLo), tHi);
+    fv = _mm_min_pd(_mm_max_pd(fv, tLo), tHi);
+    u[0] = _mm_cvttsd_si64(fu);
+    u[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fu, fu));
+    v[0] = _mm_cvttsd_si64(fv);
+    v[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fv, fv));
+}
+
+// A row's pixels group by group: each group of up to eight starts from the
+// exact coordinates at its first pixel and steps toward those at pixel 8 or
+// the span's last pixel; the exact points past the first group are computed
+// two at a time as the groups need them.
+template <bool kTex, bool kDepth> struct GroupWalk {
+    int32_t k = 0;
+    int64_t cu = 0, cv = 0, du = 0, dv = 0, pu[2] = {0, 0}, pv[2] = {0, 0};
+    int next = 2; // the next unused point in pu, pv (2: none left)
+    uint16_t* pDst;
+    uint16_t* pZ;
+
+    __attribute__((always_inline)) GroupWalk(const PixelContext& ctx, const FastRow& r)
+    {
+        pDst = reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(r.y) * ctx.nTargetPitch) + r.xl;
+        pZ = kDepth ? reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(r.y) * ctx.nDepthPitch) + r.xl : nullptr;
+        if (kTex) {
+            cu = r.pu[0];
+            cv = r.pv[0];
+            pu[1] = r.pu[1];
+            pv[1] = r.pv[1];
+            next = 1;
+        }
+    }
+    // The next group's values; false past the span's end.
+    __attribute__((always_inline)) bool Next(const FastTriangle& t, const FastRow& r, GroupSpan* g)
+    {
+        static constexpr double kRecip[9] = {0.0, 1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7, 1.0 / 8};
+        const int32_t n = r.n;
+        if (k >= n) return false;
+        int64_t nu = cu, nv = cv;
+        if (kTex) {
+            const int32_t target = (k + 8 < n) ? k + 8 : n - 1;
+            if (target > k) {
+                if (next == 2) {
+                    ExactPoints(t, r, target, target + 8 < n ? target + 8 : n - 1, pu, pv);
+                    next = 0;
+                }
+                nu = pu[next];
+                nv = pv[next];
+                ++next;
+                const double inv = kRecip[target - k];
+                du = int64_t(double(nu - cu) * inv);
+                dv = int64_t(double(nv - cv) * inv);
+            }
+        }
+        const uint32_t kk = uint32_t(k);
+        const int64_t zk = int64_t(uint64_t(r.zAcc) + uint64_t(t.zStep) * uint64_t(kk)); // wraps as the steps would
+        *g = GroupSpan{pDst + k, kDepth ? pZ + k : nullptr, n - k < 8 ? n - k : 8, r.ar + t.stepR * kk,
+                       r.ag + t.stepG * kk, r.ab + t.stepB * kk, r.aa + t.stepA * kk, r.af + t.stepF * kk,
+                       zk, cu, cv, du, dv};
+        cu = nu;
+        cv = nv;
+        k += 8;
+        return true;
+    }
+    bool More(const FastRow& r) const { return k < r.n; }
+};
+
+template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend, bool kCopy>
+__attribute__((always_inline)) static inline void FastRowDraw(__m128i& count, const PixelContext& ctx,
+                                                              const FastTriangle& t, const FastRow& r)
+{
+    GroupWalk<kTex, kDepth> walk(ctx, r);
+    GroupSpan g;
+    while (walk.Next(t, r, &g)) FastGroup<kTex, kLinear, kFog, kDepth, kModulate, kBlend, kCopy>(count, ctx, t, g, g);
+}
+
+#ifdef KV_HAVE_AVX2_ROWS
+// The same sixteen pixels at a time (point sampling only): the groups in
+// pairs, the last alone where it has no partner.
+template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend, bool kCopy>
+__attribute__((target("avx2"))) static void FastRowDrawAvx2(__m128i& count, const PixelContext& ctx,
+                                                             const FastTriangle& t, const FastRow& r)
+{
+    GroupWalk<kTex, kDepth> walk(ctx, r);
+    GroupSpan g, h;
+    while (walk.Next(t, r, &g)) {
+        if (walk.More(r)) {
+            walk.Next(t, r, &h);
+            FastGroup16<kTex, kFog, kDepth, kModulate, kBlend, kCopy>(count, ctx, t, g, h);
+        } else {
+            FastGroup<kTex, kLinear, kFog, kDepth, kModulate, kBlend, kCopy>(count, ctx, t, g, g);
+        }
+    }
+}
+#endif
+
 // The rows of a triangle in the fast case. The per-row values are those the
 // general loop computes, two at a time in double lanes (each lane does the
 // scalar code's operations in its order): the colour values and depth at the
 // first pixel centre, and the exact (perspective) texture coordinates at the
 // start of each group of eight pixels and at the span's end, with the steps
-// between them.
-template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend, bool kCopy = false>
+// between them. kWide: the spans in the AVX2 build's groups of sixteen.
+template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend, bool kCopy = false, bool kWide = false>
 __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx, const FastTriangle& t)
 {
     static constexpr double kRecip[9] = {0.0, 1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7, 1.0 / 8};
@@ -974,38 +1344,14 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
     const __m128d cScale = _mm_set1_pd(65536.0), cLo = _mm_set1_pd(-1048576.0),
                   cHi = _mm_set1_pd(256.0 * 65536.0 + 1048576.0);
     const __m128d tA0 = _mm_setr_pd(t.gt[0].a0, t.gt[1].a0), tDy = _mm_setr_pd(t.gt[0].dy, t.gt[1].dy);
-    const __m128d tDu = _mm_set1_pd(t.gt[0].dx), tDv = _mm_set1_pd(t.gt[1].dx), wDx = _mm_set1_pd(t.gw.dx);
-    const __m128d tLo = _mm_set1_pd(-1.0e13), tHi = _mm_set1_pd(1.0e13);
-    const int64_t zStep = t.zStep;
     EdgeWalk eLong = t.eLong, eShort = t.eShort;
     bool bUpper = t.bUpper;
     int32_t y = t.yStart;
     __m128i count = _mm_setzero_si128(); // pixels written, in four parts
-    // One row's values at its first pixel, set up a row ahead of its pixels so
-    // that the long chains of arithmetic (the division above all) overlap the
-    // drawing of the row before.
-    struct Row {
-        int32_t y, xl, n;
-        uint32_t ar, ag, ab, aa, af;
-        int64_t zAcc;
-        __m128d vpx, vtw, vtu, vtv;
-        int64_t pu[2], pv[2]; // exact coordinates at the first pixel and at pixel 8 or the last
-    };
-    // Exact coordinates at pixels k0 and k1 of a row's span.
-    auto exact2 = [&](const Row& r, int32_t k0, int32_t k1, int64_t* u, int64_t* v) __attribute__((always_inline)) {
-        __m128d px = _mm_add_pd(r.vpx, _mm_setr_pd(double(k0), double(k1)));
-        __m128d w = _mm_add_pd(r.vtw, _mm_mul_pd(px, wDx));
-        __m128d inv = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), w), _mm_cmpneq_pd(w, _mm_setzero_pd()));
-        __m128d fu = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(r.vtu, _mm_mul_pd(px, tDu)), inv), cScale);
-        __m128d fv = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(r.vtv, _mm_mul_pd(px, tDv)), inv), cScale);
-        fu = _mm_min_pd(_mm_max_pd(fu, tLo), tHi);
-        fv = _mm_min_pd(_mm_max_pd(fv, tLo), tHi);
-        u[0] = _mm_cvttsd_si64(fu);
-        u[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fu, fu));
-        v[0] = _mm_cvttsd_si64(fv);
-        v[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fv, fv));
-    };
-    // A row's values at its first pixel, from the planes.
+    using Row = FastRow;
+    // A row's values at its first pixel, from the planes, set up a row ahead
+    // of its pixels so that the long chains of arithmetic (the division above
+    // all) overlap the drawing of the row before.
     auto values = [&](Row& r, int32_t row, int64_t xl, int32_t n) __attribute__((always_inline)) {
         r.y = row;
         r.xl = int32_t(xl);
@@ -1037,7 +1383,7 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
             r.vtw = _mm_set1_pd(tw);
             r.vtu = _mm_unpacklo_pd(tuv, tuv);
             r.vtv = _mm_unpackhi_pd(tuv, tuv);
-            exact2(r, 0, n - 1 < 8 ? n - 1 : 8, r.pu, r.pv);
+            ExactPoints(t, r, 0, n - 1 < 8 ? n - 1 : 8, r.pu, r.pv);
         }
     };
     // The next row with pixels; false when none is left.
@@ -1060,49 +1406,16 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
         }
         return false;
     };
-    // A row's pixels, group by group: each group starts from the exact
-    // coordinates at its first pixel and steps toward those at pixel 8 or the
-    // span's last pixel; the exact points past the first group are computed
-    // two at a time as the groups need them.
     auto draw = [&](const Row& r) __attribute__((always_inline)) {
-        const int32_t n = r.n;
-        uint16_t* pDst = reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(r.y) * ctx.nTargetPitch) + r.xl;
-        uint16_t* pZ = kDepth ? reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(r.y) * ctx.nDepthPitch) + r.xl : nullptr;
-        int64_t cu = 0, cv = 0, du = 0, dv = 0, pu[2] = {0, 0}, pv[2] = {0, 0};
-        int next = 2; // the next unused point in pu, pv (2: none left)
-        if (kTex) {
-            cu = r.pu[0];
-            cv = r.pv[0];
-            pu[1] = r.pu[1];
-            pv[1] = r.pv[1];
-            next = 1;
-        }
-        for (int32_t k = 0; k < n; k += 8) {
-            int64_t nu = cu, nv = cv;
-            if (kTex) {
-                const int32_t target = (k + 8 < n) ? k + 8 : n - 1;
-                if (target > k) {
-                    if (next == 2) {
-                        exact2(r, target, target + 8 < n ? target + 8 : n - 1, pu, pv);
-                        next = 0;
-                    }
-                    nu = pu[next];
-                    nv = pv[next];
-                    ++next;
-                    const double inv = kRecip[target - k];
-                    du = int64_t(double(nu - cu) * inv);
-                    dv = int64_t(double(nv - cv) * inv);
-                }
+#ifdef KV_HAVE_AVX2_ROWS
+        if constexpr (kWide && !kLinear) {
+            if (r.n > 8) { // rows of one group stay here, without the call
+                FastRowDrawAvx2<kTex, kLinear, kFog, kDepth, kModulate, kBlend, kCopy>(count, ctx, t, r);
+                return;
             }
-            const uint32_t kk = uint32_t(k);
-            const int64_t zk = int64_t(uint64_t(r.zAcc) + uint64_t(zStep) * uint64_t(kk)); // wraps as the steps would
-            const GroupSpan g{pDst + k, kDepth ? pZ + k : nullptr, n - k < 8 ? n - k : 8, r.ar + t.stepR * kk,
-                              r.ag + t.stepG * kk, r.ab + t.stepB * kk, r.aa + t.stepA * kk, r.af + t.stepF * kk,
-                              zk, cu, cv, du, dv};
-            FastGroup<kTex, kLinear, kFog, kDepth, kModulate, kBlend, kCopy>(count, ctx, t, g, g);
-            cu = nu;
-            cv = nv;
         }
+#endif
+        FastRowDraw<kTex, kLinear, kFog, kDepth, kModulate, kBlend, kCopy>(count, ctx, t, r);
     };
     // Two rows of at most four pixels each share a group: lanes 0-3 the first,
     // lanes 4-7 the second.
@@ -1161,15 +1474,14 @@ static void FastRows(PixelContext& ctx, const FastTriangle& t)
     FastRowsBody<kTex, kLinear, kFog, kDepth, kModulate, kBlend, kCopy>(ctx, t);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef KV_HAVE_AVX2_ROWS
 // The same code for processors with AVX2, chosen at run time: the same
 // operations (integer lanes, and double arithmetic without fused multiply-add),
-// so the same pixels, in fewer instructions.
-#define KV_HAVE_AVX2_ROWS 1
+// so the same pixels, in fewer instructions and over sixteen pixels at a time.
 template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend, bool kCopy = false>
 __attribute__((target("avx2"))) static void FastRowsAvx2(PixelContext& ctx, const FastTriangle& t)
 {
-    FastRowsBody<kTex, kLinear, kFog, kDepth, kModulate, kBlend, kCopy>(ctx, t);
+    FastRowsBody<kTex, kLinear, kFog, kDepth, kModulate, kBlend, kCopy, true>(ctx, t);
 }
 #endif
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -1223,11 +1224,16 @@ KV_LANES8 Rasterizer::EightSmall ClassifyEightBody(const Rasterizer::SnappedVert
 {
     static_assert(offsetof(Rasterizer::SnappedVertex, Y) == offsetof(Rasterizer::SnappedVertex, X) + 4);
     V8i X[3], Y[3];
+    // Unrolled whole, so that the loads go straight into registers (through
+    // the stack a 16-byte read of four 8-byte writes waits for them).
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         // Each vertex's X and Y in one load, then four vertices turned into lanes.
         __m128i half[2][2];
+#pragma GCC unroll 2
         for (int h = 0; h < 2; ++h) {
             __m128i xy[4];
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k)
                 xy[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pSnapped[tri[4 * h + k][i]].X));
             const __m128i xy01 = _mm_unpacklo_epi32(xy[0], xy[1]), xy23 = _mm_unpacklo_epi32(xy[2], xy[3]);
@@ -1385,6 +1391,169 @@ __attribute__((always_inline)) inline void Rasterizer::OnePixelAt(const ScreenVe
     sn.yStart = y;
     sn.nOnePixel = x;
     OnePixel(pv, sn);
+}
+
+bool Rasterizer::WorksOutOnePixels()
+{
+#ifdef KV_HAVE_AVX2_ROWS
+    if (__builtin_expect(RasterCaptureOn(), 0) || m_pSink || ThreadCount() > 1) return false;
+    const StateCache& c = Cache();
+    return c.bOnePixel && c.bAvx2;
+#else
+    return false;
+#endif
+}
+
+#ifdef KV_HAVE_AVX2_ROWS
+namespace {
+// Four one-pixel triangles, a lane each: every lane does OnePixel's
+// operations (and the device's signed area for culling) in their order, on
+// the same values, so it gives the same bits.
+__attribute__((target("avx2"))) void FourOnePixels(const ScreenVertex* const pv[4][3],
+                                                   const Rasterizer::SnappedVertex* const ps[4][3],
+                                                   const Rasterizer::OnePixelTriangle* const pt[4], uint32_t dwCull,
+                                                   bool bFlat, bool bFog, bool bDepth, const PixelContext& ctx,
+                                                   const FastTriangle& ft, Rasterizer::OnePixelValue* const pOut[4])
+{
+    // Each vertex of the four: x, y, z and 1/w, then r, g, b and alpha, turned into lanes.
+    __m256d vx[3], vy[3], vz[3], vf[3], vr[3], vg[3], vb[3];
+    __m128i sx[3], sy[3];
+    // Three floats from the given one on of vertex i of the four, a lane each.
+    auto lanes = [&](int i, const float ScreenVertex::*first, __m256d* a, __m256d* b,
+                     __m256d* c) __attribute__((always_inline, target("avx2"))) {
+        __m128 q0 = _mm_loadu_ps(&(pv[0][i]->*first)), q1 = _mm_loadu_ps(&(pv[1][i]->*first)),
+               q2 = _mm_loadu_ps(&(pv[2][i]->*first)), q3 = _mm_loadu_ps(&(pv[3][i]->*first));
+        _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+        *a = _mm256_cvtps_pd(q0);
+        *b = _mm256_cvtps_pd(q1);
+        *c = _mm256_cvtps_pd(q2);
+    };
+    for (int i = 0; i < 3; ++i) {
+        lanes(i, &ScreenVertex::x, &vx[i], &vy[i], &vz[i]);
+        // Flat shading takes the first vertex's colours (but each vertex's fog).
+        lanes(bFlat ? 0 : i, &ScreenVertex::r, &vr[i], &vg[i], &vb[i]);
+        vf[i] = _mm256_cvtps_pd(_mm_setr_ps(pv[0][i]->fog, pv[1][i]->fog, pv[2][i]->fog, pv[3][i]->fog));
+        sx[i] = _mm_setr_epi32(ps[0][i]->X, ps[1][i]->X, ps[2][i]->X, ps[3][i]->X);
+        sy[i] = _mm_setr_epi32(ps[0][i]->Y, ps[1][i]->Y, ps[2][i]->Y, ps[3][i]->Y);
+    }
+    const __m256d vAbs = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX)), vMax = _mm256_set1_pd(1.7976931348623157e308);
+    const __m256d zero = _mm256_setzero_pd();
+    // The device's signed area of the screen vertices, as Assembly::Culled sums it.
+    __m256d area = zero;
+    for (int i = 0; i < 3; ++i) {
+        const int j = i == 2 ? 0 : i + 1;
+        area = _mm256_add_pd(area, _mm256_sub_pd(_mm256_mul_pd(vx[i], vy[j]), _mm256_mul_pd(vx[j], vy[i])));
+    }
+    __m256d culled = _mm256_cmp_pd(_mm256_and_pd(area, vAbs), vMax, _CMP_NLE_UQ); // not finite
+    if (dwCull == 3) culled = _mm256_or_pd(culled, _mm256_cmp_pd(area, zero, _CMP_LT_OQ));
+    if (dwCull == 2) culled = _mm256_or_pd(culled, _mm256_cmp_pd(area, zero, _CMP_GT_OQ));
+    const unsigned nCulled = unsigned(_mm256_movemask_pd(culled));
+    // The planes through the snapped vertices, as OnePixel sets them up (the
+    // vertices lie within two pixels of one another, so every step is exact
+    // where OnePixel's is; a sixteenth by multiplying is the quotient exactly).
+    const __m256d x0 = _mm256_mul_pd(_mm256_cvtepi32_pd(sx[0]), _mm256_set1_pd(0.0625));
+    const __m256d y0 = _mm256_mul_pd(_mm256_cvtepi32_pd(sy[0]), _mm256_set1_pd(0.0625));
+    const __m128i dx1 = _mm_sub_epi32(sx[1], sx[0]), dy1 = _mm_sub_epi32(sy[1], sy[0]);
+    const __m128i dx2 = _mm_sub_epi32(sx[2], sx[0]), dy2 = _mm_sub_epi32(sy[2], sy[0]);
+    const __m128i area2 = _mm_sub_epi32(_mm_mullo_epi32(dx1, dy2), _mm_mullo_epi32(dx2, dy1));
+    const __m256d e1x = _mm256_mul_pd(_mm256_cvtepi32_pd(dx1), _mm256_set1_pd(0.0625));
+    const __m256d e1y = _mm256_mul_pd(_mm256_cvtepi32_pd(dy1), _mm256_set1_pd(0.0625));
+    const __m256d e2x = _mm256_mul_pd(_mm256_cvtepi32_pd(dx2), _mm256_set1_pd(0.0625));
+    const __m256d e2y = _mm256_mul_pd(_mm256_cvtepi32_pd(dy2), _mm256_set1_pd(0.0625));
+    const __m256d inv = _mm256_div_pd(_mm256_set1_pd(256.0), _mm256_cvtepi32_pd(area2));
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d py = _mm256_sub_pd(
+        _mm256_add_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(pt[0]->y, pt[1]->y, pt[2]->y, pt[3]->y)), half), y0);
+    const __m256d px = _mm256_sub_pd(
+        _mm256_add_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(pt[0]->x, pt[1]->x, pt[2]->x, pt[3]->x)), half), x0);
+    auto at = [&](const __m256d a[3]) __attribute__((always_inline, target("avx2"))) {
+        const __m256d d1 = _mm256_sub_pd(a[1], a[0]), d2 = _mm256_sub_pd(a[2], a[0]);
+        __m256d gx = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d1, e2y), _mm256_mul_pd(d2, e1y)), inv);
+        __m256d gy = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d2, e1x), _mm256_mul_pd(d1, e2x)), inv);
+        const __m256d ok = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(gx, vAbs), vMax, _CMP_LE_OS),
+                                         _mm256_cmp_pd(_mm256_and_pd(gy, vAbs), vMax, _CMP_LE_OS));
+        gx = _mm256_and_pd(gx, ok);
+        gy = _mm256_and_pd(gy, ok);
+        return _mm256_add_pd(_mm256_add_pd(a[0], _mm256_mul_pd(py, gy)), _mm256_mul_pd(px, gx));
+    };
+    // A colour value to 0..255, through 16.16 as the rows step it.
+    auto channel = [](__m256d v) __attribute__((always_inline, target("avx2"))) {
+        v = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(v, _mm256_set1_pd(65536.0)), _mm256_set1_pd(-1048576.0)),
+                          _mm256_set1_pd(256.0 * 65536.0 + 1048576.0)); // max: NaN gives the low end
+        const __m128i a = _mm_srai_epi32(_mm256_cvttpd_epi32(v), 16);
+        return _mm_min_epi32(_mm_max_epi32(a, _mm_setzero_si128()), _mm_set1_epi32(255));
+    };
+    alignas(16) double zAcc[4];
+    if (bDepth)
+        _mm256_store_pd(zAcc, _mm256_add_pd(_mm256_mul_pd(at(vz), _mm256_set1_pd(ft.zScale)), _mm256_set1_pd(ft.zHalf)));
+    __m128i r = channel(at(vr)), g = channel(at(vg)), b = channel(at(vb));
+    if (bFog) {
+        const __m128i f = channel(at(vf)), nf = _mm_sub_epi32(_mm_set1_epi32(255), f);
+        auto mul255 = [](__m128i a, __m128i w) __attribute__((always_inline, target("avx2"))) {
+            __m128i t = _mm_add_epi32(_mm_mullo_epi32(a, w), _mm_set1_epi32(128));
+            return _mm_srli_epi32(_mm_add_epi32(t, _mm_srli_epi32(t, 8)), 8);
+        };
+        r = _mm_add_epi32(mul255(r, f), mul255(_mm_set1_epi32(int32_t(ctx.fogR)), nf));
+        g = _mm_add_epi32(mul255(g, f), mul255(_mm_set1_epi32(int32_t(ctx.fogG)), nf));
+        b = _mm_add_epi32(mul255(b, f), mul255(_mm_set1_epi32(int32_t(ctx.fogB)), nf));
+    }
+    const __m128i colour = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 3), 11),
+                                                     _mm_slli_epi32(_mm_srli_epi32(g, 2), 5)),
+                                        _mm_srli_epi32(b, 3));
+    alignas(16) uint32_t c[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(c), colour);
+    constexpr double kZLimit = 1.0e15;
+    for (int k = 0; k < 4; ++k) {
+        Rasterizer::OnePixelValue& o = *pOut[k];
+        o.colour = uint16_t(c[k]);
+        o.z = bDepth ? uint16_t(DepthOf(SatToInt64(zAcc[k], -kZLimit, kZLimit), ft.zBias)) : 0;
+        o.bCulled = (nCulled >> k & 1) != 0;
+    }
+}
+} // namespace
+#endif
+
+void Rasterizer::WorkOutOnePixels(const ScreenVertex* pScreen, const SnappedVertex* pSnapped,
+                                  const OnePixelTriangle* pTri, uint32_t n, uint32_t dwCull, OnePixelValue* pOut)
+{
+#ifdef KV_HAVE_AVX2_ROWS
+    const StateCache& cache = Cache();
+    const bool bDepth = cache.ctx.pDepth != nullptr;
+    OnePixelValue spare[3];
+    for (uint32_t k = 0; k < n; k += 4) {
+        // The lanes past the last triangle repeat it into spare values.
+        const ScreenVertex* pv[4][3];
+        const SnappedVertex* ps[4][3];
+        const OnePixelTriangle* pt[4];
+        OnePixelValue* po[4];
+        for (uint32_t j = 0; j < 4; ++j) {
+            const uint32_t t = k + j < n ? k + j : n - 1;
+            pt[j] = &pTri[t];
+            po[j] = k + j < n ? &pOut[t] : &spare[j - 1];
+            for (int i = 0; i < 3; ++i) {
+                pv[j][i] = &pScreen[pTri[t].v[i]];
+                ps[j][i] = &pSnapped[pTri[t].v[i]];
+            }
+        }
+        FourOnePixels(pv, ps, pt, dwCull, m_state.bFlat, m_state.bFog, bDepth, cache.ctx, cache.ft, po);
+    }
+#else
+    (void)pScreen, (void)pSnapped, (void)pTri, (void)n, (void)dwCull, (void)pOut;
+#endif
+}
+
+void Rasterizer::PutOnePixel(const OnePixelTriangle& t, const OnePixelValue& v)
+{
+    if (v.bCulled) return;
+    const PixelContext& ctx = m_pCache->ctx;
+    uint16_t* pZ = nullptr;
+    if (ctx.pDepth) {
+        pZ = reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(t.y) * ctx.nDepthPitch) + t.x;
+        if (v.z > *pZ) return;
+    }
+    *(reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(t.y) * ctx.nTargetPitch) + t.x) = v.colour;
+    if (pZ && m_state.bZWrite) *pZ = v.z;
+    ++*ctx.pCounter;
 }
 
 bool Rasterizer::DropWindow(Clip* pWindow)

@@ -262,6 +262,30 @@ public:
     // DrawOnePixelAlone is DrawOnePixel.
     bool DrawsOnePixelAlone();
     void DrawOnePixelAlone(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x, int32_t y);
+    // A triangle found to cover the one pixel (x, y) alone, by its vertices'
+    // indices in a call's screen and snapped vertices.
+    struct OnePixelTriangle {
+        uint32_t v[3];
+        int32_t x, y;
+    };
+    // What DrawOnePixelAlone would draw of such a triangle: its pixel's colour
+    // and depth (before the depth test), and whether the cull mode drops it.
+    struct OnePixelValue {
+        uint16_t colour, z;
+        bool bCulled;
+    };
+    // Whether WorkOutOnePixels and PutOnePixel may stand for Culled and
+    // DrawOnePixelAlone with the state, target, sink and threads in force:
+    // the pixels are drawn at once by the caller, from values that depend on
+    // nothing drawn, so they may be worked out ahead, four triangles at a time.
+    bool WorksOutOnePixels();
+    // The values of n such triangles; dwCull as the device's cull mode (1
+    // none, 2 those running clockwise on the screen, 3 counter-clockwise),
+    // with the device's signed area.
+    void WorkOutOnePixels(const ScreenVertex* pScreen, const SnappedVertex* pSnapped, const OnePixelTriangle* pTri,
+                          uint32_t n, uint32_t dwCull, OnePixelValue* pOut);
+    // Draws one of them as DrawOnePixelAlone draws it (nothing where culled).
+    void PutOnePixel(const OnePixelTriangle& t, const OnePixelValue& v);
 
 private:
     // Held-back triangles and the states they were drawn with.
