@@ -104,8 +104,9 @@ public:
     // The device's next calls are held again: a clear begins a part of a frame (the calls
     // held before are drawn first), which the judge knows by the clear's viewport and target (key).
     void HoldAgain(uintptr_t key);
-    // Whether the judge may keep frames from the threads (true; tests of the threads' pixels
-    // turn it off so that every frame is drawn with them).
+    // Whether the judge may keep frames from the threads, and the threads are no more than
+    // the cores the process may run on (true; tests of the threads' pixels turn it off so
+    // that every frame is drawn with as many threads as asked).
     static void SetJudged(bool bJudged);
 
     struct Impl;

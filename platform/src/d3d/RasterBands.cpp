@@ -705,6 +705,14 @@ struct DrawQueue::Impl {
         generation.fetch_add(1, std::memory_order_seq_cst);
         if (nSleepers.load(std::memory_order_seq_cst) > 0) generation.notify_all();
     }
+    // The threads a run draws with: no more than the cores the process may run on, where
+    // the judge may keep frames from the threads (a thread more than the cores only waits
+    // for one, and the caller for it). Tests of the threads' pixels draw with as many as asked.
+    int Threads() const
+    {
+        const int n = RenderThreads();
+        return g_bJudged.load(std::memory_order_relaxed) ? std::min(n, nCores) : n;
+    }
 
     // The caller's side.
     uint64_t* pPixelsWritten;
@@ -728,6 +736,7 @@ struct DrawQueue::Impl {
     mutable uint64_t nFramePrims = 0; // primitives (about) of the calls the device was asked to hold or not
     mutable uint64_t nFrameCalls = 0; // and of them, calls
     int nThreads = 1;
+    int nCores = UsableCores(); // the process may run on, as of the last clear
     uint32_t csr = 0;
     std::function<void(int, uint64_t)> job; // slot, the pool's run
     std::vector<std::unique_ptr<Helper>> helpers; // one per thread
@@ -820,7 +829,7 @@ void DrawQueue::Impl::Begin()
     // into this target or its textures).
     FinishDrawing();
     nBatches = 0;
-    nThreads = std::max(2, RenderThreads());
+    nThreads = std::max(2, Threads());
     while (int(helpers.size()) < nThreads) {
         helpers.push_back(std::make_unique<Helper>());
         helpers.back()->build.SetThreads(1);
@@ -1065,6 +1074,8 @@ bool DrawQueue::Holds(uint32_t nPrims) const
     m_p->nFramePrims += nPrims;
     m_p->nFrameCalls += nPrims ? 1 : 0;
     if (m_p->bRunning) return true;
+    // One core: the caller draws alone (the device asks only with several threads in force).
+    if (m_p->Threads() < 2) return false;
     if (m_p->judge.Alone() && g_bJudged.load(std::memory_order_relaxed)) return false;
     if (m_p->nAloneLeft == 0) return true;
     --m_p->nAloneLeft;
@@ -1078,7 +1089,8 @@ void DrawQueue::HoldAgain(uintptr_t key)
     Flush();
     m_p->nAloneLeft = 0;
     m_p->nShortRuns = 0;
-    m_p->judge.Clears(WallSeconds(), RenderThreads(), key, *m_p->pPixelsWritten, m_p->nFrameCalls, m_p->nFramePrims);
+    m_p->nCores = UsableCores(); // the process may be moved to other cores
+    m_p->judge.Clears(WallSeconds(), m_p->Threads(), key, *m_p->pPixelsWritten, m_p->nFrameCalls, m_p->nFramePrims);
 }
 
 HeldVertices& DrawQueue::NextVertices()
