@@ -341,8 +341,7 @@ bool WriteShot()
     return true;
 }
 
-// The frames of a workload with range(0) drawing threads; the last one's pixels are there at
-// the end of the timing (a lock of the target waits for them).
+// The frames of a workload with range(0) drawing threads, each until its pixels are there.
 template <class Frame>
 void TimeFrames(benchmark::State& state, const char* pszName, double clearBytes, double bytesPerPixel, Frame frame)
 {
@@ -350,10 +349,13 @@ void TimeFrames(benchmark::State& state, const char* pszName, double clearBytes,
     CaptureFrameIfAsked(pszName, frame);
     PlatformSetRenderThreads(uint32_t(state.range(0)));
     uint64_t start = KvD3DPixelsWritten();
-    for (auto _ : state) frame();
-    DDSURFACEDESC d = {};
-    d.dwSize = sizeof(d);
-    if (SUCCEEDED(s.target->Lock(nullptr, &d, DDLOCK_WAIT, nullptr))) s.target->Unlock(nullptr);
+    // Each frame is timed until its pixels are there (a lock of the target waits for them).
+    TimeEachFrame(state, [&] {
+        frame();
+        DDSURFACEDESC d = {};
+        d.dwSize = sizeof(d);
+        if (SUCCEEDED(s.target->Lock(nullptr, &d, DDLOCK_WAIT, nullptr))) s.target->Unlock(nullptr);
+    });
     Report(state, KvD3DPixelsWritten() - start, clearBytes, bytesPerPixel);
     state.counters["threads"] = double(state.range(0));
     PlatformSetRenderThreads(1);

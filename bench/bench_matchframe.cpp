@@ -8,7 +8,9 @@
 // rasteriser's general per-pixel code drew (the goal is under 0.05), "pixels" the 3D pixels of
 // a frame. With KOLVANE_BENCH_STATES=1 the frame's state combinations and their pixels are
 // printed once, KOLVANE_BENCH_PICTURE=FILE.png writes the frame's picture, and
-// KOLVANE_BENCH_CAPTURE=FOLDER writes the frames there for bench_peer.
+// KOLVANE_BENCH_CAPTURE=FOLDER writes the frames there for bench_peer; KOLVANE_BENCH_WARM_FRAMES=N
+// draws N frames more before the timed ones (for a profiler). "min_ms" and "median_ms" are the
+// fastest and the median frame.
 #include "BenchPicture.h"
 #include "MatchFrame.h"
 
@@ -69,7 +71,9 @@ void BM_MatchFrame200Units(benchmark::State& state)
         }
         if (const char* pszPicture = std::getenv("KOLVANE_BENCH_PICTURE"); pszPicture && *pszPicture)
             BackendSaveScreenshot(pszPicture);
-        for (auto _ : state) drawFrame();
+        if (const char* pszFrames = std::getenv("KOLVANE_BENCH_WARM_FRAMES"))
+            for (int i = std::atoi(pszFrames); i > 0; --i) drawFrame(); // for a profiler
+        TimeEachFrame(state, drawFrame);
         PlatformSetRenderThreads(1);
     };
     const RunResult result = RunMatch(match, options, nullptr);

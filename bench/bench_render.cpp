@@ -3,7 +3,8 @@
 // face), the same with textured models about 70 pixels wide, each drawn on one
 // thread and on one per core, and a frame in which nothing changed (no
 // Direct3D work at all). range(0): drawing threads (0: one per core). With
-// KOLVANE_BENCH_CAPTURE=FOLDER the frames are written there for bench_peer.
+// KOLVANE_BENCH_CAPTURE=FOLDER the frames are written there for bench_peer. "min_ms" and
+// "median_ms" are the fastest and the median frame.
 #include "3DObject.h"
 #include "BenchPicture.h"
 #include "Camera.h"
@@ -177,11 +178,11 @@ void RenderFrames(benchmark::State& state, bool bLarge)
         WaitForPicture();
     });
     PlatformSetRenderThreads(uint32_t(state.range(0)));
-    for (auto _ : state) {
+    TimeEachFrame(state, [&t] {
         g_bSceneChanged = 1;
         benchmark::DoNotOptimize(RenderFrame(t += 33));
         WaitForPicture();
-    }
+    });
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["threads"] = double(state.range(0) ? state.range(0) : UsableCores());
 }

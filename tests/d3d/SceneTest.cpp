@@ -2,12 +2,15 @@
 // reference pictures, on one drawing thread and on several: the pictures are
 // the same for every count.
 #include "D3DTestSupport.h"
+#include "DrawQueue.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -355,8 +358,16 @@ namespace {
 // many times in a tilted view, fogged from 6 to 40, over a cleared target.
 class ThreadedFrames : public D3DTest {
 protected:
+    void SetUp() override
+    {
+        D3DTest::SetUp();
+        // Every frame with the threads, however little it draws (the judge that would keep
+        // such frames from them is tried in a case of its own).
+        kvd3d::DrawQueue::SetJudged(false);
+    }
     void TearDown() override
     {
+        kvd3d::DrawQueue::SetJudged(true);
         kvd3d::SetRenderThreads(1);
         D3DTest::TearDown();
     }
@@ -403,7 +414,15 @@ protected:
 // buffer rewritten through its lock, and plain indexed calls among them.
 class ManyCalls : public ThreadedFrames {
 protected:
+    // The light, the material (*pMat) and the texture (returned) that Draw draws with.
+    IDirect3DTexture2* LightAndMaterial(D3DMATERIALHANDLE* pMat)
+    {
+        AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.8f, 0.7f), {0, 0, 0}, {0.4f, -1.0f, 0.5f});
+        MakeMaterial(Colour(1, 1, 1), Colour(0.6f, 0.6f, 0.6f), pMat);
+        return MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    }
     std::vector<BYTE> Draw(IDirect3DTexture2* tex, D3DMATERIALHANDLE hMat);
+    std::vector<BYTE> LayeredFrame(IDirect3DTexture2* tex, D3DMATERIALHANDLE hMat, IDirect3DViewport3* layers);
 };
 
 std::vector<BYTE> ManyCalls::Draw(IDirect3DTexture2* tex, D3DMATERIALHANDLE hMat)
@@ -465,14 +484,46 @@ std::vector<BYTE> ManyCalls::Draw(IDirect3DTexture2* tex, D3DMATERIALHANDLE hMat
     return out;
 }
 
+// A frame of two parts, each after its own viewport's clear: the small models of Draw,
+// which the device's judge draws alone, and 48 translucent layers over the whole target
+// (after the clear of layers), which it draws with the threads but for a trial alone now
+// and then. Returns the layers' pixels, then the models'.
+std::vector<BYTE> ManyCalls::LayeredFrame(IDirect3DTexture2* tex, D3DMATERIALHANDLE hMat, IDirect3DViewport3* layers)
+{
+    std::vector<BYTE> shot = Draw(tex, hMat);
+    IDirect3DDevice3* dev = m_dev3;
+    EXPECT_EQ(dev->SetCurrentViewport(layers), D3D_OK);
+    D3DRECT r = {0, 0, LONG(kWidth), LONG(kHeight)};
+    EXPECT_EQ(layers->Clear2(1, &r, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    dev->SetTexture(0, tex);
+    dev->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    // 48 translucent layers over the whole target, each of four strips of two triangles.
+    for (int i = 0; i < 48; ++i) {
+        const D3DCOLOR c = 0x10000000u | (uint32_t(i) * 0x00050B13u & 0x00FFFFFFu);
+        // Each nearer than the last, so that every layer writes its pixels.
+        const float z = 1.0f - float(i + 1) / 64.0f, w = float(kWidth) + 1.0f, h = float(kHeight) / 4.0f;
+        std::vector<D3DTLVERTEX> v;
+        for (int k = 0; k < 4; ++k) {
+            const float y0 = float(k) * h - 0.5f, y1 = y0 + h + 0.5f;
+            const D3DTLVERTEX a = TL(-0.5f, y0, z, c, 0.0f, float(k)), b = TL(w, y0, z, c, float(i % 5), float(k));
+            const D3DTLVERTEX d = TL(-0.5f, y1, z, c, 0.0f, float(k + 1)), e = TL(w, y1, z, c, float(i % 5), float(k + 1));
+            v.insert(v.end(), {a, b, d, b, e, d});
+        }
+        EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), DWORD(v.size()), 0), D3D_OK);
+    }
+    dev->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    EXPECT_EQ(dev->SetCurrentViewport(m_viewport), D3D_OK);
+    std::vector<BYTE> all = TargetBytes();
+    all.insert(all.end(), shot.begin(), shot.end());
+    return all;
+}
+
 } // namespace
 
 TEST_F(ManyCalls, EveryThreadCountDrawsTheSamePixels)
 {
-    AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.8f, 0.7f), {0, 0, 0}, {0.4f, -1.0f, 0.5f});
     D3DMATERIALHANDLE hMat = 0;
-    MakeMaterial(Colour(1, 1, 1), Colour(0.6f, 0.6f, 0.6f), &hMat);
-    IDirect3DTexture2* tex = MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    IDirect3DTexture2* tex = LightAndMaterial(&hMat);
     std::vector<BYTE> one;
     for (int n : {1, 2, 3, 8}) {
         kvd3d::SetRenderThreads(n);
@@ -492,10 +543,8 @@ TEST_F(ManyCalls, EveryThreadCountDrawsTheSamePixels)
 // when the threads found no core all give the one-thread picture, frame after frame.
 TEST_F(ManyCalls, FramesInARowOnMoreThreadsThanCoresDrawTheSamePixels)
 {
-    AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.8f, 0.7f), {0, 0, 0}, {0.4f, -1.0f, 0.5f});
     D3DMATERIALHANDLE hMat = 0;
-    MakeMaterial(Colour(1, 1, 1), Colour(0.6f, 0.6f, 0.6f), &hMat);
-    IDirect3DTexture2* tex = MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    IDirect3DTexture2* tex = LightAndMaterial(&hMat);
     kvd3d::SetRenderThreads(1);
     const std::vector<BYTE> one = Draw(tex, hMat);
     kvd3d::SetRenderThreads(int(std::thread::hardware_concurrency()) * 2 + 2);
@@ -505,16 +554,70 @@ TEST_F(ManyCalls, FramesInARowOnMoreThreadsThanCoresDrawTheSamePixels)
     EXPECT_EQ(nDiffering, 0);
 }
 
+// Frames of two parts, each after its own viewport's clear: the small models, which the
+// device's judge then draws alone, and layers over the whole target, which it draws with
+// the threads but for a trial alone now and then. Every frame is the one-thread picture,
+// whoever drew each part.
+TEST_F(ManyCalls, FramesWhosePartsTheJudgeDrawsEachItsWayDrawTheSamePixels)
+{
+    kvd3d::DrawQueue::SetJudged(true);
+    D3DMATERIALHANDLE hMat = 0;
+    IDirect3DTexture2* tex = LightAndMaterial(&hMat);
+    IDirect3DViewport3* layers = MakeViewport(0, 0, kWidth, kHeight);
+    auto frame = [&] { return LayeredFrame(tex, hMat, layers); };
+    kvd3d::SetRenderThreads(1);
+    const std::vector<BYTE> one = frame();
+    for (int n : {2, 3, 8}) {
+        kvd3d::SetRenderThreads(n);
+        // Past the first trials of each part, and into the ways the trials chose.
+        int nDiffering = 0;
+        for (int f = 0; f < 4 * int(kvd3d::FrameJudge::kFirstTrialEvery * kvd3d::FrameJudge::kTrials); ++f)
+            if (frame() != one) ++nDiffering;
+        EXPECT_EQ(nDiffering, 0) << n << " threads";
+    }
+}
+
+// A process kept to fewer cores than the drawing threads asked: the judge's device draws
+// with no more threads than those cores (with one core, alone), each way the one-thread
+// picture, frame after frame.
+TEST_F(ManyCalls, MoreThreadsThanTheProcesssCoresDrawTheSamePixels)
+{
+    kvd3d::DrawQueue::SetJudged(true);
+    D3DMATERIALHANDLE hMat = 0;
+    IDirect3DTexture2* tex = LightAndMaterial(&hMat);
+    IDirect3DViewport3* layers = MakeViewport(0, 0, kWidth, kHeight);
+    kvd3d::SetRenderThreads(1);
+    const std::vector<BYTE> one = LayeredFrame(tex, hMat, layers);
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cores;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) cores.push_back(c);
+    for (size_t nCores : {size_t(1), size_t(2)}) {
+        if (cores.size() < nCores) continue;
+        cpu_set_t few;
+        CPU_ZERO(&few);
+        for (size_t i = 0; i < nCores; ++i) CPU_SET(cores[i], &few);
+        ASSERT_EQ(sched_setaffinity(0, sizeof few, &few), 0);
+        kvd3d::SetRenderThreads(8);
+        int nDiffering = 0;
+        for (int f = 0; f < 2 * int(kvd3d::FrameJudge::kFirstTrialEvery * kvd3d::FrameJudge::kTrials); ++f)
+            if (LayeredFrame(tex, hMat, layers) != one) ++nDiffering;
+        kvd3d::SetRenderThreads(1);
+        EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        EXPECT_EQ(nDiffering, 0) << nCores << " cores";
+    }
+}
+
 // A cursor drawn on another thread while the frames are drawn, as the mouse thread draws
 // the game's: its blits touch two small surfaces of its own, never the target. They must
 // neither draw nor disturb the calls this thread holds, with more drawing threads than
 // cores and every core kept busy: each frame gives the one-thread picture.
 TEST_F(ManyCalls, ACursorBlittedOnAnotherThreadLeavesTheHeldCallsAlone)
 {
-    AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.8f, 0.7f), {0, 0, 0}, {0.4f, -1.0f, 0.5f});
     D3DMATERIALHANDLE hMat = 0;
-    MakeMaterial(Colour(1, 1, 1), Colour(0.6f, 0.6f, 0.6f), &hMat);
-    IDirect3DTexture2* tex = MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    IDirect3DTexture2* tex = LightAndMaterial(&hMat);
     IDirectDrawSurface* screen = MakeSurface(32, 32, KvPixelFormat565(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
     IDirectDrawSurface* saved = MakeSurface(32, 32, KvPixelFormat565(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
     kvd3d::SetRenderThreads(1);

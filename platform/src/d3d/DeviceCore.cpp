@@ -506,11 +506,11 @@ void DeviceCore::TrackVertices(const ClipVertex* clip, const ScreenVertex* scree
 
 DeviceCore::~DeviceCore() = default;
 
-bool DeviceCore::Defers(uint32_t primType) const
+bool DeviceCore::Defers(uint32_t primType, uint32_t nPrims) const
 {
     const uint32_t fill = m_renderStates[rs::FillMode];
     return primType >= PrimTriangleList && primType <= PrimTriangleFan && fill != 1 && fill != 2 &&
-           RenderThreads() > 1 && (!m_pQueue || m_pQueue->Holds());
+           RenderThreads() > 1 && (!m_pQueue || m_pQueue->Holds(nPrims));
 }
 
 void DeviceCore::HoldCall(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
@@ -899,7 +899,7 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
                                 screen.data());
         if (!(dwFlags & 0x08)) TrackVertices(clip.data(), screen.data(), order.data(), uint32_t(order.size()));
     }
-    if (Defers(primType)) {
+    if (Defers(primType, (pIndices ? nIndices : nVertices) / 3)) {
         HoldCall(primType, nVertices, pIndices, nIndices, clip.data(), screen.data(), nullptr, !bTransformed, nullptr);
         EndFrame(f);
         return Status::Ok;
@@ -1109,7 +1109,7 @@ Status DeviceCore::DrawBuffer(uint32_t primType, const VertexBufferData& vb, uin
         }
         pScreen = screen.data();
     }
-    if (Defers(primType)) {
+    if (Defers(primType, (pIndices ? nIndices : nVertices) / 3)) {
         // The buffer's own vertices are read where they are (and the buffer
         // waits for the call before they change); others are copied.
         const bool bOwn = pScreen == vb.screen.data() + nStart;
@@ -1306,8 +1306,9 @@ Status DeviceCore::Clear(ViewportObject* pViewport, const int32_t* pRects, uint3
                          uint32_t dwColor, float z)
 {
     if (!pRects && nRects) return Status::InvalidParams;
-    // A frame begins: its calls are held again, whatever the last frame's ended with.
-    if (m_pQueue) m_pQueue->HoldAgain();
+    // A frame begins: its calls are held again, whatever the last frame's ended with. A
+    // frame may clear several viewports: the first one's clear counts the frames.
+    if (m_pQueue) m_pQueue->HoldAgain(reinterpret_cast<uintptr_t>(pViewport) ^ reinterpret_cast<uintptr_t>(m_pTarget) * 31u);
     FloatModeGuard guard;
     Frame f;
     if (!m_pTarget || !m_pTarget->LockPixels(&f.target)) return Status::NoTarget;

@@ -221,7 +221,7 @@ private:
     // before the rasteriser goes).
     std::unique_ptr<DrawQueue> m_pQueue;
     // Whether a call of the primitive type is held back rather than drawn now.
-    bool Defers(uint32_t primType) const;
+    bool Defers(uint32_t primType, uint32_t nPrims) const; // nPrims: about, for the judge
     void HoldCall(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
                   const ClipVertex* clip, const ScreenVertex* screen, const uint8_t* pUseClip, bool bUseClip,
                   const VertexBufferData* pReads);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <sched.h>
+#include <time.h>
 #include <xmmintrin.h>
 
 namespace kvd3d {
@@ -29,6 +30,7 @@ namespace kvd3d {
 namespace {
 
 std::atomic<int> g_nRenderThreads{1};
+std::atomic<bool> g_bJudged{true}; // whether devices' judges may keep frames from the threads
 
 // Rasterisers and devices' queues holding triangles back, each with the
 // thread that holds into it, and their count (read without the lock: nothing
@@ -164,6 +166,14 @@ int UsableCores()
 }
 
 void FinishForSurfaces() { FinishDrawing(); }
+
+// Seconds of the steady clock.
+double WallSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 // The rows of a run's bands: each thread gets about four of the target's rows,
 // and a band has at least 16 rows. A triangle is set up once for each band it
@@ -588,7 +598,8 @@ struct DrawQueue::Impl {
     static constexpr uint32_t kMaxCalls = 8192;   // held at most (then drawn at once)
     static constexpr uint32_t kBehind = 8;        // calls a set waits for before another thread takes it
     static constexpr uint32_t kWakeEvery = 8;     // calls held or put together between wakes of sleeping threads
-    static constexpr uint32_t kStartAfter = 4;    // calls held when the threads start
+    static constexpr uint32_t kStartAfter = 4;    // calls held when the threads start ...
+    static constexpr uint32_t kStartPrims = 256;  // ... and primitives (about) held at least
     static constexpr uint32_t kShortRuns = 4;     // runs in a row without the threads ...
     static constexpr uint32_t kAloneFor = 256;    // ... and the calls the device then draws itself
 
@@ -694,6 +705,14 @@ struct DrawQueue::Impl {
         generation.fetch_add(1, std::memory_order_seq_cst);
         if (nSleepers.load(std::memory_order_seq_cst) > 0) generation.notify_all();
     }
+    // The threads a run draws with: no more than the cores the process may run on, where
+    // the judge may keep frames from the threads (a thread more than the cores only waits
+    // for one, and the caller for it). Tests of the threads' pixels draw with as many as asked.
+    int Threads() const
+    {
+        const int n = RenderThreads();
+        return g_bJudged.load(std::memory_order_relaxed) ? std::min(n, nCores) : n;
+    }
 
     // The caller's side.
     uint64_t* pPixelsWritten;
@@ -712,7 +731,12 @@ struct DrawQueue::Impl {
     int32_t bandRows = 16; // of the run, fixed by its first call
     uint32_t nShortRuns = 0; // runs in a row that never started the threads
     mutable uint32_t nAloneLeft = 0; // calls the device still draws itself
+    uint32_t nPrims = 0;     // primitives (about) of the calls held
+    FrameJudge judge;        // whether the threads pay at all
+    mutable uint64_t nFramePrims = 0; // primitives (about) of the calls the device was asked to hold or not
+    mutable uint64_t nFrameCalls = 0; // and of them, calls
     int nThreads = 1;
+    int nCores = UsableCores(); // the process may run on, as of the last clear
     uint32_t csr = 0;
     std::function<void(int, uint64_t)> job; // slot, the pool's run
     std::vector<std::unique_ptr<Helper>> helpers; // one per thread
@@ -805,7 +829,7 @@ void DrawQueue::Impl::Begin()
     // into this target or its textures).
     FinishDrawing();
     nBatches = 0;
-    nThreads = std::max(2, RenderThreads());
+    nThreads = std::max(2, Threads());
     while (int(helpers.size()) < nThreads) {
         helpers.push_back(std::make_unique<Helper>());
         helpers.back()->build.SetThreads(1);
@@ -832,9 +856,11 @@ DrawQueue::Impl::Call& DrawQueue::Impl::Next()
 void DrawQueue::Impl::Publish(uint32_t k)
 {
     nQueued.store(k + 1, std::memory_order_release);
-    // A few calls held before the threads start: a run of one or two calls (a buffer of
-    // vertices processed anew for each) is drawn by the caller alone, waking nobody.
-    if (k + 1 == kStartAfter) {
+    // A few calls and a few hundred primitives held before the threads start: a
+    // run of one or two calls (a buffer of vertices processed anew for each), or
+    // of a few markers, is drawn by the caller alone, waking nobody (on a busy
+    // machine each thread woken may keep the caller waiting for a core).
+    if (!bStarted && k + 1 >= kStartAfter && nPrims >= kStartPrims) {
         bStarted = bEverStarted = true;
         BandPool::Get().Start(nThreads, &job, &gate);
     } else if (bStarted && (k + 1) % kWakeEvery == 0) {
@@ -1037,20 +1063,34 @@ void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_
         call.pUseClip = pUseClip;
     }
     call.bReady.store(false, std::memory_order_relaxed);
+    p.nPrims += (pIndices ? nIndices : nVertices) / 3;
     p.Publish(k);
 }
 
-bool DrawQueue::Holds() const
+void DrawQueue::SetJudged(bool bJudged) { g_bJudged.store(bJudged, std::memory_order_relaxed); }
+
+bool DrawQueue::Holds(uint32_t nPrims) const
 {
-    if (m_p->bRunning || m_p->nAloneLeft == 0) return true;
+    m_p->nFramePrims += nPrims;
+    m_p->nFrameCalls += nPrims ? 1 : 0;
+    if (m_p->bRunning) return true;
+    // One core: the caller draws alone (the device asks only with several threads in force).
+    if (m_p->Threads() < 2) return false;
+    if (m_p->judge.Alone() && g_bJudged.load(std::memory_order_relaxed)) return false;
+    if (m_p->nAloneLeft == 0) return true;
     --m_p->nAloneLeft;
     return false;
 }
 
-void DrawQueue::HoldAgain()
+void DrawQueue::HoldAgain(uintptr_t key)
 {
+    // The calls before are drawn (the clear would wait for them anyway): the judge
+    // counts their pixels.
+    Flush();
     m_p->nAloneLeft = 0;
     m_p->nShortRuns = 0;
+    m_p->nCores = UsableCores(); // the process may be moved to other cores
+    m_p->judge.Clears(WallSeconds(), m_p->Threads(), key, *m_p->pPixelsWritten, m_p->nFrameCalls, m_p->nFramePrims);
 }
 
 HeldVertices& DrawQueue::NextVertices()
@@ -1118,7 +1158,98 @@ void DrawQueue::Flush()
     for (Impl::Set& s : p.sets) s.done.store(0, std::memory_order_relaxed);
     p.bFinishing.store(false, std::memory_order_relaxed);
     p.nBatches = 0;
+    p.nPrims = 0;
     p.bRunning = false;
+}
+
+void FrameJudge::Part::Ends(double fTime, bool bWorthNow)
+{
+    if (bWorthNow != bWorth || !bWorthNow) {
+        // Drawn alone anyway, or of another kind now: its times say nothing of the next.
+        const uintptr_t k = key;
+        const uint32_t n = nRepeat, nUse = nLastUse;
+        *this = Part();
+        key = k;
+        nRepeat = n;
+        nLastUse = nUse;
+        bUsed = true;
+        bWorth = bWorthNow;
+        return;
+    }
+    if (!bTrial) {
+        fRecent[nRecent++ % kRecent] = fTime;
+        return;
+    }
+    double r[kRecent];
+    std::copy_n(fRecent, kRecent, r);
+    std::nth_element(r, r + kRecent / 2, r + kRecent);
+    fRatios[nRatios++] = fTime / std::max(r[kRecent / 2], 1e-9);
+    nRecent = 0;
+    if (nRatios < kTrials) return;
+    nRatios = 0;
+    std::nth_element(fRatios, fRatios + kTrials / 2, fRatios + kTrials);
+    const double fRatio = fRatios[kTrials / 2];
+    // The threads give way as soon as the caller alone is faster; they take over
+    // again only where they are faster by the margin.
+    if (bThreadsWay ? fRatio < 1.0 : fRatio < kMargin) {
+        bThreadsWay = !bThreadsWay;
+        nEvery = kFirstTrialEvery;
+    } else {
+        nEvery = std::min(nEvery * 2, kMostTrialEvery);
+    }
+}
+
+void FrameJudge::Part::Begins()
+{
+    // A trial once enough times of the way in force are known.
+    bTrial = bWorth && ++nSince >= nEvery && nRecent >= kRecent;
+    if (bTrial) nSince = 0;
+}
+
+void FrameJudge::Clears(double fNow, int nThreads, uintptr_t key, uint64_t nPixels, uint64_t nCalls, uint64_t nPrims)
+{
+    if (nThreads != m_nThreads) {
+        // Drawing threads set anew: judged afresh, the threads first.
+        *this = FrameJudge();
+        m_nThreads = nThreads;
+    }
+    uint32_t nRepeat = 0;
+    if (m_pPart) {
+        // The part drawn since the last clear.
+        const uint64_t nP = nPixels - m_nPixelsFrom, nC = nCalls - m_nCallsFrom, nPr = nPrims - m_nPrimsFrom;
+        const uint64_t nWork = nP + kPrimitivePixels * nPr;
+        m_pPart->Ends(fNow - m_fFrom, nWork >= kMinWork && nWork >= kMinWorkPerCall * nC);
+        // A clear of the same viewport and target again with nothing drawn since
+        // (the depth cleared once more) starts a part of its own.
+        if (m_pPart->key == key && nC == 0) nRepeat = m_pPart->nRepeat + 1;
+    }
+    // The part that starts: known, or in place of the one least recently seen.
+    Part* pPart = nullptr;
+    for (Part& p : m_parts)
+        if (p.bUsed && p.key == key && p.nRepeat == nRepeat) pPart = &p;
+    if (!pPart) {
+        pPart = &m_parts[0];
+        for (Part& p : m_parts)
+            if (!p.bUsed || p.nLastUse < pPart->nLastUse) pPart = &p;
+        *pPart = Part();
+        pPart->key = key;
+        pPart->nRepeat = nRepeat;
+        pPart->bUsed = true;
+    }
+    pPart->nLastUse = ++m_nClears;
+    pPart->Begins();
+    m_pPart = pPart;
+    m_fFrom = fNow;
+    m_nPixelsFrom = nPixels;
+    m_nCallsFrom = nCalls;
+    m_nPrimsFrom = nPrims;
+}
+
+bool FrameJudge::Alone() const
+{
+    if (m_nThreads <= 1 || !m_pPart) return false;
+    if (!m_pPart->bWorth) return true;
+    return m_pPart->bThreadsWay == m_pPart->bTrial;
 }
 
 } // namespace kvd3d
