@@ -60,6 +60,14 @@ bool AIPurchaseAmounts(int32_t nCredits, const int32_t anRemaining[3], ResourceV
 // else a lorry while fewer than wanted (8 at divisions 1 and 2, else 5), else a repair
 // vehicle per 15 armed objects; only from an idle factory. 0 for nothing.
 int32_t AIChooseLandSupport(int nLorries, int nTankers, int nRepair, int nArmed, int nDivision, bool bFactoryIdle);
+// Only tankers carry fuel, and a vehicle factory builds nothing without it: when the player
+// has no tanker left and the order on the factory (not a tanker) still needs more fuel than
+// the factory's reserve holds, the order gives way to a tanker, provided the fuel already
+// moved into the vehicle (given back when the order is dropped) and the reserve build one.
+// Otherwise the factory would wait for good, and the idle factory a tanker order waits for
+// never comes.
+bool AITankerGoesFirst(int nTankers, bool bTankerOnOrder, int32_t nFuelStill, int32_t nFuelMoved,
+                       int32_t nFuelReserve, int32_t nTankerFuel);
 
 // Layout of command 126 (CMD_AI_BIND_DEPOSIT), 26 bytes: header, +12 truck id (u16),
 // +14 the deposit's position (x, y, z floats).

@@ -6,6 +6,7 @@
 #include "ProductionPlanner.h"
 
 #include "economy/Factory.h"
+#include "economy/Resources.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
@@ -40,6 +41,26 @@ void Order(CFactory* pFactory, int nPlayer, int32_t nType)
 
 int32_t Credits(int nPlayer) { return AICredits(nPlayer); }
 
+// With no tanker left, a factory order held for fuel gives way to a tanker (AITankerGoesFirst).
+void PutTankerFirst(CFactory* pFactory, int p)
+{
+    const int nTanker = AISpecOfType(p, kTankerType);
+    const UnitSpec* pTanker = GetUnitSpec(p, nTanker);
+    // Only an order being built, with nothing waiting behind it.
+    if (!pTanker || pFactory->m_nVehicleOnOrder == -1 || pFactory->m_ConstructionState != FACTORY_BUILDING ||
+        !pFactory->m_Queue.empty() || g_aPlayers[p].IsUnitLimitReached())
+        return;
+    const int32_t nTankerFuel = ComputerMaterialNeed(GetSpecFuelCapacity(pTanker), AIDivision());
+    if (!AITankerGoesFirst(0, pFactory->m_nVehicleOnOrder == nTanker, pFactory->m_lAmtFuelForBuild,
+                           pFactory->m_lWeightFuelNeeded - pFactory->m_lAmtFuelForBuild,
+                           pFactory->m_anInputReserves[RESOURCE_FUEL], nTankerFuel))
+        return;
+    // The tanker waits alone in the queue; dropping the order gives its materials back and
+    // starts the tanker. The dropped unit is ordered again by its task once the factory is idle.
+    pFactory->AppendOrder(nTanker, -1);
+    pFactory->RemoveQueuedOrder(pFactory->m_nVehicleOnOrder);
+}
+
 } // namespace
 
 int32_t AIChooseLandSupport(int nLorries, int nTankers, int nRepair, int nArmed, int nDivision, bool bFactoryIdle)
@@ -49,6 +70,13 @@ int32_t AIChooseLandSupport(int nLorries, int nTankers, int nRepair, int nArmed,
     // Also when the factory was busy above: a repair vehicle needs the factory idle too.
     if (nRepair < nArmed / 15 && bFactoryIdle) return kRepairVehicleType;
     return 0;
+}
+
+bool AITankerGoesFirst(int nTankers, bool bTankerOnOrder, int32_t nFuelStill, int32_t nFuelMoved,
+                       int32_t nFuelReserve, int32_t nTankerFuel)
+{
+    return nTankers == 0 && !bTankerOnOrder && nFuelStill > nFuelReserve && nFuelMoved >= 0 &&
+           int64_t(nFuelReserve) + nFuelMoved >= nTankerFuel;
 }
 
 void CCompPlayer::RunEconomy()
@@ -88,7 +116,11 @@ void CCompPlayer::KeepLandSupport()
     if (!pFactory) return;
 
     const int32_t nOrder = AIChooseLandSupport(nLorries, nTankers, nRepair, nArmed, AIDivision(), IsIdle(pFactory));
-    if (nOrder) Order(pFactory, p, nOrder);
+    if (nOrder) {
+        Order(pFactory, p, nOrder);
+        return;
+    }
+    if (nTankers == 0) PutTankerFirst(pFactory, p);
 }
 
 void CCompPlayer::KeepSeaSupport()

@@ -355,6 +355,32 @@ TEST(AILandSupport, TankersLorriesAndRepairVehiclesFromAnIdleFactory)
             << c.pszWhat;
 }
 
+// Only tankers carry fuel: a factory order held for fuel with no tanker left would hold the
+// factory for good, and the tanker waits for an idle factory. The figures: the tanker needs
+// 48 fuel; the order on the factory still needs what it has not had moved in.
+TEST(AILandSupport, AnOrderHeldForFuelGivesWayToATankerWhenNoneIsLeft)
+{
+    struct Case {
+        const char* pszWhat;
+        int nTankers;
+        bool bTankerOnOrder;
+        int32_t nStill, nMoved, nReserve;
+        bool bWant;
+    } cases[] = {
+        {"no tanker, 2 moved and 3 held of 50: the tanker cannot be built either", 0, false, 48, 2, 3, false},
+        {"no tanker, 40 moved, 8 held: the tanker goes first", 0, false, 10, 40, 8, true},
+        {"exactly the tanker's 48 between them", 0, false, 30, 20, 28, true},
+        {"one short of the tanker's 48", 0, false, 30, 20, 27, false},
+        {"the reserve holds the rest: the order finishes", 0, false, 10, 40, 10, false},
+        {"nothing moved yet, the reserve builds a tanker but not the order", 0, false, 200, 0, 60, true},
+        {"a tanker left brings fuel", 1, false, 10, 40, 8, false},
+        {"the tanker itself is on order", 0, true, 10, 40, 8, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AITankerGoesFirst(c.nTankers, c.bTankerOnOrder, c.nStill, c.nMoved, c.nReserve, 48), c.bWant)
+            << c.pszWhat;
+}
+
 TEST_F(AIBaseWorld, RunEconomyDoesNothingInSkirmishOrWithoutEconomy)
 {
     struct Case {
