@@ -356,28 +356,30 @@ TEST(AILandSupport, TankersLorriesAndRepairVehiclesFromAnIdleFactory)
 }
 
 // Only tankers carry fuel: a factory order held for fuel with no tanker left would hold the
-// factory for good, and the tanker waits for an idle factory. The figures: the tanker needs
-// 48 fuel; the order on the factory still needs what it has not had moved in.
-TEST(AILandSupport, AnOrderHeldForFuelGivesWayToATankerWhenNoneIsLeft)
+// factory for good, and the tanker waits for an idle factory. The tanker needs 48 fuel; the
+// order on the factory still needs what has not been moved into it.
+TEST(AILandSupport, WithNoTankerLeftAnOrderHeldForFuelGivesWayToATankerOrOneIsBought)
 {
     struct Case {
         const char* pszWhat;
         int nTankers;
-        bool bTankerOnOrder;
+        bool bIdle, bTankerOnOrder;
         int32_t nStill, nMoved, nReserve;
-        bool bWant;
+        AITankerStep want;
     } cases[] = {
-        {"no tanker, 2 moved and 3 held of 50: the tanker cannot be built either", 0, false, 48, 2, 3, false},
-        {"no tanker, 40 moved, 8 held: the tanker goes first", 0, false, 10, 40, 8, true},
-        {"exactly the tanker's 48 between them", 0, false, 30, 20, 28, true},
-        {"one short of the tanker's 48", 0, false, 30, 20, 27, false},
-        {"the reserve holds the rest: the order finishes", 0, false, 10, 40, 10, false},
-        {"nothing moved yet, the reserve builds a tanker but not the order", 0, false, 200, 0, 60, true},
-        {"a tanker left brings fuel", 1, false, 10, 40, 8, false},
-        {"the tanker itself is on order", 0, true, 10, 40, 8, false},
+        {"40 moved, 8 held: the tanker goes first", 0, false, false, 10, 40, 8, AI_TANKER_FIRST},
+        {"exactly the tanker's 48 between them", 0, false, false, 30, 20, 28, AI_TANKER_FIRST},
+        {"one short of the tanker's 48: bought", 0, false, false, 30, 20, 27, AI_TANKER_BUY},
+        {"nothing moved, 7 held of 50: bought", 0, false, false, 50, 0, 7, AI_TANKER_BUY},
+        {"the reserve finishes the order: nothing", 0, false, false, 10, 40, 10, AI_TANKER_NONE},
+        {"the tanker on order waits for fuel: bought", 0, false, true, 43, 5, 0, AI_TANKER_BUY},
+        {"the tanker on order has its fuel: nothing", 0, false, true, 20, 28, 20, AI_TANKER_NONE},
+        {"an idle factory with fuel for a tanker orders it itself", 0, true, false, 0, 0, 48, AI_TANKER_NONE},
+        {"an idle factory without: bought", 0, true, false, 0, 0, 47, AI_TANKER_BUY},
+        {"a tanker left brings the fuel", 1, false, false, 50, 0, 7, AI_TANKER_NONE},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AITankerGoesFirst(c.nTankers, c.bTankerOnOrder, c.nStill, c.nMoved, c.nReserve, 48), c.bWant)
+        EXPECT_EQ(AIChooseTankerStep(c.nTankers, c.bIdle, c.bTankerOnOrder, c.nStill, c.nMoved, c.nReserve, 48), c.want)
             << c.pszWhat;
 }
 
