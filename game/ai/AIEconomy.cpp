@@ -1,15 +1,19 @@
 // The computer player's economy upkeep: base development, lorries, tankers, repair
-// vehicles and ships from idle factories, worker hiring and rest, resource trading and the
+// vehicles and ships from idle factories (a tanker also when none is left and the factory
+// waits for fuel), worker hiring and rest, resource trading and the
 // purchase of deployable units from surplus credits.
 #include "AIBaseSupport.h"
 #include "CompPlayer.h"
 #include "ProductionPlanner.h"
 
 #include "economy/Factory.h"
+#include "economy/Resources.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 #include "objects/GameObject.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +55,16 @@ int32_t AIChooseLandSupport(int nLorries, int nTankers, int nRepair, int nArmed,
     return 0;
 }
 
+AITankerStep AIChooseTankerStep(int nTankers, bool bFactoryIdle, bool bTankerOnOrder, int32_t nFuelStill,
+                                int32_t nFuelMoved, int32_t nFuelReserve, int32_t nTankerFuel)
+{
+    if (nTankers > 0) return AI_TANKER_NONE;
+    if (bFactoryIdle) return nFuelReserve >= nTankerFuel ? AI_TANKER_NONE : AI_TANKER_BUY;
+    if (nFuelStill <= nFuelReserve) return AI_TANKER_NONE;
+    if (bTankerOnOrder) return AI_TANKER_BUY;
+    return int64_t(nFuelReserve) + std::max(nFuelMoved, 0) >= nTankerFuel ? AI_TANKER_FIRST : AI_TANKER_BUY;
+}
+
 void CCompPlayer::RunEconomy()
 {
     if (m_nPlayer < 0 || m_nPlayer >= kPlayerCount) return;
@@ -88,7 +102,36 @@ void CCompPlayer::KeepLandSupport()
     if (!pFactory) return;
 
     const int32_t nOrder = AIChooseLandSupport(nLorries, nTankers, nRepair, nArmed, AIDivision(), IsIdle(pFactory));
-    if (nOrder) Order(pFactory, p, nOrder);
+    if (nOrder) {
+        Order(pFactory, p, nOrder);
+        return;
+    }
+    if (nTankers == 0) KeepFuelTransport(pFactory);
+}
+
+void CCompPlayer::KeepFuelTransport(CFactory* pFactory)
+{
+    const int p = m_nPlayer;
+    const int nTanker = AISpecOfType(p, kTankerType);
+    const UnitSpec* pTanker = GetUnitSpec(p, nTanker);
+    // Not while a vehicle is born and leaves, nor behind orders queued.
+    if (!pTanker || pFactory->m_ConstructionState != FACTORY_BUILDING || !pFactory->m_Queue.empty() ||
+        g_aPlayers[p].IsUnitLimitReached())
+        return;
+    const bool bIdle = IsIdle(pFactory);
+    const AITankerStep step = AIChooseTankerStep(
+        CountOfType(p, kTankerType), bIdle, pFactory->m_nVehicleOnOrder == nTanker,
+        bIdle ? 0 : pFactory->m_lAmtFuelForBuild, bIdle ? 0 : pFactory->m_lWeightFuelNeeded - pFactory->m_lAmtFuelForBuild,
+        pFactory->m_anInputReserves[RESOURCE_FUEL], ComputerMaterialNeed(GetSpecFuelCapacity(pTanker), AIDivision()));
+    if (step == AI_TANKER_FIRST) {
+        // The tanker waits alone in the queue; dropping the order gives its materials back
+        // and starts the tanker. The dropped unit is ordered again by its task once the
+        // factory is idle.
+        pFactory->AppendOrder(nTanker, -1);
+        pFactory->RemoveQueuedOrder(pFactory->m_nVehicleOnOrder);
+    } else if (step == AI_TANKER_BUY) {
+        BuyUnit(nTanker);
+    }
 }
 
 void CCompPlayer::KeepSeaSupport()

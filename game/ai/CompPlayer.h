@@ -17,6 +17,7 @@
 
 class CAIRecordReader;
 class CAIRecordWriter;
+class CFactory;
 class CGameObject;
 class ConstructionTruck;
 struct RoutePoint;
@@ -189,6 +190,8 @@ public:
     int BuyResources();
     void RunEconomy();
     void KeepLandSupport();
+    // With no tanker left: a tanker ahead of the factory's order, or bought (AIChooseTankerStep).
+    void KeepFuelTransport(CFactory* pFactory);
     void KeepSeaSupport();
     void ManageResources();
     void PlanGroundRoutes();
