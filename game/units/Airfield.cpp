@@ -221,7 +221,12 @@ void CAirfield::ProcessDoorQueue()
             continue;
         }
         if (i == 0) {
-            if (p && IsStanding(p) && m_pDoor->GetUnit() != p->m_oi) {
+            // A unit walking in or out of the door (a lorry that unloaded) is let through
+            // first: taking the door from it would leave it held by the building for good.
+            const uint16_t oiAtDoor = m_pDoor->GetUnit();
+            CGameObject* pAtDoor = GetGameObject(oiAtDoor);
+            if (pAtDoor && pAtDoor != p && pAtDoor->IsAlive() && m_pDoor->GetState() >= DOOR_ENTERING) return;
+            if (p && IsStanding(p) && oiAtDoor != p->m_oi) {
                 m_pDoor->LetUnitIn(kNoObject);
                 m_pDoor->CallUnit(p->m_oi);
                 return;

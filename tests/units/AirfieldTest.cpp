@@ -189,6 +189,27 @@ TEST_F(AirfieldTest, TheNearestWaitingAircraftIsCalledAndTheNextSentToTheDoor)
     EXPECT_EQ(m_pField->IsNearQueueHead(pLast), 0);
 }
 
+TEST_F(AirfieldTest, AWaitingAircraftLetsAUnitInTheDoorPassFirst)
+{
+    // A unit that unloaded walks out; an aircraft standing at the door waits until the door
+    // has let it go, which ends the unit's stay in the building.
+    CAircraft* pOut = Plane(kFieldX, kFieldZ);
+    CAircraft* pIn = Plane(kFieldX + 100.0f, kFieldZ);
+    CDoor* pDoor = m_pField->GetDoor();
+    pDoor->LetUnitIn(pOut->m_oi);
+    pDoor->ReleaseUnit();
+    ASSERT_EQ(pOut->m_oiContainedBy, m_pField->m_oi);
+    m_pField->QueueAtDoor(pIn);
+    m_pField->ServeQueues();
+    EXPECT_EQ(pDoor->GetUnit(), pOut->m_oi);
+    EXPECT_EQ(pOut->m_oiContainedBy, m_pField->m_oi);
+    // Let go: the door is free, and the aircraft is called.
+    pDoor->Reset();
+    pOut->m_oiContainedBy = kNoObject;
+    m_pField->ServeQueues();
+    EXPECT_EQ(pDoor->GetUnit(), pIn->m_oi);
+}
+
 TEST_F(AirfieldTest, AnAircraftThatPassedTheDoorTakesOff)
 {
     CAircraft* p = Plane(kFieldX, kFieldZ);
