@@ -17,11 +17,15 @@
 // the target of an order given on the ground), and no army passed 15. Now the guns take aim at
 // the enemy the aircraft fights, and the last aircraft of a side do not keep its lorries safe
 // from the ground tasks: player 0 gathers 27 ready units, launches its mass attack at 41:02,
-// and is the only side left at 57:23 (the plain build).
+// and is the only side left at 57:23 (the plain build). Then a lorry walking out of the
+// aircraft factory's door was no longer held by the building for good once an aircraft took the
+// door, and that match went another way (player 2 out at 60:03, nobody else); seed 3, where no
+// side was ever out before, is now decided: player 1 gathers 41 ready units and is the only
+// side left at 74:33.
 TEST(BeatenSidesWholeMatch, FourComputerPlayersOnLakelandFinishOffASideWhoseBaseHasFallen)
 {
     // A decided match ends with the results and the return to the mode's menu (67).
-    const ReportRows rows = PlayFourComputerPlayersOnce("lakeland", 90 * 60000, 67);
+    const ReportRows rows = PlayFourComputerPlayersOnce("lakeland", 90 * 60000, 67, 3);
     constexpr int nMassAttackReady = 26;   // the ready units that launch the mass attack
     ASSERT_TRUE(rows.count({"end", 0}));
     int nLost = 0, nWon = 0;

@@ -93,7 +93,7 @@ double ReportFigure(const ReportRows& rows, const std::string& section, int nPla
 
 namespace {
 
-ReportRows PlayFourComputerPlayers(const std::string& strLevel, int nTimeMs, bool bTwice, int nStatus)
+ReportRows PlayFourComputerPlayers(const std::string& strLevel, int nTimeMs, bool bTwice, int nStatus, int nSeed = 0)
 {
     const ScratchFolder folder("matchrun-computers");
     const std::filesystem::path file = folder / "match.txt";
@@ -103,6 +103,7 @@ ReportRows PlayFourComputerPlayers(const std::string& strLevel, int nTimeMs, boo
     std::vector<std::string> args = {"--time=" + std::to_string(nTimeMs), "--report=" + (folder / "report.txt").string(),
                                      file.string()};
     if (bTwice) args.insert(args.begin(), "--twice");
+    if (nSeed) args.insert(args.begin(), "--seed=" + std::to_string(nSeed));
     const ProgramRun run = RunMatchRunner(std::move(args));
     if (run.status != nStatus) {
         ADD_FAILURE() << "the runner ended with " << run.status << " (not " << nStatus << "): " << run.err;
@@ -123,7 +124,7 @@ ReportRows PlayFourComputerPlayersTwice(const std::string& strLevel, int nTimeMs
     return PlayFourComputerPlayers(strLevel, nTimeMs, true, 0);
 }
 
-ReportRows PlayFourComputerPlayersOnce(const std::string& strLevel, int nTimeMs, int nStatus)
+ReportRows PlayFourComputerPlayersOnce(const std::string& strLevel, int nTimeMs, int nStatus, int nSeed)
 {
-    return PlayFourComputerPlayers(strLevel, nTimeMs, false, nStatus);
+    return PlayFourComputerPlayers(strLevel, nTimeMs, false, nStatus, nSeed);
 }

@@ -30,5 +30,6 @@ std::vector<std::string> ReportSections(const ReportRows& rows);
 // that fails or plays once adds a failure and gives no rows.
 ReportRows PlayFourComputerPlayersTwice(const std::string& strLevel, int nTimeMs);
 // The same match played once for nTimeMs; the runner must end with nStatus (67 for a match
-// decided before the time, whose results lead back to the mode's menu).
-ReportRows PlayFourComputerPlayersOnce(const std::string& strLevel, int nTimeMs, int nStatus = 0);
+// decided before the time, whose results lead back to the mode's menu); a seed other than 0 is
+// the runner's --seed.
+ReportRows PlayFourComputerPlayersOnce(const std::string& strLevel, int nTimeMs, int nStatus = 0, int nSeed = 0);
