@@ -63,16 +63,17 @@ int32_t AIChooseLandSupport(int nLorries, int nTankers, int nRepair, int nArmed,
 // Only tankers carry fuel, and a vehicle factory builds nothing without it: a player with no
 // tanker left whose factory stands on an order waiting for fuel would wait for good, and the
 // idle factory a tanker order waits for never comes. What such a player does, from the
-// factory's figures: the fuel its order still needs, the fuel already moved into the
-// vehicle (given back when the order is dropped), its fuel reserve and the fuel a tanker
-// needs. An order that the reserve finishes, or a tanker left, needs nothing.
+// factory's figures: the fuel its order still needs (0 for an idle factory, which is given a
+// tanker order by the upkeep itself), the fuel already moved into the vehicle (given back when
+// the order is dropped), its fuel reserve and the fuel a tanker needs. An order that the
+// reserve finishes, or a tanker left, needs nothing.
 enum AITankerStep : int {
     AI_TANKER_NONE = 0,
     AI_TANKER_FIRST,   // the order gives way to a tanker, which the factory's fuel builds
     AI_TANKER_BUY,     // the factory's fuel builds no tanker: one is bought at the entry door
 };
-AITankerStep AIChooseTankerStep(int nTankers, bool bFactoryIdle, bool bTankerOnOrder, int32_t nFuelStill,
-                                int32_t nFuelMoved, int32_t nFuelReserve, int32_t nTankerFuel);
+AITankerStep AIChooseTankerStep(int nTankers, bool bTankerOnOrder, int32_t nFuelStill, int32_t nFuelMoved,
+                                int32_t nFuelReserve, int32_t nTankerFuel);
 
 // Layout of command 126 (CMD_AI_BIND_DEPOSIT), 26 bytes: header, +12 truck id (u16),
 // +14 the deposit's position (x, y, z floats).

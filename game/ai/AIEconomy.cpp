@@ -55,12 +55,10 @@ int32_t AIChooseLandSupport(int nLorries, int nTankers, int nRepair, int nArmed,
     return 0;
 }
 
-AITankerStep AIChooseTankerStep(int nTankers, bool bFactoryIdle, bool bTankerOnOrder, int32_t nFuelStill,
-                                int32_t nFuelMoved, int32_t nFuelReserve, int32_t nTankerFuel)
+AITankerStep AIChooseTankerStep(int nTankers, bool bTankerOnOrder, int32_t nFuelStill, int32_t nFuelMoved,
+                                int32_t nFuelReserve, int32_t nTankerFuel)
 {
-    if (nTankers > 0) return AI_TANKER_NONE;
-    if (bFactoryIdle) return nFuelReserve >= nTankerFuel ? AI_TANKER_NONE : AI_TANKER_BUY;
-    if (nFuelStill <= nFuelReserve) return AI_TANKER_NONE;
+    if (nTankers > 0 || nFuelStill <= nFuelReserve) return AI_TANKER_NONE;
     if (bTankerOnOrder) return AI_TANKER_BUY;
     return int64_t(nFuelReserve) + std::max(nFuelMoved, 0) >= nTankerFuel ? AI_TANKER_FIRST : AI_TANKER_BUY;
 }
@@ -106,23 +104,23 @@ void CCompPlayer::KeepLandSupport()
         Order(pFactory, p, nOrder);
         return;
     }
-    if (nTankers == 0) KeepFuelTransport(pFactory);
+    if (nTankers == 0) KeepFuelTransport(pFactory, nTankers);
 }
 
-void CCompPlayer::KeepFuelTransport(CFactory* pFactory)
+void CCompPlayer::KeepFuelTransport(CFactory* pFactory, int nTankers)
 {
     const int p = m_nPlayer;
     const int nTanker = AISpecOfType(p, kTankerType);
     const UnitSpec* pTanker = GetUnitSpec(p, nTanker);
-    // Not while a vehicle is born and leaves, nor behind orders queued.
-    if (!pTanker || pFactory->m_ConstructionState != FACTORY_BUILDING || !pFactory->m_Queue.empty() ||
-        g_aPlayers[p].IsUnitLimitReached())
+    // Not while a vehicle is born and leaves, nor behind orders queued; an idle factory was
+    // given the tanker order above.
+    if (!pTanker || IsIdle(pFactory) || pFactory->m_ConstructionState != FACTORY_BUILDING ||
+        !pFactory->m_Queue.empty() || g_aPlayers[p].IsUnitLimitReached())
         return;
-    const bool bIdle = IsIdle(pFactory);
     const AITankerStep step = AIChooseTankerStep(
-        CountOfType(p, kTankerType), bIdle, pFactory->m_nVehicleOnOrder == nTanker,
-        bIdle ? 0 : pFactory->m_lAmtFuelForBuild, bIdle ? 0 : pFactory->m_lWeightFuelNeeded - pFactory->m_lAmtFuelForBuild,
-        pFactory->m_anInputReserves[RESOURCE_FUEL], ComputerMaterialNeed(GetSpecFuelCapacity(pTanker), AIDivision()));
+        nTankers, pFactory->m_nVehicleOnOrder == nTanker, pFactory->m_lAmtFuelForBuild,
+        pFactory->m_lWeightFuelNeeded - pFactory->m_lAmtFuelForBuild, pFactory->m_anInputReserves[RESOURCE_FUEL],
+        ComputerMaterialNeed(GetSpecFuelCapacity(pTanker), AIDivision()));
     if (step == AI_TANKER_FIRST) {
         // The tanker waits alone in the queue; dropping the order gives its materials back
         // and starts the tanker. The dropped unit is ordered again by its task once the

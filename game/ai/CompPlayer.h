@@ -191,7 +191,7 @@ public:
     void RunEconomy();
     void KeepLandSupport();
     // With no tanker left: a tanker ahead of the factory's order, or bought (AIChooseTankerStep).
-    void KeepFuelTransport(CFactory* pFactory);
+    void KeepFuelTransport(CFactory* pFactory, int nTankers);
     void KeepSeaSupport();
     void ManageResources();
     void PlanGroundRoutes();

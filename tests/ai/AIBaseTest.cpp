@@ -363,23 +363,22 @@ TEST(AILandSupport, WithNoTankerLeftAnOrderHeldForFuelGivesWayToATankerOrOneIsBo
     struct Case {
         const char* pszWhat;
         int nTankers;
-        bool bIdle, bTankerOnOrder;
+        bool bTankerOnOrder;
         int32_t nStill, nMoved, nReserve;
         AITankerStep want;
     } cases[] = {
-        {"40 moved, 8 held: the tanker goes first", 0, false, false, 10, 40, 8, AI_TANKER_FIRST},
-        {"exactly the tanker's 48 between them", 0, false, false, 30, 20, 28, AI_TANKER_FIRST},
-        {"one short of the tanker's 48: bought", 0, false, false, 30, 20, 27, AI_TANKER_BUY},
-        {"nothing moved, 7 held of 50: bought", 0, false, false, 50, 0, 7, AI_TANKER_BUY},
-        {"the reserve finishes the order: nothing", 0, false, false, 10, 40, 10, AI_TANKER_NONE},
-        {"the tanker on order waits for fuel: bought", 0, false, true, 43, 5, 0, AI_TANKER_BUY},
-        {"the tanker on order has its fuel: nothing", 0, false, true, 20, 28, 20, AI_TANKER_NONE},
-        {"an idle factory with fuel for a tanker orders it itself", 0, true, false, 0, 0, 48, AI_TANKER_NONE},
-        {"an idle factory without: bought", 0, true, false, 0, 0, 47, AI_TANKER_BUY},
-        {"a tanker left brings the fuel", 1, false, false, 50, 0, 7, AI_TANKER_NONE},
+        {"40 moved, 8 held: the tanker goes first", 0, false, 10, 40, 8, AI_TANKER_FIRST},
+        {"exactly the tanker's 48 between them", 0, false, 30, 20, 28, AI_TANKER_FIRST},
+        {"one short of the tanker's 48: bought", 0, false, 30, 20, 27, AI_TANKER_BUY},
+        {"nothing moved, 7 held of 50: bought", 0, false, 50, 0, 7, AI_TANKER_BUY},
+        {"the reserve finishes the order: nothing", 0, false, 10, 40, 10, AI_TANKER_NONE},
+        {"the tanker on order waits for fuel: bought", 0, true, 43, 5, 0, AI_TANKER_BUY},
+        {"the tanker on order has its fuel: nothing", 0, true, 20, 28, 20, AI_TANKER_NONE},
+        {"an idle factory (no fuel still needed) is given the tanker order itself", 0, false, 0, 0, 0, AI_TANKER_NONE},
+        {"a tanker left brings the fuel", 1, false, 50, 0, 7, AI_TANKER_NONE},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AIChooseTankerStep(c.nTankers, c.bIdle, c.bTankerOnOrder, c.nStill, c.nMoved, c.nReserve, 48), c.want)
+        EXPECT_EQ(AIChooseTankerStep(c.nTankers, c.bTankerOnOrder, c.nStill, c.nMoved, c.nReserve, 48), c.want)
             << c.pszWhat;
 }
 
