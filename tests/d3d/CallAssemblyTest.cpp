@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 using namespace kvd3d;
@@ -141,109 +139,6 @@ TEST(CallAssembly, TinyTrianglesMatchTheGeneralCodeWithOnePixelValuesWorkedOutAh
             if (pass == 1) EXPECT_FALSE(got.bAhead) << cc.name;
             if (pass == 2 && __builtin_cpu_supports("avx2")) EXPECT_TRUE(got.bAhead) << cc.name;
         }
-    }
-}
-
-// A draw keeps only the positions and clip codes of its clip vertices: triangles and lines
-// that cross the view volume's planes (behind the eye, beyond the far plane and the guard
-// band) are clipped with the other values taken from the screen vertices, and must give
-// the pixels, depths and count of the whole clip vertices.
-TEST(CallAssembly, PrimitivesClippedFromPositionsAloneDrawAsFromWholeClipVertices)
-{
-    constexpr int32_t kWide = 64, kHigh = 48;
-    const struct {
-        const char* name;
-        uint32_t prim;
-        bool bIndexed;
-        uint32_t cull;
-    } kPrims[] = {
-        {"indexed triangle list", PrimTriangleList, true, 1},
-        {"triangle strip, counter-clockwise culled", PrimTriangleStrip, false, 3},
-        {"triangle fan", PrimTriangleFan, false, 1},
-        {"indexed line list", PrimLineList, true, 1},
-        {"line strip", PrimLineStrip, false, 1},
-    };
-    GeometryState g;
-    const float n = 1.0f, f = 100.0f;
-    g.projection = Mat4{};
-    g.projection.m[0][0] = 1.0f;
-    g.projection.m[1][1] = 1.33f;
-    g.projection.m[2][2] = f / (f - n);
-    g.projection.m[2][3] = 1.0f;
-    g.projection.m[3][2] = -n * f / (f - n);
-    g.viewport.width = kWide;
-    g.viewport.height = kHigh;
-    g.bVertexFog = true;
-    g.fogStart = 10.0f;
-    g.fogEnd = 80.0f;
-    FloatModeGuard guard;
-    VertexProcessor proc;
-    proc.Begin(g);
-    // Coloured, textured vertices over the view volume and well beyond it.
-    constexpr uint32_t kFVF = 0x002 | 0x040 | 0x080 | 0x100, kStride = 32, kCount = 240;
-    TestSequence seq;
-    std::vector<uint8_t> bytes(size_t(kStride) * kCount);
-    for (uint32_t i = 0; i < kCount; ++i) {
-        const float z = seq.Next(-6.0f, 115.0f);
-        const float v[8] = {seq.Next(-1.5f, 1.5f) * std::max(z, 4.0f), seq.Next(-1.2f, 1.2f) * std::max(z, 4.0f), z, 0,
-                            0, 0, seq.Next(-2.0f, 3.0f), seq.Next(-2.0f, 3.0f)};
-        std::memcpy(bytes.data() + size_t(i) * kStride, v, sizeof v);
-        const uint32_t colours[2] = {seq.Bits(), seq.Bits()};
-        std::memcpy(bytes.data() + size_t(i) * kStride + 12, colours, 8);
-    }
-    VertexStreams streams;
-    ASSERT_TRUE(VertexStreams::FromFVF(kFVF, bytes.data(), &streams));
-    std::vector<uint32_t> order(kCount);
-    for (uint32_t i = 0; i < kCount; ++i) order[i] = i;
-    std::vector<ClipVertex> whole(kCount);
-    std::vector<ClipPosition> positions(kCount);
-    std::vector<ScreenVertex> screenWhole(kCount), screen(kCount);
-    proc.ProcessMany(streams, order.data(), nullptr, kCount, false, whole.data(), screenWhole.data());
-    proc.ProcessMany(streams, order.data(), nullptr, kCount, false, positions.data(), screen.data());
-    std::vector<uint16_t> indices;
-    for (uint32_t i = 0; i < 3 * 160; ++i) indices.push_back(uint16_t(seq.Next() % kCount));
-    // Enough of the triangles are clipped (some vertices outside, not all beyond one plane).
-    int nClipped = 0;
-    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-        const uint32_t a = whole[indices[i]].clip, b = whole[indices[i + 1]].clip, c = whole[indices[i + 2]].clip;
-        nClipped += (a | b | c) != 0 && (a & b & c) == 0;
-    }
-    ASSERT_GT(nClipped, 40);
-
-    for (const auto& p : kPrims) {
-        SCOPED_TRACE(p.name);
-        auto draw = [&](auto* clip, const ScreenVertex* pScreen, uint64_t* pWritten) {
-            std::vector<uint16_t> pixels(size_t(kWide) * kHigh * 2, 0x1234); // then the depth
-            std::fill(pixels.begin() + kWide * kHigh, pixels.end(), uint16_t(0xFFFF));
-            PixelBuffer target{reinterpret_cast<uint8_t*>(pixels.data()), kWide * 2, kWide, kHigh, PixelFormat::R5G6B5};
-            PixelBuffer zb{reinterpret_cast<uint8_t*>(pixels.data() + size_t(kWide) * kHigh), kWide * 2, kWide, kHigh,
-                           PixelFormat::Depth16};
-            Rasterizer r;
-            r.SetTarget(target, &zb);
-            RasterState s;
-            s.bFog = true;
-            s.dwFogColor = 0x00A06020u;
-            s.bSpecular = true;
-            r.SetState(s);
-            Assembly a;
-            a.pRaster = &r;
-            a.dwCull = p.cull;
-            a.dwFill = 3;
-            a.pViewport = &g.viewport;
-            a.pMapping = &proc.Mapping();
-            const uint32_t nIndices = p.bIndexed ? uint32_t(indices.size()) : 0;
-            EXPECT_EQ(a.Run(p.prim, kCount, p.bIndexed ? indices.data() : nullptr, nIndices, clip, pScreen, nullptr, true),
-                      Status::Ok);
-            r.Flush();
-            *pWritten = r.m_nPixelsWritten;
-            return pixels;
-        };
-        uint64_t nWhole = 0, nPositions = 0;
-        const std::vector<uint16_t> want = draw(whole.data(), screenWhole.data(), &nWhole);
-        const std::vector<uint16_t> got = draw(positions.data(), screen.data(), &nPositions);
-        EXPECT_GT(nWhole, 300u);
-        EXPECT_EQ(nPositions, nWhole);
-        EXPECT_TRUE(got == want);
     }
 }
 

@@ -254,54 +254,6 @@ TEST(VertexBatch, UnlitVerticesUnderAnyLightGiveTheBitsOfOneAtATime)
     }
 }
 
-// A draw keeps its clip vertices' positions and codes alone: a primitive that is clipped
-// takes the colours and texture coordinates from the screen vertex, which must make the
-// whole clip vertex bit for bit, four lanes or one vertex at a time.
-TEST(VertexBatch, PositionsAloneWithTheScreenVertexMakeTheWholeClipVertex)
-{
-    const struct {
-        const char* name;
-        uint32_t fvf;
-        bool bLight;
-        int nLightType;
-    } kCases[] = {
-        {"plain vertex, lit, vertex fog", kXYZ | kNormal | kTex1, true, LightDirectional},
-        {"coloured vertex, two textures", kXYZ | kDiffuse | kSpecular | kTex2, false, LightDirectional},
-        {"plain vertex, lit by a point light (one at a time)", kXYZ | kNormal | kTex1, true, LightPoint},
-    };
-    const uint32_t kCount = 37; // leaves spare lanes
-    FloatModeGuard guard;
-    for (const auto& c : kCases) {
-        for (bool bPlain : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (bPlain ? ", without AVX" : ""));
-            GeometryState g = MakeState(Case{c.name, c.fvf, c.bLight, 1, 1, false});
-            g.lights[0].nType = c.nLightType;
-            g.lights[0].att0 = 1.0f;
-            g.bPlainSimd = bPlain;
-            VertexProcessor proc;
-            proc.Begin(g);
-            std::vector<uint8_t> bytes = MakeVertices(c.fvf, kCount);
-            VertexStreams streams;
-            ASSERT_TRUE(VertexStreams::FromFVF(c.fvf, bytes.data(), &streams));
-            // Scattered to the vertices' own places in a scrambled order, as a draw does.
-            std::vector<uint32_t> order;
-            for (uint32_t i = 0; i < kCount; ++i) order.push_back((i * 11) % kCount);
-            std::vector<ClipVertex> whole(kCount);
-            std::vector<ClipPosition> positions(kCount);
-            std::vector<ScreenVertex> screenWhole(kCount), screen(kCount);
-            proc.ProcessMany(streams, order.data(), order.data(), kCount, c.bLight, whole.data(), screenWhole.data());
-            proc.ProcessMany(streams, order.data(), order.data(), kCount, c.bLight, positions.data(), screen.data());
-            for (uint32_t i = 0; i < kCount; ++i) {
-                SCOPED_TRACE("vertex " + std::to_string(i));
-                EXPECT_EQ(Diff(&screen[i].x, &screenWhole[i].x, 16), "");
-                const ClipVertex made = WholeClipVertex(positions[i], screen[i]);
-                EXPECT_EQ(made.clip, whole[i].clip);
-                EXPECT_EQ(Diff(&made.x, &whole[i].x, 16), "");
-            }
-        }
-    }
-}
-
 TEST(VertexBatch, ScreenVerticesStraightFromTheStreamsMatchTheGeneralPath)
 {
     const uint32_t kXYZRHW = 0x004;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -459,8 +458,8 @@ void DeviceCore::BuildRasterState(Frame& f)
 
 // ---- Primitives ----------------------------------------------------------------------------
 
-template <class C>
-void DeviceCore::TrackVertices(const C* clip, const ScreenVertex* screen, const uint32_t* pIndex, uint32_t n)
+void DeviceCore::TrackVertices(const ClipVertex* clip, const ScreenVertex* screen, const uint32_t* pIndex,
+                               uint32_t n)
 {
     // On a copy, so the running values stay in registers: x, y and z side by
     // side in the lanes of the smallest and the largest.
@@ -475,7 +474,7 @@ void DeviceCore::TrackVertices(const C* clip, const ScreenVertex* screen, const 
     uint32_t dwStatus = cs.dwStatus;
     for (uint32_t k = 0; k < n; ++k) {
         const uint32_t i = pIndex ? pIndex[k] : k;
-        const C& v = clip[i];
+        const ClipVertex& v = clip[i];
         const ScreenVertex& s = screen[i];
         uint32_t code = v.clip & 0xFFF;
         dwStatus |= code;
@@ -515,12 +514,12 @@ bool DeviceCore::Defers(uint32_t primType, uint32_t nPrims) const
 }
 
 void DeviceCore::HoldCall(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
-                          const ClipVertex* clip, const ClipPosition* positions, const ScreenVertex* screen,
-                          const uint8_t* pUseClip, bool bUseClip, const VertexBufferData* pReads)
+                          const ClipVertex* clip, const ScreenVertex* screen, const uint8_t* pUseClip, bool bUseClip,
+                          const VertexBufferData* pReads)
 {
     if (!m_pQueue) m_pQueue = std::make_unique<DrawQueue>(&m_raster.m_nPixelsWritten);
-    m_pQueue->Hold(m_raster, Assembler(), primType, nVertices, pIndices, nIndices, clip, positions, screen, pUseClip,
-                   bUseClip, pReads);
+    m_pQueue->Hold(m_raster, Assembler(), primType, nVertices, pIndices, nIndices, clip, screen, pUseClip, bUseClip,
+                   pReads);
 }
 
 Assembly DeviceCore::Assembler()
@@ -587,23 +586,14 @@ static float SpreadArea(const ScreenVertex* pv, uint32_t n)
     return _mm_cvtss_f32(_mm_mul_ss(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1))));
 }
 
-template <class C> void Assembly::Triangle(const C* c[3], const ScreenVertex* s[3], bool bClipSpace)
+void Assembly::Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool bClipSpace)
 {
     if (!bClipSpace || ((c[0]->clip | c[1]->clip | c[2]->clip) == 0)) {
         RasterPolygon(s, 3);
         return;
     }
     if (c[0]->clip & c[1]->clip & c[2]->clip) return;
-    if constexpr (std::is_same_v<C, ClipVertex>) ClippedTriangle(c);
-    else ClippedTriangle(c, s);
-}
-
-__attribute__((noinline)) void Assembly::ClippedTriangle(const ClipPosition* c[3], const ScreenVertex* s[3])
-{
-    const ClipVertex whole[3] = {WholeClipVertex(*c[0], *s[0]), WholeClipVertex(*c[1], *s[1]),
-                                 WholeClipVertex(*c[2], *s[2])};
-    const ClipVertex* pw[3] = {&whole[0], &whole[1], &whole[2]};
-    ClippedTriangle(pw);
+    ClippedTriangle(c);
 }
 
 // Kept apart so the common unclipped triangle needs no room for the clipped polygon.
@@ -621,7 +611,7 @@ __attribute__((noinline)) void Assembly::ClippedTriangle(const ClipVertex* c[3])
     RasterPolygon(pv, n);
 }
 
-template <class C> void Assembly::Line(const C* c[2], const ScreenVertex* s[2], bool bClipSpace)
+void Assembly::Line(const ClipVertex* c[2], const ScreenVertex* s[2], bool bClipSpace)
 {
     if (!bClipSpace || ((c[0]->clip | c[1]->clip) == 0)) {
         pRaster->DrawLine(*s[0], *s[1]);
@@ -629,22 +619,19 @@ template <class C> void Assembly::Line(const C* c[2], const ScreenVertex* s[2], 
     }
     if (c[0]->clip & c[1]->clip) return;
     ClipVertex out[2];
-    bool bLeft;
-    if constexpr (std::is_same_v<C, ClipVertex>) bLeft = ClipLine(*c[0], *c[1], *pViewport, out);
-    else bLeft = ClipLine(WholeClipVertex(*c[0], *s[0]), WholeClipVertex(*c[1], *s[1]), *pViewport, out);
-    if (!bLeft) return;
+    if (!ClipLine(*c[0], *c[1], *pViewport, out)) return;
     pRaster->DrawLine(pMapping->ToScreen(out[0]), pMapping->ToScreen(out[1]));
 }
 
-template <class C> void Assembly::Point(const C* c, const ScreenVertex* s, bool bClipSpace)
+void Assembly::Point(const ClipVertex* c, const ScreenVertex* s, bool bClipSpace)
 {
     if (bClipSpace && c->clip) return;
     pRaster->DrawPoint(*s);
 }
 
-template <class C>
-Status Assembly::Run(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices, const C* clip,
-                     const ScreenVertex* screen, const uint8_t* pUseClip, bool bUseClip)
+Status Assembly::Run(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
+                            const ClipVertex* clip, const ScreenVertex* screen, const uint8_t* pUseClip,
+                            bool bUseClip)
 {
     uint32_t n = pIndices ? nIndices : nVertices;
     auto at = [&](uint32_t i) -> uint32_t { return pIndices ? pIndices[i] : i; };
@@ -700,7 +687,7 @@ Status Assembly::Run(uint32_t primType, uint32_t nVertices, const uint16_t* pInd
     const Rasterizer::SnappedVertex* pSnapped = snapped.data();
     const uint8_t* pWhere = where.data();
     auto draw = [&](uint32_t a, uint32_t b, uint32_t c) {
-        const C* cv[3] = {&clip[a], &clip[b], &clip[c]};
+        const ClipVertex* cv[3] = {&clip[a], &clip[b], &clip[c]};
         const ScreenVertex* sv[3] = {&screen[a], &screen[b], &screen[c]};
         Triangle(cv, sv, useClipAt(a) && useClipAt(b) && useClipAt(c));
     };
@@ -746,7 +733,7 @@ Status Assembly::Run(uint32_t primType, uint32_t nVertices, const uint16_t* pInd
                 if (!Culled(sv, 3)) pRaster->DrawOnePixelAlone(sv, ps, small.x[k], small.y[k]);
                 continue;
             }
-            const C* cv[3] = {&clip[q[0]], &clip[q[1]], &clip[q[2]]};
+            const ClipVertex* cv[3] = {&clip[q[0]], &clip[q[1]], &clip[q[2]]};
             Triangle(cv, sv, bClipSpace);
         }
         nQueued = 0;
@@ -762,7 +749,7 @@ Status Assembly::Run(uint32_t primType, uint32_t nVertices, const uint16_t* pInd
         if (++nQueued == 8) drawQueued();
     };
     auto line = [&](uint32_t a, uint32_t b) {
-        const C* cv[2] = {&clip[a], &clip[b]};
+        const ClipVertex* cv[2] = {&clip[a], &clip[b]};
         const ScreenVertex* sv[2] = {&screen[a], &screen[b]};
         Line(cv, sv, useClipAt(a) && useClipAt(b));
     };
@@ -825,18 +812,13 @@ Status Assembly::Run(uint32_t primType, uint32_t nVertices, const uint16_t* pInd
                 continue;
             }
             const Whole& w = others[o];
-            const C* cv[3] = {&clip[w.v[0]], &clip[w.v[1]], &clip[w.v[2]]};
+            const ClipVertex* cv[3] = {&clip[w.v[0]], &clip[w.v[1]], &clip[w.v[2]]};
             const ScreenVertex* sv[3] = {&screen[w.v[0]], &screen[w.v[1]], &screen[w.v[2]]};
             Triangle(cv, sv, w.bClipSpace);
         }
     }
     return Status::Ok;
 }
-
-template Status Assembly::Run<ClipVertex>(uint32_t, uint32_t, const uint16_t*, uint32_t, const ClipVertex*,
-                                          const ScreenVertex*, const uint8_t*, bool);
-template Status Assembly::Run<ClipPosition>(uint32_t, uint32_t, const uint16_t*, uint32_t, const ClipPosition*,
-                                            const ScreenVertex*, const uint8_t*, bool);
 
 static bool ValidPrim(uint32_t t) { return t >= PrimPointList && t <= PrimTriangleFan; }
 
@@ -896,9 +878,7 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
         EndFrame(f);
         return Status::NoTarget;
     }
-    // The clip vertices' colours and texture coordinates are those of the
-    // screen vertices: only their positions are kept.
-    static thread_local std::vector<ClipPosition> clip;
+    static thread_local std::vector<ClipVertex> clip;
     static thread_local std::vector<ScreenVertex> screen;
     clip.resize(nVertices);
     screen.resize(nVertices);
@@ -920,8 +900,7 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
         if (!(dwFlags & 0x08)) TrackVertices(clip.data(), screen.data(), order.data(), uint32_t(order.size()));
     }
     if (Defers(primType, (pIndices ? nIndices : nVertices) / 3)) {
-        HoldCall(primType, nVertices, pIndices, nIndices, nullptr, clip.data(), screen.data(), nullptr, !bTransformed,
-                 nullptr);
+        HoldCall(primType, nVertices, pIndices, nIndices, clip.data(), screen.data(), nullptr, !bTransformed, nullptr);
         EndFrame(f);
         return Status::Ok;
     }
@@ -1134,7 +1113,7 @@ Status DeviceCore::DrawBuffer(uint32_t primType, const VertexBufferData& vb, uin
         // The buffer's own vertices are read where they are (and the buffer
         // waits for the call before they change); others are copied.
         const bool bOwn = pScreen == vb.screen.data() + nStart;
-        HoldCall(primType, nVertices, pIndices, nIndices, vb.clip.data() + nStart, nullptr, pScreen, pValid, false,
+        HoldCall(primType, nVertices, pIndices, nIndices, vb.clip.data() + nStart, pScreen, pValid, false,
                  bOwn ? &vb : nullptr);
         if (bOwn) {
             m_pQueue->HoldBuffer(vb);

@@ -118,17 +118,14 @@ struct Assembly {
     const ScreenMapping* pMapping = nullptr;
 
     // pUseClip: per vertex, whether its clip-space form is valid; null gives
-    // every vertex bUseClip. The clip vertices are ClipVertex, or ClipPosition
-    // where their other values are those of the screen vertices.
-    template <class C>
-    Status Run(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices, const C* clip,
-               const ScreenVertex* screen, const uint8_t* pUseClip, bool bUseClip);
+    // every vertex bUseClip.
+    Status Run(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
+               const ClipVertex* clip, const ScreenVertex* screen, const uint8_t* pUseClip, bool bUseClip);
     // One primitive from prepared vertices: screen form when bScreen, else clip form.
-    template <class C> void Triangle(const C* c[3], const ScreenVertex* s[3], bool bClipSpace);
+    void Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool bClipSpace);
     void ClippedTriangle(const ClipVertex* c[3]);
-    void ClippedTriangle(const ClipPosition* c[3], const ScreenVertex* s[3]);
-    template <class C> void Line(const C* c[2], const ScreenVertex* s[2], bool bClipSpace);
-    template <class C> void Point(const C* c, const ScreenVertex* s, bool bClipSpace);
+    void Line(const ClipVertex* c[2], const ScreenVertex* s[2], bool bClipSpace);
+    void Point(const ClipVertex* c, const ScreenVertex* s, bool bClipSpace);
     void RasterPolygon(const ScreenVertex* const* pv, int n);
     // Whether the cull mode drops the polygon (or its area is not a number).
     bool Culled(const ScreenVertex* const* pv, int n) const;
@@ -201,8 +198,7 @@ private:
     void BuildGeometry(ViewportObject* pViewport);
     void BuildRasterState(Frame& f);
     // The clip status over vertices: the k-th is clip[i], screen[i] with i = pIndex ? pIndex[k] : k.
-    template <class C>
-    void TrackVertices(const C* clip, const ScreenVertex* screen, const uint32_t* pIndex, uint32_t n);
+    void TrackVertices(const ClipVertex* clip, const ScreenVertex* screen, const uint32_t* pIndex, uint32_t n);
     // Primitives of this device's state to its rasteriser.
     Assembly Assembler();
 
@@ -226,10 +222,9 @@ private:
     std::unique_ptr<DrawQueue> m_pQueue;
     // Whether a call of the primitive type is held back rather than drawn now.
     bool Defers(uint32_t primType, uint32_t nPrims) const; // nPrims: about, for the judge
-    // One of clip and positions is given (see Assembly::Run).
     void HoldCall(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
-                  const ClipVertex* clip, const ClipPosition* positions, const ScreenVertex* screen,
-                  const uint8_t* pUseClip, bool bUseClip, const VertexBufferData* pReads);
+                  const ClipVertex* clip, const ScreenVertex* screen, const uint8_t* pUseClip, bool bUseClip,
+                  const VertexBufferData* pReads);
 };
 
 } // namespace kvd3d

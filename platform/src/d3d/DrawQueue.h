@@ -81,12 +81,10 @@ public:
     // rasteriser has them now, the assembly's modes and viewport, and its
     // indices (copied). The vertices are copied, or with pReads read where
     // they are: the processed vertices of that buffer, which the caller keeps
-    // unchanged until the call is drawn (Flush, or FinishDrawing). The clip
-    // vertices are clip, or with positions non-null those positions alone
-    // (as Assembly::Run takes them).
+    // unchanged until the call is drawn (Flush, or FinishDrawing).
     void Hold(const Rasterizer& raster, const Assembly& assembly, uint32_t primType, uint32_t nVertices,
-              const uint16_t* pIndices, uint32_t nIndices, const ClipVertex* clip, const ClipPosition* positions,
-              const ScreenVertex* screen, const uint8_t* pUseClip, bool bUseClip, const VertexBufferData* pReads);
+              const uint16_t* pIndices, uint32_t nIndices, const ClipVertex* clip, const ScreenVertex* screen,
+              const uint8_t* pUseClip, bool bUseClip, const VertexBufferData* pReads);
     // A vertex buffer whose vertices a held call or held vertex work reads or
     // writes: it is marked held (VertexBufferData::bHeld) until then.
     void HoldBuffer(const VertexBufferData& vb);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -367,12 +366,11 @@ KV_LANES inline __m128 ClipBit(__m128 mask, uint32_t bit) { return _mm_and_ps(ma
 #endif
 
 #if defined(__SSE2__)
-template <int kParts, class C>
+template <int kParts>
 KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const uint32_t* pSource,
-                                            const uint32_t* pDest, uint32_t n, bool bLight, C* pClip,
+                                            const uint32_t* pDest, uint32_t n, bool bLight, ClipVertex* pClip,
                                             ScreenVertex* pScreen) const
 {
-    constexpr bool kWholeClip = std::is_same_v<C, ClipVertex>;
     uint32_t k = 0;
     {
         const GeometryState& st = *m_pState;
@@ -406,7 +404,7 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
         const __m128 zRange = _mm_set1_ps(m_zRange);
 
         // The small loops are unrolled whole, so that their values stay in registers.
-        auto four = [&](const uint32_t index[4], C* const oc[4], ScreenVertex* const os[4]) KV_LANES {
+        auto four = [&](const uint32_t index[4], ClipVertex* const oc[4], ScreenVertex* const os[4]) KV_LANES {
             const uint8_t* pv[4];
             #pragma GCC unroll 4
             for (int j = 0; j < 4; ++j) pv[j] = streams.pPosition + size_t(index[j]) * streams.nPositionStride;
@@ -494,23 +492,21 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
                 if (st.bVertexFog)
                     extra.d = _mm_mul_ps(FogFactor4(eyeZ, st.fogStart, st.fogEnd, m_fogSpan), c255);
 
-                if constexpr (kWholeClip) {
-                    Store4(colour, &oc[0]->r, &oc[1]->r, &oc[2]->r, &oc[3]->r);
-                    Store4(extra, &oc[0]->sr, &oc[1]->sr, &oc[2]->sr, &oc[3]->sr);
-                }
+                Store4(colour, &oc[0]->r, &oc[1]->r, &oc[2]->r, &oc[3]->r);
+                Store4(extra, &oc[0]->sr, &oc[1]->sr, &oc[2]->sr, &oc[3]->sr);
                 Store4(colour, &os[0]->r, &os[1]->r, &os[2]->r, &os[3]->r);
                 Store4(extra, &os[0]->sr, &os[1]->sr, &os[2]->sr, &os[3]->sr);
                 #pragma GCC unroll 4
                 for (int j = 0; j < 4; ++j) {
                     float uv[4];
                     streams.FetchTexCoords(index[j], uv);
-                    if constexpr (kWholeClip) std::memcpy(&oc[j]->u0, uv, 16);
+                    std::memcpy(&oc[j]->u0, uv, 16);
                     std::memcpy(&os[j]->u0, uv, 16);
                 }
             }
         };
 
-        C* oc[4];
+        ClipVertex* oc[4];
         ScreenVertex* os[4];
         for (; k + 4 <= n; k += 4) {
             #pragma GCC unroll 4
@@ -523,7 +519,7 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
         }
         if (k < n) {
             // The last few: the spare lanes repeat the last vertex into scratch space.
-            C spareClip[3];
+            ClipVertex spareClip[3];
             ScreenVertex spareScreen[3];
             uint32_t index[4];
             #pragma GCC unroll 4
@@ -548,17 +544,17 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
 // whose three-operand forms of the same instructions save register copies.
 // The operations and so the results are the same.
 struct BatchKernel {
-    template <int kParts, class C>
+    template <int kParts>
     static void Plain(const VertexProcessor& p, const VertexStreams& s, const uint32_t* pSource,
-                      const uint32_t* pDest, uint32_t n, bool bLight, C* pClip, ScreenVertex* pScreen)
+                      const uint32_t* pDest, uint32_t n, bool bLight, ClipVertex* pClip, ScreenVertex* pScreen)
     {
         p.Batch<kParts>(s, pSource, pDest, n, bLight, pClip, pScreen);
     }
 #if defined(__x86_64__) && defined(__GNUC__)
-    template <int kParts, class C>
+    template <int kParts>
     __attribute__((target("avx"))) static void Avx(const VertexProcessor& p, const VertexStreams& s,
                                                    const uint32_t* pSource, const uint32_t* pDest, uint32_t n,
-                                                   bool bLight, C* pClip, ScreenVertex* pScreen)
+                                                   bool bLight, ClipVertex* pClip, ScreenVertex* pScreen)
     {
         p.Batch<kParts>(s, pSource, pDest, n, bLight, pClip, pScreen);
     }
@@ -573,9 +569,9 @@ struct BatchKernel {
 };
 #endif
 
-template <int kParts, class C>
+template <int kParts>
 void VertexProcessor::Many(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest, uint32_t n,
-                           bool bLight, C* pClip, ScreenVertex* pScreen) const
+                           bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const
 {
 #if defined(__SSE2__)
     // Without lighting (no normals, as pre-lit vertices such as the effects' trails drawn while
@@ -595,15 +591,9 @@ void VertexProcessor::Many(const VertexStreams& streams, const uint32_t* pSource
     for (uint32_t k = 0; k < n; ++k) {
         const uint32_t d = pDest ? pDest[k] : k;
         streams.Fetch(pSource[k], &v);
-        if constexpr (kParts == 3 && std::is_same_v<C, ClipVertex>) {
+        if constexpr (kParts == 3) {
             Process(v, bLight, pClip + d);
             pScreen[d] = ToScreen(pClip[d]);
-        } else if constexpr (kParts == 3) {
-            ClipVertex c;
-            Process(v, bLight, &c);
-            pScreen[d] = ToScreen(c);
-            std::memcpy(&pClip[d].x, &c.x, 4 * sizeof(float));
-            pClip[d].clip = c.clip;
         } else {
             // The positions alone.
             ClipVertex c;
@@ -618,12 +608,6 @@ void VertexProcessor::Many(const VertexStreams& streams, const uint32_t* pSource
 
 void VertexProcessor::ProcessMany(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest,
                                   uint32_t n, bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const
-{
-    Many<3>(streams, pSource, pDest, n, bLight, pClip, pScreen);
-}
-
-void VertexProcessor::ProcessMany(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest,
-                                  uint32_t n, bool bLight, ClipPosition* pClip, ScreenVertex* pScreen) const
 {
     Many<3>(streams, pSource, pDest, n, bLight, pClip, pScreen);
 }

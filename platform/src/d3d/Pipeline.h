@@ -93,27 +93,6 @@ struct ClipVertex {
     uint32_t clip; // clip code bits
 };
 
-// The part of a clip vertex that every primitive reads: where it is and its
-// clip code. Calls whose clip vertices carry the same colours and texture
-// coordinates as their screen vertices keep only this; a primitive that is
-// clipped takes the rest from the screen vertex (WholeClipVertex).
-struct ClipPosition {
-    float x, y, z, w;
-    uint32_t clip; // clip code bits
-};
-
-// The clip vertex of a position whose other values are those of s.
-inline ClipVertex WholeClipVertex(const ClipPosition& p, const ScreenVertex& s)
-{
-    ClipVertex v;
-    v.x = p.x; v.y = p.y; v.z = p.z; v.w = p.w;
-    v.r = s.r; v.g = s.g; v.b = s.b; v.a = s.a;
-    v.sr = s.sr; v.sg = s.sg; v.sb = s.sb; v.fog = s.fog;
-    v.u0 = s.u0; v.v0 = s.v0; v.u1 = s.u1; v.v1 = s.v1;
-    v.clip = p.clip;
-    return v;
-}
-
 struct GeometryState {
     Mat4 world = Mat4::Identity(), view = Mat4::Identity(), projection = Mat4::Identity();
     ViewportParams viewport;
@@ -157,10 +136,6 @@ public:
     // order: the same bits either way.
     void ProcessMany(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest, uint32_t n,
                      bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const;
-    // The same with the clip vertices' positions and codes alone (their
-    // colours and texture coordinates are the screen vertices').
-    void ProcessMany(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest, uint32_t n,
-                     bool bLight, ClipPosition* pClip, ScreenVertex* pScreen) const;
     // The positions alone of ProcessMany (pDest null), with its bits: the
     // clip-space x, y, z, w and clip code and the screen x, y, z and rhw.
     // The other fields are left as they are. Cheaper where CanBatch.
@@ -172,15 +147,13 @@ public:
 
 private:
     friend struct BatchKernel;
-    // ProcessMany's four-lane path; kParts: 1 positions, 3 everything (the
-    // colours and texture coordinates into the clip vertices too where C is
-    // ClipVertex).
-    template <int kParts, class C>
+    // ProcessMany's four-lane path; kParts: 1 positions, 3 everything.
+    template <int kParts>
     void Batch(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest, uint32_t n,
-               bool bLight, C* pClip, ScreenVertex* pScreen) const;
-    template <int kParts, class C>
+               bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const;
+    template <int kParts>
     void Many(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest, uint32_t n, bool bLight,
-              C* pClip, ScreenVertex* pScreen) const;
+              ClipVertex* pClip, ScreenVertex* pScreen) const;
 
     const GeometryState* m_pState = nullptr;
     Mat4 m_worldView, m_all;

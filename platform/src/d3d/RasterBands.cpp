@@ -624,14 +624,11 @@ struct DrawQueue::Impl {
         uint32_t primType = 0, nVertices = 0, nIndices = 0;
         bool bIndexed = false;
         std::vector<uint16_t> indices;
-        const ClipVertex* clip = nullptr;       // the clip vertices whole, or
-        const ClipPosition* positions = nullptr; // their positions alone (see Assembly::Run)
-        bool bPositions = false;
+        const ClipVertex* clip = nullptr;
         const ScreenVertex* screen = nullptr;
         const uint8_t* pUseClip = nullptr;
         bool bUseClip = false;
         std::vector<ClipVertex> ownClip;
-        std::vector<ClipPosition> ownPositions;
         std::vector<ScreenVertex> ownScreen;
         std::vector<uint8_t> ownUseClip;
         // What putting it together gave.
@@ -783,13 +780,8 @@ void DrawQueue::Impl::Build(Helper& h, uint32_t c)
     }
     call.assembly.pRaster = &h.build;
     h.build.SetSink(&call);
-    const uint16_t* pIndices = call.bIndexed ? call.indices.data() : nullptr;
-    if (call.bPositions)
-        call.assembly.Run(call.primType, call.nVertices, pIndices, call.nIndices, call.positions, call.screen,
-                          call.pUseClip, call.bUseClip);
-    else
-        call.assembly.Run(call.primType, call.nVertices, pIndices, call.nIndices, call.clip, call.screen,
-                          call.pUseClip, call.bUseClip);
+    call.assembly.Run(call.primType, call.nVertices, call.bIndexed ? call.indices.data() : nullptr, call.nIndices,
+                      call.clip, call.screen, call.pUseClip, call.bUseClip);
     h.build.SetSink(nullptr);
     // The triangles by sets of bands (counted, then placed).
     uint32_t count[kSets] = {};
@@ -980,8 +972,7 @@ DrawQueue::~DrawQueue()
 }
 
 void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_t primType, uint32_t nVertices,
-                     const uint16_t* pIndices, uint32_t nIndices, const ClipVertex* clip,
-                     const ClipPosition* positions, const ScreenVertex* screen,
+                     const uint16_t* pIndices, uint32_t nIndices, const ClipVertex* clip, const ScreenVertex* screen,
                      const uint8_t* pUseClip, bool bUseClip, const VertexBufferData* pReads)
 {
     if (pIndices && nIndices == 0) return; // no primitive (and no indices to point to)
@@ -1057,22 +1048,18 @@ void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_
     call.bIndexed = pIndices != nullptr;
     if (pIndices) call.indices.assign(pIndices, pIndices + nIndices);
     call.bUseClip = bUseClip;
-    call.bPositions = positions != nullptr;
     if (!pReads) {
         call.ownScreen.assign(screen, screen + nVertices);
         call.screen = call.ownScreen.data();
         // Clip-space vertices are read only where they are valid.
         const bool bClip = bUseClip || pUseClip;
-        if (bClip && !positions) call.ownClip.assign(clip, clip + nVertices);
-        if (bClip && positions) call.ownPositions.assign(positions, positions + nVertices);
-        call.clip = bClip && !positions ? call.ownClip.data() : clip;
-        call.positions = bClip && positions ? call.ownPositions.data() : positions;
+        if (bClip) call.ownClip.assign(clip, clip + nVertices);
+        call.clip = bClip ? call.ownClip.data() : clip;
         if (pUseClip) call.ownUseClip.assign(pUseClip, pUseClip + nVertices);
         call.pUseClip = pUseClip ? call.ownUseClip.data() : nullptr;
     } else {
         call.screen = screen;
         call.clip = clip;
-        call.positions = positions;
         call.pUseClip = pUseClip;
     }
     call.bReady.store(false, std::memory_order_relaxed);
