@@ -117,7 +117,8 @@ struct LandscapeScene {
 };
 
 // The timed frames of a benchmark over the landscape scene, each drawn whole, a frame 33 ms
-// of game time after the last; the rate is the counter "fps".
+// of game time after the last; the rate is the counter "fps", the fastest and the median
+// frame "min_ms" and "median_ms" (on a busy machine the rate follows the other processes).
 void DrawFramesOfTheScene(benchmark::State& state, const char* pszName)
 {
     DWORD t = 1000;
@@ -127,11 +128,11 @@ void DrawFramesOfTheScene(benchmark::State& state, const char* pszName)
         WaitForPicture();
     });
     PlatformSetRenderThreads(1);
-    for (auto _ : state) {
+    TimeEachFrame(state, [&t] {
         g_bSceneChanged = 1;
         benchmark::DoNotOptimize(RenderFrame(t += 33));
         WaitForPicture();
-    }
+    });
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
