@@ -147,6 +147,8 @@ bool CAircraftExt::HasEmptyWeapons() const
     return IsOutOfAmmo() != 0;
 }
 
+bool CAircraftExt::IsGroundedForFuel() const { return m_bOutOfFuel && g_GameRules.IsEconomyEnabled(); }
+
 bool CAircraftExt::IsOverPlainCell() const
 {
     if (!g_pObjectGrid || nFieldOn < 0 || nFieldOn >= g_pObjectGrid->nTotal) return false;
@@ -240,6 +242,12 @@ int CAircraftExt::UpdateOnGround()
 {
     const Vec3 vTarget = *m_Navigator.GetCurrentTarget();
     m_vActualObjective = vTarget;
+    // Set down dry, it waits for fuel where it stands, as a dry vehicle does: a lift-off
+    // would only bring it down again.
+    if (IsGroundedForFuel()) {
+        m_Navigator.Stop();
+        return 1;
+    }
     const bool bNear = OctagonalDistanceXZ(*GetWorldPosition(), vTarget) < kLiftOffDistance;
     if (bNear || !m_Navigator.IsPlannerActive()) return m_Navigator.UpdateOwn();
     SetPlaneState(PLANE_TAKING_OFF);
@@ -372,6 +380,16 @@ void CAircraftExt::DecideInFlight(int bAboutToFinish)
             if (IsKamikaze()) KamikazeExplode();
             DestroyObjectById(m_oi);
         }
+        return;
+    }
+
+    // Dry, it cannot stay up to chase or to fight: it stops where it is, and the hover sets it
+    // down on plain ground. A chase it can never end (an aircraft without a weapon sent at an
+    // enemy, or one that cannot reach its enemy) would otherwise keep it aloft on an empty tank.
+    if (IsGroundedForFuel()) {
+        ForgetEnemy(foc, 1);
+        SetPlaneState(PLANE_HOVERING);
+        MoveAircraft(GetPointAhead(), 0, kMoveRadius, kMoveMode);
         return;
     }
 

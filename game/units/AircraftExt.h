@@ -55,6 +55,8 @@ public:
     // Set down after a service trip: still dry or empty, with the owner's repair vehicle
     // within reach.
     bool IsWaitingForService() const;
+    // Dry in a match with an economy: it comes down and stays down until it is refuelled.
+    bool IsGroundedForFuel() const;
     // The aircraft's grid cell carries no terrain bits (CELL_LAND set).
     bool IsOverPlainCell() const;
     // The point 1.0 ahead of the aircraft.

@@ -7,41 +7,57 @@
 
 #include <string>
 
-// Four computer players on lakeland for up to 90 game minutes, played once (about 15 s of a
-// plain build; --twice gives the same slices). Before, nobody was ever out: player 0 razed the
-// three other bases, but the tasks took only targets with strength, and each razed side kept a
-// few lorries, tankers or vertical-take-off aircraft for the rest of the match. With nothing of
-// strength left to fight, the tasks went for what is left of a side whose base they saw fall,
-// and player 1 was out at 35:28, but the match was not decided: the helicopters of the beaten
-// sides circled the buildings they attacked without a shot (an aircraft's guns fired only at
-// the target of an order given on the ground), and no army passed 15. Now the guns take aim at
-// the enemy the aircraft fights, and the last aircraft of a side do not keep its lorries safe
-// from the ground tasks: player 0 gathers 27 ready units, launches its mass attack at 41:02,
-// and is the only side left at 57:23 (the plain build). Then a lorry walking out of the
-// aircraft factory's door was no longer held by the building for good once an aircraft took the
-// door, and that match went another way (player 2 out at 60:03, nobody else); seed 3, where no
-// side was ever out before, is now decided: player 1 gathers 41 ready units and is the only
-// side left at 74:33.
+// Four computer players on lakeland for up to 90 game minutes, on two seeds, each played once
+// (about 15 s each on a plain build; --twice gives the same slices). Before, nobody was ever out:
+// player 0 razed the three other bases, but the tasks took only targets with strength, and each
+// razed side kept a few lorries, tankers or vertical-take-off aircraft for the rest of the match.
+// With nothing of strength left to fight, the tasks went for what is left of a side whose base they
+// saw fall, and player 1 was out at 35:28, but the match was not decided: the helicopters of the
+// beaten sides circled the buildings they attacked without a shot (an aircraft's guns fired only at
+// the target of an order given on the ground), and no army passed 15. Now the guns take aim at the
+// enemy the aircraft fights, and the last aircraft of a side do not keep its lorries safe from the
+// ground tasks: player 0 gathers 27 ready units, launches its mass attack at 41:02, and is the only
+// side left at 57:23 (the plain build). Then a lorry walking out of the aircraft factory's door was
+// no longer held by the building for good once an aircraft took the door, and that match went
+// another way (player 2 out at 60:03, nobody else); seed 3, where no side was ever out before, is
+// now decided: player 1 gathers 41 ready units and is the only side left at 74:33 (75:06 with 43
+// now that a dry helicopter sets down). On seed 2 player 0 razed the three other bases but the
+// match was never decided: player 2 was kept in for its last 52 minutes by one unarmed transport
+// helicopter, which went on chasing a turret of player 0's it could never fire at, at 120 above it,
+// long after its tank ran dry. A dry vertical-take-off aircraft now gives up such a chase and sets
+// down, in player 0's base, where it is destroyed: player 0 is the only side left at 41:18, before
+// its army reaches the mass attack's 26 (22 ready at most), so on that seed only the end of the
+// match is asserted.
 TEST(BeatenSidesWholeMatch, FourComputerPlayersOnLakelandFinishOffASideWhoseBaseHasFallen)
 {
-    // A decided match ends with the results and the return to the mode's menu (67).
-    const ReportRows rows = PlayFourComputerPlayersOnce("lakeland", 90 * 60000, 67, 3);
     constexpr int nMassAttackReady = 26;   // the ready units that launch the mass attack
-    ASSERT_TRUE(rows.count({"end", 0}));
-    int nLost = 0, nWon = 0;
-    for (int p = 0; p < 4; ++p) {
-        const std::string result = ReportField(rows, "end", p, "result");
-        if (result == "won") {
-            ++nWon;
-            EXPECT_GE(ReportNumber(rows, "end", p, "ready_most"), nMassAttackReady) << p;
-            EXPECT_GE(ReportNumber(rows, "end", p, "mass_attacks"), 1) << p;
+    struct Case {
+        int nSeed;
+        bool bWinnerMassAttacks;   // the winner gathered 26 ready units and launched its attack
+    };
+    const Case cases[] = {{2, false}, {3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.nSeed));
+        // A decided match ends with the results and the return to the mode's menu (67).
+        const ReportRows rows = PlayFourComputerPlayersOnce("lakeland", 90 * 60000, 67, c.nSeed);
+        ASSERT_TRUE(rows.count({"end", 0}));
+        int nLost = 0, nWon = 0;
+        for (int p = 0; p < 4; ++p) {
+            const std::string result = ReportField(rows, "end", p, "result");
+            if (result == "won") {
+                ++nWon;
+                if (c.bWinnerMassAttacks) {
+                    EXPECT_GE(ReportNumber(rows, "end", p, "ready_most"), nMassAttackReady) << p;
+                    EXPECT_GE(ReportNumber(rows, "end", p, "mass_attacks"), 1) << p;
+                }
+            }
+            if (result != "lost") continue;
+            ++nLost;
+            EXPECT_LT(ReportNumber(rows, "end", p, "eliminated_ms"), 90 * 60000) << p;
+            EXPECT_EQ(ReportNumber(rows, "end", p, "buildings"), 0) << p;
         }
-        if (result != "lost") continue;
-        ++nLost;
-        EXPECT_LT(ReportNumber(rows, "end", p, "eliminated_ms"), 90 * 60000) << p;
-        EXPECT_EQ(ReportNumber(rows, "end", p, "buildings"), 0) << p;
+        EXPECT_EQ(nWon, 1);
+        EXPECT_EQ(nLost, 3);
+        EXPECT_LT(ReportNumber(rows, "end", 0, "time_ms"), 90 * 60000);
     }
-    EXPECT_EQ(nWon, 1);
-    EXPECT_EQ(nLost, 3);
-    EXPECT_LT(ReportNumber(rows, "end", 0, "time_ms"), 90 * 60000);
 }

@@ -101,9 +101,11 @@ protected:
         CGameObject* pEnemy = Birth(1, AddSpec(1, 0xA01, 500), vEnemy.x, vEnemy.z);
         pEnemy->UpdateTransform(0);
         pEnemy->vWorldPos = pEnemy->vPos;
-        p->m_apWeapons[0]->m_nMaxRounds = 10;
-        p->m_apWeapons[0]->m_nRounds = uint16_t(nRounds);
-        p->m_apWeapons[0]->m_nRange = 300;
+        if (p->m_nWeapons > 0) {
+            p->m_apWeapons[0]->m_nMaxRounds = 10;
+            p->m_apWeapons[0]->m_nRounds = uint16_t(nRounds);
+            p->m_apWeapons[0]->m_nRange = 300;
+        }
         p->foc = pEnemy->m_oi;
         p->NumEnemies = 1;
         p->CurrEnemy = 0;
@@ -262,6 +264,64 @@ TEST_F(AircraftExtTest, WithItsWeaponsEmptyItChasesNoEnemyAndFliesOnWhereItWasSe
         p->DecideInFlight(1);
         EXPECT_EQ(p->m_PlaneState, c.dwState);
         EXPECT_NEAR(double(Target(p).x), double(c.fTargetX), 1.0);
+    }
+}
+
+// In flight after an enemy it cannot fire at, it closes in: for ever, when it has no weapon at
+// all (a transport) or the enemy stays out of its reach. Once dry it gives the chase up, hovers,
+// sets down on plain ground and stays down: a target 400 off does not lift it off again.
+TEST_F(AircraftExtTest, DryItGivesUpAChaseItCannotEndSetsDownAndStaysDown)
+{
+    SetEconomy(true);
+    struct Case {
+        const char* pszName;
+        uint32_t dwType;
+        float fEnemy;   // the enemy's distance ahead of it
+        bool bDry;
+        uint32_t dwState;   // after its decision in flight
+    };
+    const Case cases[] = {
+        {"a transport without a weapon, dry", TYPE_TRANSPORT_AIRCRAFT, 60.0f, true, PLANE_HOVERING},
+        {"a gunship out of reach, dry", TYPE_AIRCRAFT_VTOL, 3000.0f, true, PLANE_HOVERING},
+        {"a transport without a weapon, fuelled", TYPE_TRANSPORT_AIRCRAFT, 60.0f, false, PLANE_FLYING},
+        {"a gunship out of reach, fuelled", TYPE_AIRCRAFT_VTOL, 3000.0f, false, PLANE_FLYING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const Vec3 vAt(500.0f, 100.0f, 500.0f);
+        if (c.dwType == TYPE_TRANSPORT_AIRCRAFT) m_nSpec = AircraftSpec(0, int32_t(c.dwType));
+        CAircraftExt* p = Vtol(vAt, c.dwType);
+        ASSERT_EQ(p->m_nWeapons > 0, c.dwType == TYPE_AIRCRAFT_VTOL);
+        p->SetPlaneState(PLANE_FLYING);
+        const Vec3 vEnemy(vAt.x, 0.0f, vAt.z + c.fEnemy);
+        Order(p, vEnemy);
+        Attacking(p, vEnemy, 10, 2);
+        if (c.bDry) {
+            p->m_fFuelGuzzled = float(kFuelCapacity);
+            p->m_bOutOfFuel = 1;
+        }
+        p->DecideInFlight(1);
+        EXPECT_EQ(p->m_PlaneState, c.dwState);
+        if (!c.bDry) {
+            EXPECT_TRUE(p->IsAttacking()) << "it keeps closing in";
+            continue;
+        }
+        EXPECT_FALSE(p->IsAttacking());
+        EXPECT_EQ(p->foc, kNoObject);
+        p->DecideHover(1);
+        ASSERT_EQ(p->m_PlaneState, uint32_t(PLANE_LANDING));
+        p->UpdateLanding();
+        p->DecideLanding(1);
+        ASSERT_EQ(p->m_PlaneState, uint32_t(PLANE_ON_GROUND));
+        Order(p, Vec3(vAt.x + 400.0f, 0.0f, vAt.z));
+        p->UpdateOnGround();
+        EXPECT_EQ(p->m_PlaneState, uint32_t(PLANE_ON_GROUND)) << "dry, it does not lift off";
+        // Refuelled, it flies where it is sent.
+        p->m_fFuelGuzzled = 0.0f;
+        p->m_bOutOfFuel = 0;
+        Order(p, Vec3(vAt.x + 400.0f, 0.0f, vAt.z));
+        p->UpdateOnGround();
+        EXPECT_EQ(p->m_PlaneState, uint32_t(PLANE_TAKING_OFF));
     }
 }
 
