@@ -649,6 +649,24 @@ void VaporTrail<Point, Emitter>::Refresh(float fTime)
 }
 
 template <class Point, class Emitter>
+bool VaporTrail<Point, Emitter>::RefreshAndDraw(float fTime, IDirect3DDevice3* pDevice,
+                                                std::vector<D3DLVERTEX>* pShared)
+{
+    Age(fTime);
+    // The trail's own vertices are not needed again: every pass builds it anew.
+    if (!m_Vertices.empty()) std::vector<D3DLVERTEX>().swap(m_Vertices);
+    m_Vertices.swap(*pShared);
+    BuildVertices(fTime);
+    m_fLastTime = fTime;
+    const bool bShown = !m_Points.empty();
+    // The device takes the vertices in during the draw.
+    if (bShown) Draw(pDevice);
+    m_Vertices.swap(*pShared);
+    m_nVertexCount = 0;
+    return bShown;
+}
+
+template <class Point, class Emitter>
 void VaporTrail<Point, Emitter>::BuildVertices(float fTime)
 {
     const size_t n = m_Points.size() + (m_bAdded ? 0 : 1);

@@ -207,6 +207,11 @@ public:
     void Age(float fTime);
     // Ageing and a new build for a trail whose emitter has gone.
     void Refresh(float fTime);
+    // Ageing, a new build and its draw for a trail whose emitter has gone, the vertices laid in
+    // *pShared (one buffer for every such trail, so that it stays in the cache from one to the
+    // next) and not kept: the trail draws nothing more until its next build. False when the
+    // trail has faded out (nothing drawn).
+    bool RefreshAndDraw(float fTime, IDirect3DDevice3* pDevice, std::vector<D3DLVERTEX>* pShared);
 
     // Four vertices a point, from the emitter back to the tail.
     void BuildVertices(float fTime);

@@ -197,6 +197,60 @@ TEST_F(TrailPicture, SegmentsBeyondTheViewAreLeftOutAndThePictureStaysTheSame)
     EXPECT_FALSE(ScenePictureOf(g_lpBackBuffer) == whole) << "the trails are in the picture";
 }
 
+// Trails whose emitters have gone lay their vertices in turn in one buffer the pass shares: a
+// long trail, a short one drawn over it and one in between, each drawn as it would be from
+// vertices of its own, none keeping vertices to draw after the pass.
+TEST_F(TrailPicture, DetachedTrailsSharingTheirVerticesDrawAsTheirOwn)
+{
+    StartOverThePocket();
+    struct Lay {
+        int nPoints;
+        float y;
+    };
+    const Lay kTrails[] = {{200, 45.0f}, {12, 46.0f}, {60, 50.0f}};
+    auto lay = [&](std::vector<CTrailStyleRef>* pStyles) {
+        std::vector<RotatingVaporTrail*> trails;
+        for (const Lay& l : kTrails) {
+            CTrailStyleRef& style = pStyles->emplace_back();
+            style.AssignSet(g_TrailManager[TrailKindKey{8, 0}]);
+            g_TrailManager.AttachStyle(style.Get(), true);
+            RotatingVaporTrail* pTrail = style.Get()->m_Set.m_Rotating.Get();
+            pTrail->SetPointSpacing(0.5f);
+            pTrail->SetLifetime(100.0f);
+            for (int i = 0; i < l.nPoints; ++i)
+                pTrail->Update(0.01f * float(i), EmitterAt(-60.0f + 0.7f * float(i), l.y, -150.0f, true));
+            trails.push_back(pTrail);
+        }
+        return trails;
+    };
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(3000));
+    const kvtest::Picture ground = ScenePictureOf(g_lpBackBuffer);
+    const float fTime = float(g_dwFrameTime) / 1000.0f;
+
+    // Attached, each drawn from its own vertices, built at the pass's time.
+    std::vector<CTrailStyleRef> own;
+    for (RotatingVaporTrail* pTrail : lay(&own)) pTrail->Refresh(fTime);
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(3000));
+    const kvtest::Picture drawnFromOwn = ScenePictureOf(g_lpBackBuffer);
+    EXPECT_FALSE(drawnFromOwn == ground) << "the trails are in the picture";
+    g_TrailManager.ClearAtMatchEnd();
+    own.clear();
+
+    std::vector<CTrailStyleRef> styles;
+    const std::vector<RotatingVaporTrail*> trails = lay(&styles);
+    for (CTrailStyleRef& style : styles) g_TrailManager.AttachStyle(style.Get(), false);
+    ASSERT_EQ(g_TrailManager.GetRotatingPool()->m_Detached.size(), std::size(kTrails));
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(3000));
+    EXPECT_TRUE(ScenePictureOf(g_lpBackBuffer) == drawnFromOwn);
+    for (size_t i = 0; i < trails.size(); ++i) {
+        EXPECT_EQ(trails[i]->m_Points.size(), size_t(kTrails[i].nPoints)) << "trail " << i;
+        EXPECT_EQ(trails[i]->m_nVertexCount, 0) << "trail " << i << " keeps no vertices";
+    }
+}
+
 // The draw tests the segments against the sides in blocks of eight by the boxes each build
 // keeps: a block is left out only where every one of its points lies beyond a side, the point
 // it shares with the next block as well, never where a point is not a number, and a build
