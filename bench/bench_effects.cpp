@@ -4,7 +4,8 @@
 // vapour trails of 2000 points fading in the trail pass; drawn by the program's own frame at
 // 640x480x16 as the match runner plays the match headless on the starter data, on one drawing
 // thread. The counter "fps" is the frames a second (the goal is 60 or more on one core:
-// taskset -c N); "sprites" and "trail points" say what the frame holds.
+// taskset -c N), "fps best", "fps median" and "fps worst" those of single frames; "sprites" and
+// "trail points" say what the frame holds.
 // KOLVANE_BENCH_PICTURE=FILE.png writes the frame's picture; with KOLVANE_BENCH_STATES=1 the
 // frame's state combinations and their pixels are printed once; with KOLVANE_BENCH_CAPTURE=FOLDER
 // its rasteriser work is written to FOLDER/effects.cap.
@@ -26,6 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -134,6 +137,7 @@ void BM_BattleFrameAtNight(benchmark::State& state)
     bool bTimed = false;
     int nSprites = 0, nTrailPoints = 0;
     std::vector<CTrailStyleRef> styles;
+    std::vector<double> frameMs;  // each timed frame's milliseconds
     options.afterSlice = [&](int32_t nSlice, const std::function<void()>& drawFrame) {
         if (nSlice == kDamageSlice) DamageAndLightTheUnits();
         if (nSlice != kTimedSlice || bTimed) return;
@@ -155,7 +159,12 @@ void BM_BattleFrameAtNight(benchmark::State& state)
             BackendSaveScreenshot(pszPicture);
         CaptureFrameIfAsked("effects", drawFrame);
         PlatformSetRenderThreads(1);
-        for (auto _ : state) drawFrame();
+        frameMs.reserve(size_t(state.max_iterations));
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            drawFrame();
+            frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
         styles.clear();
     };
     const RunResult result = RunMatch(match, options, nullptr);
@@ -168,6 +177,14 @@ void BM_BattleFrameAtNight(benchmark::State& state)
         return;
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    // The frames a second of the fastest, the median and the slowest frame: on a core that other
+    // work shares, the fastest frames are the ones it left alone.
+    std::sort(frameMs.begin(), frameMs.end());
+    if (!frameMs.empty()) {
+        state.counters["fps best"] = 1000.0 / frameMs.front();
+        state.counters["fps median"] = 1000.0 / frameMs[frameMs.size() / 2];
+        state.counters["fps worst"] = 1000.0 / frameMs.back();
+    }
     state.counters["sprites"] = double(nSprites);
     state.counters["trail points"] = double(nTrailPoints);
 }

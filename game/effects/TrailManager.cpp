@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 CTrailManager g_TrailManager;
 
@@ -37,13 +38,8 @@ void DrawAttached(CTrailGroupRef<Trail>& ref, IDirect3DDevice3* pDevice)
 template <class Trail>
 bool DrawDetached(CTrailRef<Trail>& ref, float fTime, IDirect3DDevice3* pDevice)
 {
-    Trail* pTrail = ref.Get();
-    pTrail->Age(fTime);
-    pTrail->BuildVertices(fTime);
-    pTrail->m_fLastTime = fTime;
-    if (pTrail->m_Points.empty()) return false;
-    pTrail->Draw(pDevice);
-    return true;
+    static std::vector<D3DLVERTEX> s_Vertices;  // laid by each trail in turn
+    return ref.Get()->RefreshAndDraw(fTime, pDevice, &s_Vertices);
 }
 
 // A detached group stays while it holds trails, faded out or not.

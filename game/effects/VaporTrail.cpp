@@ -31,9 +31,6 @@ void SetMatrixRotation(C3DMatrix* m, const float afAngles[3])
 
 namespace {
 
-constexpr bool kIsRotating(const RotatingTrailPoint*) { return true; }
-constexpr bool kIsRotating(const NonRotatingTrailPoint*) { return false; }
-
 Vec3 PositionOf(const RotatingTrailPoint& p) { return Vec3(p.m_Matrix._41, p.m_Matrix._42, p.m_Matrix._43); }
 Vec3 PositionOf(const NonRotatingTrailPoint& p) { return p.m_Pose.m_Placement.position; }
 Vec3 PositionOf(const C3DMatrix& m) { return Vec3(m._41, m._42, m._43); }
@@ -68,28 +65,6 @@ NonRotatingTrailPoint Between(const NonRotatingTrailPoint& p, const NonRotatingT
         Vec3(Lerp(a.rotation.x, b.rotation.x, t), Lerp(a.rotation.y, b.rotation.y, t), Lerp(a.rotation.z, b.rotation.z, t));
     return q;
 }
-
-// A faded colour, f times the red, green and blue of the first three lanes of c: each
-// truncated toward zero, its low eight bits the byte (the conversion gives 0x80000000, a byte
-// of 0, for a value that fits no 32-bit integer or is not a number).
-uint32_t FadedColour(__m128 c, __m128 f)
-{
-    const __m128i n = _mm_cvttps_epi32(_mm_mul_ps(f, c));
-    const uint32_t r = uint32_t(_mm_cvtsi128_si32(n)), g = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(n, 4))),
-                   b = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(n, 8)));
-    return (r & 0xFFu) << 16 | (g & 0xFFu) << 8 | (b & 0xFFu);
-}
-
-// A vertex: the position from the first three lanes of p (the reserved word 0), the colour,
-// no specular colour, u and v.
-void PutVertex(D3DLVERTEX* v, __m128 p, uint32_t dwColour, uint32_t dwU, float fV)
-{
-    uint32_t dwV;
-    std::memcpy(&dwV, &fV, sizeof dwV);
-    _mm_storeu_ps(&v->x, p);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&v->color), _mm_setr_epi32(int(dwColour), 0, int(dwU), int(dwV)));
-}
-
 
 // The fins the device would find beyond one side of its view volume, left out of the draw.
 // The device marks a vertex outside a side where, in single precision, its clip-space
@@ -189,23 +164,154 @@ bool GetClipSides(IDirect3DDevice3* pDevice, TrailClipSides* pSides)
     return true;
 }
 
-// Whether every vertex of v[0..n) lies beyond one side, by the margin; never for a block with
-// a coordinate that is not finite (the device marks such a vertex outside no side).
-bool BlockOutside(const TrailClipSides& sides, const D3DLVERTEX* v, int n)
-{
-    // The box in four lanes at once (x, y, z and the reserved word, which is not looked at).
-    __m128 lo = _mm_loadu_ps(&v[0].x), hi = lo, bad = _mm_setzero_ps();
-    for (int k = 0; k < n; ++k) {
-        const __m128 p = _mm_loadu_ps(&v[k].x);
-        lo = _mm_min_ps(lo, p);
-        hi = _mm_max_ps(hi, p);
-        const __m128 d = _mm_sub_ps(p, p); // not a number for an infinity or not a number
-        bad = _mm_or_ps(bad, _mm_cmpunord_ps(d, d));
+// What a build lays, point by point from the newest: each live point's four vertices, one after
+// the other, and the box round the vertices of each block of points as the draw tests it.
+class TrailFinLayer {
+public:
+    TrailFinLayer(D3DLVERTEX* pVertices, TrailBlockBox* pBoxes, float fWidth, const float* pfInner,
+                  const float* pfOuter)
+        : m_pVertices(pVertices), m_pBoxes(pBoxes), m_fWidth(fWidth),
+          m_InnerBgr(_mm_setr_ps(pfInner[2], pfInner[1], pfInner[0], 0.0f)),
+          m_OuterBgr(_mm_setr_ps(pfOuter[2], pfOuter[1], pfOuter[0], 0.0f))
+    {
     }
-    if (_mm_movemask_ps(bad) & 7) return false;
-    alignas(16) float afLo[4], afHi[4];
-    _mm_store_ps(afLo, lo);
-    _mm_store_ps(afHi, hi);
+
+    // The four vertices of a live point with the pose m, a fraction t through its life: the
+    // upper fin's edge (1), the left (0) and the right (3) round the centre line (2), their size
+    // and colours f = 1 - t times the trail's.
+    // (Inlined in the build's loop, its boxes stay in registers.)
+    __attribute__((always_inline)) void Lay(const C3DMatrix& m, float t, bool bFlip)
+    {
+        const float f = 1.0f - t;
+        const float s = f * m_fWidth;
+        const __m128 vf = _mm_set1_ps(f);
+        // Each colour byte f times the colour truncated toward zero, its low eight bits (the
+        // conversion gives 0x80000000, a byte of 0, for a value that fits no 32-bit integer or is
+        // not a number): blue, green, red and 0 in one word, the outer colour's, then the inner's.
+        const __m128i byte = _mm_set1_epi32(0xFF);
+        const __m128i outer = _mm_and_si128(_mm_cvttps_epi32(_mm_mul_ps(vf, m_OuterBgr)), byte);
+        const __m128i inner = _mm_and_si128(_mm_cvttps_epi32(_mm_mul_ps(vf, m_InnerBgr)), byte);
+        const __m128i colours = _mm_packus_epi16(_mm_packs_epi32(outer, inner), _mm_setzero_si128());
+        // The last four words of each vertex: colour, no specular colour, u (1.0 or 0.0 as the
+        // point is flipped) and v (0.0, 1.0, 0.5, 0.0).
+        const __m128i u = bFlip ? _mm_setr_epi32(0, 0, 0x3F800000, 0) : _mm_setzero_si128();
+        const __m128i tailEdge = _mm_or_si128(_mm_and_si128(colours, _mm_setr_epi32(-1, 0, 0, 0)), u);
+        const __m128i tailUpper = _mm_or_si128(tailEdge, _mm_setr_epi32(0, 0, 0, 0x3F800000));
+        const __m128i tailCentre =
+            _mm_or_si128(_mm_or_si128(_mm_srli_si128(colours, 4), u), _mm_setr_epi32(0, 0, 0, 0x3F000000));
+        // The rows in three lanes (the fourth cleared, the reserved word), each sum in the order
+        // of one coordinate.
+        const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        const __m128 vs = _mm_set1_ps(s);
+        const __m128 p = _mm_and_ps(_mm_loadu_ps(&m._41), xyz);
+        const __m128 x = _mm_and_ps(_mm_mul_ps(vs, _mm_loadu_ps(&m._11)), xyz);
+        const __m128 y = _mm_and_ps(_mm_mul_ps(vs, _mm_loadu_ps(&m._21)), xyz);
+        const __m128 left = _mm_sub_ps(_mm_sub_ps(p, x), y), upper = _mm_add_ps(p, y),
+                     right = _mm_sub_ps(_mm_add_ps(p, x), y);
+        D3DLVERTEX* v = m_pVertices + 4 * m_nPoints;
+        _mm_storeu_ps(&v[0].x, left);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&v[0].color), tailEdge);
+        _mm_storeu_ps(&v[1].x, upper);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&v[1].color), tailUpper);
+        _mm_storeu_ps(&v[2].x, p);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&v[2].color), tailCentre);
+        _mm_storeu_ps(&v[3].x, right);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&v[3].color), tailEdge);
+        AddToBoxes(left, upper, p, right);
+        ++m_nPoints;
+    }
+
+    int Points() const { return m_nPoints; }
+
+    // The last block's box, where the last point has not begun a block of its own.
+    void Finish()
+    {
+        if (m_nPoints > 1 && (m_nPoints - 1) % kTrailBlockSegments != 0) Store((m_nPoints - 1) / kTrailBlockSegments);
+    }
+
+private:
+    // Block b takes in points 8 b to 8 b + 8: a point that begins a block ends the one before.
+    void AddToBoxes(__m128 a, __m128 b, __m128 c, __m128 d)
+    {
+        const __m128 lo = _mm_min_ps(_mm_min_ps(a, b), _mm_min_ps(c, d));
+        const __m128 hi = _mm_max_ps(_mm_max_ps(a, b), _mm_max_ps(c, d));
+        const __m128 nan = _mm_or_ps(_mm_cmpunord_ps(a, b), _mm_cmpunord_ps(c, d));
+        if (m_nPoints % kTrailBlockSegments == 0) {
+            if (m_nPoints > 0) {
+                Take(lo, hi, nan);
+                Store(m_nPoints / kTrailBlockSegments - 1);
+            }
+            m_Lo = lo;
+            m_Hi = hi;
+            m_Nan = nan;
+        } else {
+            Take(lo, hi, nan);
+        }
+    }
+    void Take(__m128 lo, __m128 hi, __m128 nan)
+    {
+        m_Lo = _mm_min_ps(m_Lo, lo);
+        m_Hi = _mm_max_ps(m_Hi, hi);
+        m_Nan = _mm_or_ps(m_Nan, nan);
+    }
+    // Where no coordinate is not a number, one that is an infinity makes that side of the box
+    // one (x - x is not a number only for those).
+    void Store(int b)
+    {
+        TrailBlockBox& box = m_pBoxes[b];
+        _mm_store_ps(box.afLo, m_Lo);
+        _mm_store_ps(box.afHi, m_Hi);
+        const __m128 bad = _mm_or_ps(m_Nan, _mm_or_ps(_mm_cmpunord_ps(_mm_sub_ps(m_Lo, m_Lo), m_Lo),
+                                                      _mm_cmpunord_ps(_mm_sub_ps(m_Hi, m_Hi), m_Hi)));
+        box.bNotFinite = (_mm_movemask_ps(bad) & 7) != 0;
+    }
+
+    D3DLVERTEX* m_pVertices;
+    TrailBlockBox* m_pBoxes;
+    float m_fWidth;
+    __m128 m_InnerBgr, m_OuterBgr;
+    int m_nPoints = 0;
+    __m128 m_Lo = _mm_setzero_ps(), m_Hi = _mm_setzero_ps(), m_Nan = _mm_setzero_ps();
+};
+
+// A point's vertices, none outside its life (also for a lifetime of 0); a non-rotating
+// point's spin turns on whether or not it still shows.
+template <class Trail>
+__attribute__((always_inline)) inline void LayPoint(const Trail& trail, float fTime, float fElapsed, RotatingTrailPoint& point, TrailFinLayer* pLayer)
+{
+    (void)fElapsed;
+    const float t = (fTime - point.m_fTime) / trail.m_fLifetime;
+    if (t >= 0.0f && t <= 1.0f) pLayer->Lay(point.m_Matrix, t, point.m_bFlip);
+}
+
+template <class Trail>
+__attribute__((always_inline)) inline void LayPoint(const Trail& trail, float fTime, float fElapsed, NonRotatingTrailPoint& point, TrailFinLayer* pLayer)
+{
+    const float t = (fTime - point.m_fTime) / trail.m_fLifetime;
+    const bool bLive = t >= 0.0f && t <= 1.0f;
+    NonRotatingTrailPose& pose = point.m_Pose;
+    if (trail.m_bSpin) {
+        pose.m_fSpin += pose.m_bSpinPositive ? pose.m_fSpinRate * fElapsed : -pose.m_fSpinRate * fElapsed;
+        pose.m_Placement.rotation.z += pose.m_fSpin;
+    }
+    if (!bLive) return;
+    C3DMatrix m;
+    const float afAngles[3] = {pose.m_Placement.rotation.x, pose.m_Placement.rotation.y, pose.m_Placement.rotation.z};
+    SetMatrixRotation(&m, afAngles);
+    m._41 = pose.m_Placement.position.x;
+    m._42 = pose.m_Placement.position.y;
+    m._43 = pose.m_Placement.position.z;
+    pLayer->Lay(m, t, point.m_bFlip);
+}
+
+// Whether every vertex of a block lies beyond one side, by the margin, from the box the build
+// kept for it; never for a block with a coordinate that is not finite (the device marks such a
+// vertex outside no side).
+bool BlockOutside(const TrailClipSides& sides, const TrailBlockBox& box)
+{
+    if (box.bNotFinite) return false;
+    const float* afLo = box.afLo;
+    const float* afHi = box.afHi;
     double centre[3], half[3], size[3];
     for (int i = 0; i < 3; ++i) {
         centre[i] = 0.5 * (double(afLo[i]) + double(afHi[i]));
@@ -543,67 +649,37 @@ void VaporTrail<Point, Emitter>::Refresh(float fTime)
 }
 
 template <class Point, class Emitter>
+bool VaporTrail<Point, Emitter>::RefreshAndDraw(float fTime, IDirect3DDevice3* pDevice,
+                                                std::vector<D3DLVERTEX>* pShared)
+{
+    Age(fTime);
+    // The trail's own vertices are not needed again: every pass builds it anew.
+    if (!m_Vertices.empty()) std::vector<D3DLVERTEX>().swap(m_Vertices);
+    m_Vertices.swap(*pShared);
+    BuildVertices(fTime);
+    m_fLastTime = fTime;
+    const bool bShown = !m_Points.empty();
+    // The device takes the vertices in during the draw.
+    if (bShown) Draw(pDevice);
+    m_Vertices.swap(*pShared);
+    m_nVertexCount = 0;
+    return bShown;
+}
+
+template <class Point, class Emitter>
 void VaporTrail<Point, Emitter>::BuildVertices(float fTime)
 {
     const size_t n = m_Points.size() + (m_bAdded ? 0 : 1);
     m_nGeometry = kTrailFins;
     if (m_Vertices.size() < 4 * n) m_Vertices.resize(4 * n);
+    const size_t nBlocks = n / size_t(kTrailBlockSegments) + 1;
+    if (m_Boxes.size() < nBlocks) m_Boxes.resize(nBlocks);
     const float fElapsed = fTime - m_fLastTime;
-    int nCount = 0;
-    if (!m_bAdded) EmitPointVertices(fTime, fElapsed, &nCount, m_Current);
-    m_Points.ForEachNewestFirst([&](Point& point) { EmitPointVertices(fTime, fElapsed, &nCount, point); });
-    m_nVertexCount = nCount;
-}
-
-template <class Point, class Emitter>
-void VaporTrail<Point, Emitter>::EmitPointVertices(float fTime, float fElapsed, int* pnCount, Point& point)
-{
-    // Outside its life (also a lifetime of 0) a point has no vertices.
-    const float t = (fTime - point.m_fTime) / m_fLifetime;
-    const bool bLive = t >= 0.0f && t <= 1.0f;
-    if constexpr (kIsRotating(static_cast<const Point*>(nullptr))) {
-        (void)fElapsed;
-        if (bLive) EmitFins(point.m_Matrix, t, point.m_bFlip, pnCount);
-    } else {
-        // A point's spin turns on whether or not it still shows.
-        NonRotatingTrailPose& pose = point.m_Pose;
-        if (m_bSpin) {
-            pose.m_fSpin += pose.m_bSpinPositive ? pose.m_fSpinRate * fElapsed : -pose.m_fSpinRate * fElapsed;
-            pose.m_Placement.rotation.z += pose.m_fSpin;
-        }
-        if (!bLive) return;
-        C3DMatrix m;
-        const float afAngles[3] = {pose.m_Placement.rotation.x, pose.m_Placement.rotation.y,
-                                   pose.m_Placement.rotation.z};
-        SetMatrixRotation(&m, afAngles);
-        m._41 = pose.m_Placement.position.x;
-        m._42 = pose.m_Placement.position.y;
-        m._43 = pose.m_Placement.position.z;
-        EmitFins(m, t, point.m_bFlip, pnCount);
-    }
-}
-
-template <class Point, class Emitter>
-void VaporTrail<Point, Emitter>::EmitFins(const C3DMatrix& m, float t, bool bFlip, int* pnCount)
-{
-    const float f = 1.0f - t;
-    const float s = f * m_fWidth;
-    const __m128 vf = _mm_set1_ps(f);
-    const uint32_t dwInner = FadedColour(_mm_loadu_ps(m_InnerColour), vf);
-    const uint32_t dwOuter = FadedColour(_mm_loadu_ps(m_OuterColour), vf);
-    // The rows in three lanes (the fourth cleared), each sum in the order of one coordinate.
-    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-    const __m128 vs = _mm_set1_ps(s);
-    const __m128 p = _mm_and_ps(_mm_loadu_ps(&m._41), xyz);
-    const __m128 x = _mm_and_ps(_mm_mul_ps(vs, _mm_loadu_ps(&m._11)), xyz);
-    const __m128 y = _mm_and_ps(_mm_mul_ps(vs, _mm_loadu_ps(&m._21)), xyz);
-    const uint32_t dwU = bFlip ? 0x3F800000u : 0u; // 1.0 or 0.0
-    D3DLVERTEX* v = &m_Vertices[size_t(*pnCount)];
-    PutVertex(&v[0], _mm_sub_ps(_mm_sub_ps(p, x), y), dwOuter, dwU, 0.0f);
-    PutVertex(&v[1], _mm_add_ps(p, y), dwOuter, dwU, 1.0f);
-    PutVertex(&v[2], p, dwInner, dwU, 0.5f);
-    PutVertex(&v[3], _mm_sub_ps(_mm_add_ps(p, x), y), dwOuter, dwU, 0.0f);
-    *pnCount += 4;
+    TrailFinLayer layer(m_Vertices.data(), m_Boxes.data(), m_fWidth, m_InnerColour, m_OuterColour);
+    if (!m_bAdded) LayPoint(*this, fTime, fElapsed, m_Current, &layer);
+    m_Points.ForEachNewestFirst([&](Point& point) { LayPoint(*this, fTime, fElapsed, point, &layer); });
+    layer.Finish();
+    m_nVertexCount = 4 * layer.Points();
 }
 
 template <class Point, class Emitter>
@@ -636,7 +712,7 @@ void VaporTrail<Point, Emitter>::Draw(IDirect3DDevice3* pDevice) const
                  dwAddress == D3DTADDRESS_WRAP;
     }
     // Where the points of the blocks drawn land on the screen, each projected once, as its
-    // block is tested (while its vertices are at hand).
+    // block is found inside.
     static std::vector<TrailScreenPoint> s_Screen;
     static std::vector<int> s_Kept;
     static std::vector<D3DLVERTEX> s_Merged;
@@ -664,12 +740,10 @@ void VaporTrail<Point, Emitter>::Draw(IDirect3DDevice3* pDevice) const
     };
     // Blocks of segments whose points all lie beyond a side are left out; the others are
     // drawn in runs, in their order.
-    constexpr int kBlock = 8;
     int nRunStart = -1, nProjected = -1;
-    for (int first = 0; first < nPoints - 1; first += kBlock) {
-        const int last = std::min(first + kBlock, nPoints - 1); // the block's last point
-        const D3DLVERTEX* pBlock = &m_Vertices[size_t(4 * first)];
-        const bool bOutside = BlockOutside(sides, pBlock, 4 * (last - first + 1));
+    for (int first = 0; first < nPoints - 1; first += kTrailBlockSegments) {
+        const int last = std::min(first + kTrailBlockSegments, nPoints - 1); // the block's last point
+        const bool bOutside = BlockOutside(sides, m_Boxes[size_t(first / kTrailBlockSegments)]);
         if (bOutside) s_nLeftOut += uint64_t(last - first);
         if (!bOutside && bMerge) {
             for (int i = std::max(first, nProjected + 1); i <= last; ++i)

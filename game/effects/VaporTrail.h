@@ -158,6 +158,17 @@ constexpr int kMaxTrailPoints = 2000;
 constexpr int kTrailIndicesPerSegment = 18;
 // The three-fin cross-section, the one geometry built.
 constexpr int kTrailFins = 4;
+// The draw tests the segments against the sides of the view volume in blocks of this many.
+constexpr int kTrailBlockSegments = 8;
+
+// The box round the vertices of one block of a build: block b holds the points from
+// 8 b to 8 b + 8, the last of them shared with the next block (fewer in the last block).
+// bNotFinite: a coordinate of one of them is an infinity or not a number.
+struct TrailBlockBox {
+    alignas(16) float afLo[4];
+    alignas(16) float afHi[4];
+    bool bNotFinite;
+};
 
 template <class Point, class Emitter>
 class VaporTrail {
@@ -196,6 +207,11 @@ public:
     void Age(float fTime);
     // Ageing and a new build for a trail whose emitter has gone.
     void Refresh(float fTime);
+    // Ageing, a new build and its draw for a trail whose emitter has gone, the vertices laid in
+    // *pShared (one buffer for every such trail, so that it stays in the cache from one to the
+    // next) and not kept: the trail draws nothing more until its next build. False when the
+    // trail has faded out (nothing drawn).
+    bool RefreshAndDraw(float fTime, IDirect3DDevice3* pDevice, std::vector<D3DLVERTEX>* pShared);
 
     // Four vertices a point, from the emitter back to the tail.
     void BuildVertices(float fTime);
@@ -227,12 +243,10 @@ public:
     float m_OuterColour[6] = {};
     int32_t m_nVertexCount = 0;
     int32_t m_nGeometry = 0;
+    // The boxes of the last build's blocks (as many as it has segments, over 8, rounded up).
+    std::vector<TrailBlockBox> m_Boxes;
 
 private:
-    void EmitPointVertices(float fTime, float fElapsed, int* pnCount, Point& point);
-    // The four vertices of a live point with the pose m, a fraction t through its life.
-    void EmitFins(const C3DMatrix& m, float t, bool bFlip, int* pnCount);
-
     static inline std::array<uint16_t, kMaxTrailPoints * kTrailIndicesPerSegment> s_Indices{};
     static inline bool s_bIndicesBuilt = false;
     static inline bool s_bEverySegment = false;

@@ -197,6 +197,130 @@ TEST_F(TrailPicture, SegmentsBeyondTheViewAreLeftOutAndThePictureStaysTheSame)
     EXPECT_FALSE(ScenePictureOf(g_lpBackBuffer) == whole) << "the trails are in the picture";
 }
 
+// Trails whose emitters have gone lay their vertices in turn in one buffer the pass shares: a
+// long trail, a short one drawn over it and one in between, each drawn as it would be from
+// vertices of its own, none keeping vertices to draw after the pass.
+TEST_F(TrailPicture, DetachedTrailsSharingTheirVerticesDrawAsTheirOwn)
+{
+    StartOverThePocket();
+    struct Lay {
+        int nPoints;
+        float y;
+    };
+    const Lay kTrails[] = {{200, 45.0f}, {12, 46.0f}, {60, 50.0f}};
+    auto lay = [&](std::vector<CTrailStyleRef>* pStyles) {
+        std::vector<RotatingVaporTrail*> trails;
+        for (const Lay& l : kTrails) {
+            CTrailStyleRef& style = pStyles->emplace_back();
+            style.AssignSet(g_TrailManager[TrailKindKey{8, 0}]);
+            g_TrailManager.AttachStyle(style.Get(), true);
+            RotatingVaporTrail* pTrail = style.Get()->m_Set.m_Rotating.Get();
+            pTrail->SetPointSpacing(0.5f);
+            pTrail->SetLifetime(100.0f);
+            for (int i = 0; i < l.nPoints; ++i)
+                pTrail->Update(0.01f * float(i), EmitterAt(-60.0f + 0.7f * float(i), l.y, -150.0f, true));
+            trails.push_back(pTrail);
+        }
+        return trails;
+    };
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(3000));
+    const kvtest::Picture ground = ScenePictureOf(g_lpBackBuffer);
+    const float fTime = float(g_dwFrameTime) / 1000.0f;
+
+    // Attached, each drawn from its own vertices, built at the pass's time.
+    std::vector<CTrailStyleRef> own;
+    for (RotatingVaporTrail* pTrail : lay(&own)) pTrail->Refresh(fTime);
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(3000));
+    const kvtest::Picture drawnFromOwn = ScenePictureOf(g_lpBackBuffer);
+    EXPECT_FALSE(drawnFromOwn == ground) << "the trails are in the picture";
+    g_TrailManager.ClearAtMatchEnd();
+    own.clear();
+
+    std::vector<CTrailStyleRef> styles;
+    const std::vector<RotatingVaporTrail*> trails = lay(&styles);
+    for (CTrailStyleRef& style : styles) g_TrailManager.AttachStyle(style.Get(), false);
+    ASSERT_EQ(g_TrailManager.GetRotatingPool()->m_Detached.size(), std::size(kTrails));
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(3000));
+    EXPECT_TRUE(ScenePictureOf(g_lpBackBuffer) == drawnFromOwn);
+    for (size_t i = 0; i < trails.size(); ++i) {
+        EXPECT_EQ(trails[i]->m_Points.size(), size_t(kTrails[i].nPoints)) << "trail " << i;
+        EXPECT_EQ(trails[i]->m_nVertexCount, 0) << "trail " << i << " keeps no vertices";
+    }
+}
+
+// The draw tests the segments against the sides in blocks of eight by the boxes each build
+// keeps: a block is left out only where every one of its points lies beyond a side, the point
+// it shares with the next block as well, never where a point is not a number, and a build
+// after the points have moved tests where they are now. Each trail is built first far beyond
+// the left side, all of it left out, then its points are moved and it is built again.
+TEST_F(TrailPicture, TheBlocksLeftOutAreThoseOfTheLastBuildWhollyBeyondASide)
+{
+    StartOverThePocket();
+    enum Where { kIn, kOut, kNan };
+    struct Case {
+        const char* what;
+        std::vector<Where> points;  // newest first
+        uint64_t nLeftOut;          // segments
+    };
+    auto run = [](std::initializer_list<std::pair<Where, int>> runs) {
+        std::vector<Where> v;
+        for (const auto& r : runs) v.insert(v.end(), size_t(r.second), r.first);
+        return v;
+    };
+    const Case kCases[] = {
+        {"one block in view", run({{kIn, 9}}), 0},
+        {"a last block of one segment in view", run({{kIn, 10}}), 0},
+        {"a block beyond the side but for the point it shares", run({{kOut, 8}, {kIn, 2}}), 0},
+        {"a block beyond the side and a last block in view", run({{kOut, 9}, {kIn, 2}}), 8},
+        {"in view, a block beyond the side, in view", run({{kIn, 2}, {kOut, 16}, {kIn, 2}}), 8},
+        {"two blocks beyond the side", run({{kOut, 17}}), 16},
+        {"one segment beyond the side", run({{kOut, 2}}), 1},
+        {"a point not a number keeps its block", run({{kOut, 4}, {kNan, 1}, {kOut, 5}}), 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        g_TrailManager.ClearAtMatchEnd();
+        std::vector<CTrailStyleRef> styles;
+        CTrailStyleRef& style = styles.emplace_back();
+        style.AssignSet(g_TrailManager[TrailKindKey{8, 0}]);
+        g_TrailManager.AttachStyle(style.Get(), true);
+        RotatingVaporTrail* pTrail = style.Get()->m_Set.m_Rotating.Get();
+        pTrail->SetPointSpacing(0.5f);
+        pTrail->SetLifetime(100.0f);
+        const int n = int(c.points.size());
+        for (int i = 0; i < n; ++i) pTrail->Update(0.01f * float(i), EmitterAt(-2000.0f + 5.0f * float(i), 45.0f, -150.0f, true));
+        ASSERT_EQ(pTrail->m_nVertexCount, 4 * n);
+        uint64_t nBefore = RotatingVaporTrail::SegmentsLeftOut();
+        g_bSceneChanged = 1;
+        ASSERT_EQ(1, RenderFrame(3000));
+        EXPECT_EQ(RotatingVaporTrail::SegmentsLeftOut() - nBefore, uint64_t(n - 1)) << "first built beyond the side";
+
+        // In view from x = -30 on, 3 apart; beyond the left side from x = -600 on, 5 apart.
+        int nIn = 0, nOut = 0;
+        for (int i = 0; i < n; ++i) {
+            float& x = pTrail->m_Points[size_t(n - 1 - i)].m_Matrix._41;
+            x = c.points[size_t(i)] == kIn    ? -30.0f + 3.0f * float(nIn++)
+                : c.points[size_t(i)] == kOut ? -600.0f - 5.0f * float(nOut++)
+                                              : std::nanf("");
+        }
+        pTrail->BuildVertices(0.01f * float(n - 1));
+        ASSERT_EQ(pTrail->m_nVertexCount, 4 * n);
+        nBefore = RotatingVaporTrail::SegmentsLeftOut();
+        g_bSceneChanged = 1;
+        ASSERT_EQ(1, RenderFrame(3000));
+        EXPECT_EQ(RotatingVaporTrail::SegmentsLeftOut() - nBefore, c.nLeftOut);
+        const kvtest::Picture culled = ScenePictureOf(g_lpBackBuffer);
+        RotatingVaporTrail::DrawEverySegment(true);
+        g_bSceneChanged = 1;
+        ASSERT_EQ(1, RenderFrame(3000));
+        RotatingVaporTrail::DrawEverySegment(false);
+        EXPECT_TRUE(culled == ScenePictureOf(g_lpBackBuffer)) << "the blocks left out drew nothing";
+    }
+}
+
 // Dense trails, their points a quarter of a pixel or so apart on the screen: the pass merges them into far fewer segments, and the picture is the one of
 // every segment drawn wherever a pixel can show it (each 16 x 16 tile as bright as the trail
 // drawn whole, within an eighth of the trail's light there and a little more): the ends where they were, the fade along the trail,
