@@ -196,10 +196,10 @@ bool CCompPlayer::IsEnemyNearBase() const
     return false;
 }
 
-int CCompPlayer::CountAttackUnits(bool bLand)
+int CCompPlayer::CountAttackUnits()
 {
     int n = 0;
-    for (int nDomain = bLand ? 0 : 1; nDomain < 2; ++nDomain) {
+    for (int nDomain = 0; nDomain < 2; ++nDomain) {
         for (int nRole = 0; nRole <= 5; ++nRole) {
             int nSteps = 0;
             for (CAITask* pTask = m_aChains[nRole][nDomain].m_pFirst; pTask; pTask = pTask->m_pNext) {
@@ -276,17 +276,10 @@ void CCompPlayer::CheckMassAttack()
 {
     if (g_dwGameTime < uint32_t(m_dwLastMassAttackCheck) + kMassAttackInterval) return;
     m_dwLastMassAttackCheck = int32_t(g_dwGameTime);
-    int nReady = CountAttackUnits();
+    const int nReady = CountAttackUnits();
     if (nReady < kMassAttackUnits) return;
     const int e = ChooseMassAttackTarget();
     if (e < 0) return;
-    // The land tasks go only where a ground route leads: for an enemy across the water the
-    // army that can go is the sea tasks', and it alone must number the 26. Counted with the
-    // land army, a handful of ships set off every 12 s and died one small task at a time.
-    if (!m_apGroundRoute[e]) {
-        nReady = CountAttackUnits(false);
-        if (nReady < kMassAttackUnits) return;
-    }
     SendAllToAttack(e);
     if (s_pMassAttackWatcher) s_pMassAttackWatcher->OnMassAttack(m_nPlayer, e, nReady);
 }

@@ -137,9 +137,7 @@ public:
     void FillTasksFromPool(int nDomain, CAITask* pFirst);
     void FindStrongestEnemy();
     bool IsEnemyNearBase() const;
-    // The ready armed units of the land and sea tasks of roles 0 to 5; with bLand false, of
-    // the sea tasks alone (all that can go for an enemy no ground route reaches).
-    int CountAttackUnits(bool bLand = true);
+    int CountAttackUnits();
     void SendAllToAttack(int nEnemy);
     // The enemy a mass attack goes for: the lowest player number whose base is known, who is
     // still in the match and not on this player's team, a human player while one is left in

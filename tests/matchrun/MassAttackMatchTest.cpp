@@ -97,22 +97,3 @@ TEST(MassAttackMatch, FourComputerPlayersOnPocketGatherAnArmyLaunchTheMassAttack
     EXPECT_EQ(nLost, 3);
     EXPECT_LT(ReportNumber(rows, "end", 0, "time_ms"), 90 * 60000);
 }
-
-// Four computer players on strait, seed 1, for 90 game minutes (about 7 s of a plain build):
-// each shore is settled by minute 21 (players 1 and 2 out), and the winners of the two shores
-// gather land armies of 26 and more that no ground route leads from one shore to the other.
-// Only their sea tasks can go across, and they never number 26, so no mass attack is sent.
-// (While the land army counted toward the 26, the west winner sent its few ships across ten
-// times and the east winner 203 times, a small task at a time, every one lost.)
-TEST(MassAttackMatch, OnStraitTheWinnersOfEachShoreSendNoMassAttackAcrossTheWater)
-{
-    const ReportRows rows = PlayFourComputerPlayersOnce("strait", 90 * 60000, 0, 1);
-    ASSERT_TRUE(rows.count({"end", 3}));
-    for (int p : {0, 3}) {
-        SCOPED_TRACE(p);
-        EXPECT_EQ(ReportField(rows, "end", p, "result"), "in the game");
-        EXPECT_GE(ReportNumber(rows, "end", p, "ready_most"), kMassAttackUnits);
-    }
-    for (int p : {1, 2}) EXPECT_GT(ReportNumber(rows, "end", p, "eliminated_ms"), 0) << p;
-    for (int p = 0; p < 4; ++p) EXPECT_EQ(ReportNumber(rows, "end", p, "mass_attacks"), 0) << p;
-}
