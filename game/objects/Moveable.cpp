@@ -223,6 +223,9 @@ void CMoveable::UpdateFuel()
     m_fFuelGuzzled += (float(nEngine) / 100.0f + float(m_pSpec->nWeight) * 0.000025f) / 4.0f;
     const float fCapacity = float(m_pSpec->nFuelCapacity);
     if (m_fFuelGuzzled >= fCapacity) {
+        // An empty tank is empty: what a dry aircraft flies on (gliding, or hovering down)
+        // burns nothing more, or a refuel would pay more than a full tank from the store.
+        m_fFuelGuzzled = fCapacity;
         m_bOutOfFuel = 1;
         if (!IsAircraftKind(Type) && HasNavigator())
             m_Navigator.Stop();

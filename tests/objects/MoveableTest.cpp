@@ -110,6 +110,14 @@ TEST_F(MoveableTest, TheEngineAndWeightSetTheChargeAndAnEmptyTankStops)
             EXPECT_EQ(radio.back().second, p->m_oi);
         }
     }
+    // Driven on dry (an aircraft flies on), the tank stays empty and no emptier: a refuel
+    // takes one tank's worth.
+    for (int i = 4; i <= 6; ++i) {
+        p->m_fDistTravelled = 250.0f * float(i);
+        p->UpdateFuel();
+        EXPECT_FLOAT_EQ(p->m_fFuelGuzzled, 3.0f) << i;
+        EXPECT_EQ(p->m_bOutOfFuel, 1);
+    }
     p->AddFuel(10.0f);
     EXPECT_EQ(p->m_fFuelGuzzled, 0.0f);
     spec.pDesign = nullptr;
