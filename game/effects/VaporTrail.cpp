@@ -332,17 +332,6 @@ bool BlockOutside(const TrailClipSides& sides, const TrailBlockBox& box)
     return false;
 }
 
-// Where a point's four vertices land on the screen (pixels) and its centre's depth; bShown
-// false for a point with a vertex behind the eye, beyond the near or far side, or off any
-// sensible screen.
-struct TrailScreenPoint {
-    alignas(16) float x[4];
-    alignas(16) float y[4];
-    float z;
-    uint32_t dwOuter, dwInner;  // the colours of vertex 1 (the fin edges) and 2 (the centre line)
-    bool bShown;
-};
-
 // The four vertices go through the transform side by side, one to a lane, each step in the
 // order a single vertex would take it (the same results to the bit).
 void ProjectPoint(const TrailClipSides& s, const D3DLVERTEX* v, TrailScreenPoint* p)
@@ -398,9 +387,10 @@ bool UnderAPixelApart(const TrailScreenPoint& a, const TrailScreenPoint& b)
     return _mm_movemask_ps(_mm_cmplt_ps(d, _mm_set1_ps(kMergeSpacing * kMergeSpacing))) == 0xF;
 }
 
-// Whether each of p's four vertices lies within kMergeOffEdge of the segment from a's vertex to
-// b's, the four side by side (screen positions are finite, so is the fraction along).
-bool VerticesNearSegment(const TrailScreenPoint& p, const TrailScreenPoint& a, const TrailScreenPoint& b)
+} // namespace
+
+// The four side by side (screen positions are finite, so is the fraction along).
+bool TrailVerticesNearSegment(const TrailScreenPoint& p, const TrailScreenPoint& a, const TrailScreenPoint& b)
 {
     const __m128 x = _mm_load_ps(p.x), y = _mm_load_ps(p.y);
     const __m128 x0 = _mm_load_ps(a.x), y0 = _mm_load_ps(a.y);
@@ -415,6 +405,8 @@ bool VerticesNearSegment(const TrailScreenPoint& p, const TrailScreenPoint& a, c
     const __m128 e = _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey));
     return _mm_movemask_ps(_mm_cmple_ps(e, _mm_set1_ps(kMergeOffEdge * kMergeOffEdge))) == 0xF;
 }
+
+namespace {
 
 bool ColourFits(uint32_t c, uint32_t c0, uint32_t c1, float t)
 {
@@ -436,7 +428,7 @@ bool SegmentStandsForPoints(const TrailScreenPoint* s, int a, int b)
     const float l = dx * dx + dy * dy;
     for (int j = a + 1; j < b; ++j) {
         const TrailScreenPoint& p = s[j];
-        if (!VerticesNearSegment(p, pa, pb)) return false;
+        if (!TrailVerticesNearSegment(p, pa, pb)) return false;
         // How far along the segment the point lies.
         float t = l > 1.0e-6f ? ((p.x[2] - pa.x[2]) * dx + (p.y[2] - pa.y[2]) * dy) / l : float(j - a) / float(b - a);
         t = std::clamp(t, 0.0f, 1.0f);

@@ -161,6 +161,21 @@ constexpr int kTrailFins = 4;
 // The draw tests the segments against the sides of the view volume in blocks of this many.
 constexpr int kTrailBlockSegments = 8;
 
+// Where a point's four vertices land on the screen (pixels) and its centre's depth; bShown
+// false for a point with a vertex behind the eye, beyond the near or far side, or off any
+// sensible screen.
+struct TrailScreenPoint {
+    alignas(16) float x[4];
+    alignas(16) float y[4];
+    float z;
+    uint32_t dwOuter, dwInner;  // the colours of vertex 1 (the fin edges) and 2 (the centre line)
+    bool bShown;
+};
+
+// Whether each of p's four vertices lies within half a pixel of the segment from a's vertex to
+// b's (the same vertex of each): a point the merge of points under a pixel may leave out.
+bool TrailVerticesNearSegment(const TrailScreenPoint& p, const TrailScreenPoint& a, const TrailScreenPoint& b);
+
 // The box round the vertices of one block of a build: block b holds the points from
 // 8 b to 8 b + 8, the last of them shared with the next block (fewer in the last block).
 // bNotFinite: a coordinate of one of them is an infinity or not a number.

@@ -336,6 +336,39 @@ TEST(TrailGeometry, ColoursAboveTwoHundredFiftyFiveWrap)
     EXPECT_EQ(trail.m_Vertices[2].color, 0x2C00FFu) << "300 gives the byte 44";
 }
 
+// The merge of points under a pixel leaves a point out only where each of its four vertices
+// lies within half a pixel of the segment from the same vertex of the points either side, the
+// segment ending at those points: a trail that runs on past the next point and turns back
+// (the point beyond the segment's end) keeps that point.
+TEST(TrailGeometry, APointIsNearTheSegmentOnlyBetweenItsEnds)
+{
+    // Each point's vertices k = 0..3 at (x + 10 k, y); bLastOff moves vertex 3 0.6 off the line.
+    const auto at = [](float x, float y, bool bLastOff = false) {
+        TrailScreenPoint p{};
+        for (int k = 0; k < 4; ++k) {
+            p.x[k] = x + 10.0f * float(k);
+            p.y[k] = y + (bLastOff && k == 3 ? 0.6f : 0.0f);
+        }
+        return p;
+    };
+    struct Row {
+        TrailScreenPoint a, b, p;
+        bool bNear;
+        const char* what;
+    };
+    const Row kRows[] = {
+        {at(0, 0), at(10, 0), at(5, 0.4f), true, "beside the middle"},
+        {at(0, 0), at(10, 0), at(5, 0.6f), false, "too far off the middle"},
+        {at(0, 0), at(10, 0), at(10.4f, 0), true, "just past the end, within half a pixel of it"},
+        {at(0, 0), at(10, 0), at(10.6f, 0), false, "on the line past the end"},
+        {at(0, 0), at(10, 0), at(-0.6f, 0), false, "on the line before the start"},
+        {at(0, 0), at(10, 0), at(5, 0, true), false, "one vertex off"},
+        {at(3, 3), at(3, 3), at(3.3f, 3.3f), true, "a segment of no length: near its point"},
+        {at(3, 3), at(3, 3), at(3.4f, 3.4f), false, "a segment of no length: too far from its point"},
+    };
+    for (const Row& r : kRows) EXPECT_EQ(TrailVerticesNearSegment(r.p, r.a, r.b), r.bNear) << r.what;
+}
+
 // Each channel of both colours, faded, is truncated toward zero and keeps its low eight bits;
 // a value no 32-bit integer holds, or one that is not a number, gives 0 (the channels come out
 // of one conversion, so each row puts its value in every lane).
