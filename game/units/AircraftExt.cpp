@@ -538,7 +538,7 @@ void CAircraftExt::DecideHover(int bAboutToFinish)
         Vec3 vService;
         bLand = FindServicePoint(this, &vService) && OctagonalDistanceXZ(vAt, vService) < kServiceLandingDistance;
     }
-    if (!bLand && m_bOutOfFuel && bEconomy) bLand = true;
+    if (!bLand && IsGroundedForFuel()) bLand = true;
     bLand = bLand && IsOverPlainCell();
     if (bLand && !bCarrier && (Type & TYPE_ARMED) && !HasEmptyWeapons() && IsAttacking()) bLand = false;
     if (!bLand && bEconomy && m_bOnLandingCell) bLand = true;
