@@ -94,7 +94,8 @@ public:
     bool IsAsNearAsItMay(CGameObject* pUnit, const Vec3& vPos) override
     {
         CNavigator* pNav = GetNavigator(pUnit);
-        if (!pNav || !pNav->m_pPlanner || !g_pObjectGrid)
+        if (!pNav || !pNav->m_pPlanner || !g_pObjectGrid || HasType(pUnit->Type, TYPE_SHIP) ||
+            HasType(pUnit->Type, TYPE_AIRCRAFT))
             return false;
         const CGridCell* pCell = FindGridCell(vPos.x, vPos.z);
         if (!pCell || pCell->CanEnter(pUnit))
