@@ -59,16 +59,17 @@ template <class DrawFrame> void TimeEachFrame(benchmark::State& state, DrawFrame
 // Frames drawn with nThreads drawing threads against frames drawn with one, in turns: each
 // iteration draws a block of frames with one thread and a block with nThreads (which comes
 // first alternates), and only the last frames of a block are timed, once the device has
-// judged afresh whether its threads pay. On a machine whose speed swings from second to
-// second with the other processes (the same frame on one core pinned takes 6 ms, then 11 ms)
-// runs of a benchmark at one thread count and then another compare the machine's moments;
-// frames taken in turns share them. Counters: "one_median_ms", "one_min_ms" (one thread),
+// judged afresh whether its threads pay (with shorter blocks a judge that went the wrong way
+// on the first frames after the switch had often not come back by the timed ones). On a
+// machine whose speed swings from second to second with the other processes (the same frame
+// on one core pinned takes 6 ms, then 11 ms) runs of a benchmark at one thread count and then
+// another compare the machine's moments; frames taken in turns share them. Counters: "one_median_ms", "one_min_ms" (one thread),
 // "median_ms", "min_ms" (nThreads), "ratio" (the median of nThreads' timed frames over one's)
 // and "ratio_blocks" (the median of each iteration's ratio of its two blocks' medians).
 template <class DrawFrame> void TimeThreadsAgainstOne(benchmark::State& state, uint32_t nThreads, DrawFrame drawFrame)
 {
-    constexpr int kBlock = 48; // frames a block: the judge's trials decide within about 30
-    constexpr int kTimed = 16; // of them, the last timed
+    constexpr int kBlock = 128; // frames a block: the judge decides within about 30, or 60 when it goes back
+    constexpr int kTimed = 48;  // of them, the last timed
     std::vector<double> one, many, blockRatios;
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());

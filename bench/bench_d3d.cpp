@@ -430,10 +430,10 @@ void BM_LandscapeFrameAgainstOne(benchmark::State& state) { AgainstOne(state, La
 void BM_LandscapeOnlyAgainstOne(benchmark::State& state) { AgainstOne(state, LandscapeOnly); }
 void BM_ModelsOnlyAgainstOne(benchmark::State& state) { AgainstOne(state, ModelsOnly); }
 void BM_AlphaOverlayAgainstOne(benchmark::State& state) { AgainstOne(state, [](Scene& s) { s.Overlay(); }); }
-BENCHMARK(BM_LandscapeFrameAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LandscapeOnlyAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ModelsOnlyAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AlphaOverlayAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LandscapeFrameAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LandscapeOnlyAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModelsOnlyAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlphaOverlayAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

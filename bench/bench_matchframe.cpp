@@ -109,7 +109,7 @@ BENCHMARK(BM_MatchFrame200Units)
 
 // The same frame with range(0) drawing threads against one thread, in turns (TimeThreadsAgainstOne):
 // "ratio" above 1 is a frame the threads make slower; threads:1 (one against one) shows how far
-// the ratio strays with the machine alone. An iteration is 96 frames.
+// the ratio strays with the machine alone. An iteration is 256 frames.
 void BM_MatchFrameThreadsAgainstOne(benchmark::State& state)
 {
     const uint32_t nThreads = uint32_t(state.range(0));
@@ -120,7 +120,7 @@ void BM_MatchFrameThreadsAgainstOne(benchmark::State& state)
 BENCHMARK(BM_MatchFrameThreadsAgainstOne)
     ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
     ->ArgNames({"threads", "far"})
-    ->Iterations(12)
+    ->Iterations(6)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -213,10 +213,10 @@ void RenderAgainstOne(benchmark::State& state, bool bLarge)
 }
 
 void BM_RenderFrame200ModelsAgainstOne(benchmark::State& state) { RenderAgainstOne(state, false); }
-BENCHMARK(BM_RenderFrame200ModelsAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderFrame200ModelsAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderFrame200TexturedLargeModelsAgainstOne(benchmark::State& state) { RenderAgainstOne(state, true); }
-BENCHMARK(BM_RenderFrame200TexturedLargeModelsAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderFrame200TexturedLargeModelsAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderFrameNothingChanged(benchmark::State& state)
 {
