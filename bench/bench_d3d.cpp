@@ -6,7 +6,8 @@
 // bound that memory bandwidth alone would set: the bytes the frame writes
 // (colour, depth and clears) at the speed of memcpy. range(0): drawing threads.
 // With KOLVANE_BENCH_CAPTURE=FOLDER each workload's frame is written there for
-// bench_peer.
+// bench_peer. The ...AgainstOne series draw each workload with range(0) threads
+// and with one in turns and report their ratio.
 #include "BenchPicture.h"
 
 #include "win/d3d.h"
@@ -407,38 +408,47 @@ void TimeFrames(benchmark::State& state, const char* pszName, double clearBytes,
     PlatformSetRenderThreads(1);
 }
 
+void LandscapeFrame(Scene& s)
+{
+    s.Clear();
+    s.dev->BeginScene();
+    s.Landscape();
+    s.Models();
+    s.dev->EndScene();
+}
+
+void LandscapeOnly(Scene& s)
+{
+    s.Clear();
+    s.Landscape();
+}
+
+void ModelsOnly(Scene& s)
+{
+    s.Clear();
+    s.Models();
+}
+
 void BM_LandscapeFrame(benchmark::State& state)
 {
     static bool s_bShot = WriteShot();
     (void)s_bShot;
     Scene& s = TheScene();
-    TimeFrames(state, "d3d_landscape_frame", double(kW * kH * 4), 4.0, [&s] {
-        s.Clear();
-        s.dev->BeginScene();
-        s.Landscape();
-        s.Models();
-        s.dev->EndScene();
-    });
+    TimeFrames(state, "d3d_landscape_frame", double(kW * kH * 4), 4.0, [&s] { LandscapeFrame(s); });
 }
 BENCHMARK(BM_LandscapeFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LandscapeOnly(benchmark::State& state)
 {
     Scene& s = TheScene();
-    TimeFrames(state, "d3d_landscape_only", double(kW * kH * 4), 4.0, [&s] {
-        s.Clear();
-        s.Landscape();
-    });
+    TimeFrames(state, "d3d_landscape_only", double(kW * kH * 4), 4.0, [&s] { LandscapeOnly(s); });
 }
 BENCHMARK(BM_LandscapeOnly)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ModelsOnly(benchmark::State& state)
 {
     Scene& s = TheScene();
-    TimeFrames(state, "d3d_models_only", double(kW * kH * 4), 4.0, [&s] {
-        s.Clear();
-        s.Models();
-    });
+    TimeFrames(state, "d3d_models_only", double(kW * kH * 4), 4.0, [&s] { ModelsOnly(s); });
 }
 BENCHMARK(BM_ModelsOnly)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -460,5 +470,27 @@ void BM_TrailRibbons(benchmark::State& state)
     });
 }
 BENCHMARK(BM_TrailRibbons)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each workload with range(0) drawing threads against one thread, frames in turns
+// (TimeThreadsAgainstOne): "ratio" above 1 is a workload the threads make slower; range(0) 1 shows how far the
+// ratio strays with the machine alone.
+template <class Frame> void AgainstOne(benchmark::State& state, Frame frame)
+{
+    Scene& s = TheScene();
+    TimeThreadsAgainstOne(state, uint32_t(state.range(0)), [&] {
+        frame(s);
+        DDSURFACEDESC d = {};
+        d.dwSize = sizeof(d);
+        if (SUCCEEDED(s.target->Lock(nullptr, &d, DDLOCK_WAIT, nullptr))) s.target->Unlock(nullptr);
+    });
+}
+void BM_LandscapeFrameAgainstOne(benchmark::State& state) { AgainstOne(state, LandscapeFrame); }
+void BM_LandscapeOnlyAgainstOne(benchmark::State& state) { AgainstOne(state, LandscapeOnly); }
+void BM_ModelsOnlyAgainstOne(benchmark::State& state) { AgainstOne(state, ModelsOnly); }
+void BM_AlphaOverlayAgainstOne(benchmark::State& state) { AgainstOne(state, [](Scene& s) { s.Overlay(); }); }
+BENCHMARK(BM_LandscapeFrameAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LandscapeOnlyAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModelsOnlyAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlphaOverlayAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
