@@ -1,10 +1,13 @@
 // The software Direct3D device at 640x480 16-bit: a 64x64-tile textured, lit
-// and fogged landscape with 200 small textured models, and a full-screen
-// alpha-blended overlay. Reports frames and pixels per second, and beside them
-// the bound that memory bandwidth alone would set: the bytes the frame writes
+// and fogged landscape with 200 small textured models, a full-screen
+// alpha-blended overlay, and the thin blended ribbons of vapour trails (rows of
+// one to a few pixels, whose rows and triangles cost as much to set up as their
+// pixels to draw). Reports frames and pixels per second, and beside them the
+// bound that memory bandwidth alone would set: the bytes the frame writes
 // (colour, depth and clears) at the speed of memcpy. range(0): drawing threads.
 // With KOLVANE_BENCH_CAPTURE=FOLDER each workload's frame is written there for
-// bench_peer.
+// bench_peer. The ...AgainstOne series draw each workload with range(0) threads
+// and with one in turns and report their ratio.
 #include "BenchPicture.h"
 
 #include "win/d3d.h"
@@ -103,9 +106,8 @@ struct Scene {
         return s;
     }
 
-    IDirect3DTexture2* Texture(uint16_t (*texel)(int, int))
+    IDirect3DTexture2* Texture(uint16_t (*texel)(int, int), const DDPIXELFORMAT& pf = KvPixelFormat565())
     {
-        DDPIXELFORMAT pf = KvPixelFormat565();
         IDirectDrawSurface* s = Surface(64, 64, DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, &pf);
         KvSurfaceMemory m;
         KvGetSurfaceMemory(s, &m);
@@ -281,6 +283,51 @@ struct Scene {
         dev->SetRenderState(D3DRENDERSTATE_ZBIAS, 2);
     }
 
+    // Vapour trails as the trail pass hands them over: 50 ribbons climbing the screen at a
+    // lean, each 24 segments of two crossed fins, one seen almost edge on (a pixel or so wide)
+    // and one a few pixels wide, so most rows hold one to a few pixels; textured 4-4-4-4,
+    // modulated with a fading alpha, blended by the inverse source alpha both ways, depth
+    // tested and not written.
+    void Trails()
+    {
+        static IDirect3DTexture2* s_pFin = Texture(
+            [](int x, int y) -> uint16_t { return uint16_t(((x ^ y) & 8 ? 0xC000 : 0x8000) | (0x0FFF - (y & 15) * 0x111)); },
+            KvPixelFormat4444());
+        static std::vector<D3DTLVERTEX> s_Vertices;
+        if (s_Vertices.empty()) {
+            constexpr int kRibbons = 50, kSegments = 24;
+            for (int i = 0; i < kRibbons; ++i) {
+                const float x0 = 20.0f + 12.0f * float(i) + 0.37f * float(i % 3), lean = 2.5f * std::sin(float(i));
+                for (int k = 0; k < kSegments; ++k) {
+                    const float ya = 460.0f - 18.3f * float(k), yb = ya - 18.3f;
+                    const float xa = x0 + lean * float(k), xb = xa + lean;
+                    const DWORD ca = DWORD(255 - 10 * k) << 24 | 0x00E0E8F0u, cb = DWORD(245 - 10 * k) << 24 | 0x00E0E8F0u;
+                    const float va = float(k) * 0.25f, vb = va + 0.25f;
+                    for (const float w : {0.7f + 0.05f * float(i % 7), 3.2f + 0.3f * float(i % 5)}) {
+                        const D3DTLVERTEX q[4] = {{xa - w, ya, 0.5f, 1.0f, ca, 0, 0.0f, va},
+                                                  {xa + w, ya, 0.5f, 1.0f, ca, 0, 1.0f, va},
+                                                  {xb + w, yb, 0.5f, 1.0f, cb, 0, 1.0f, vb},
+                                                  {xb - w, yb, 0.5f, 1.0f, cb, 0, 0.0f, vb}};
+                        for (const int j : {0, 1, 2, 0, 2, 3}) s_Vertices.push_back(q[j]);
+                    }
+                }
+            }
+        }
+        dev->SetTexture(0, s_pFin);
+        dev->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        dev->SetRenderState(D3DRENDERSTATE_FOGENABLE, FALSE);
+        dev->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
+        dev->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+        dev->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA);
+        dev->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        dev->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA);
+        dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, s_Vertices.data(), DWORD(s_Vertices.size()), 0);
+        dev->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE);
+        dev->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+        dev->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
+        dev->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE);
+    }
+
     void Clear()
     {
         D3DRECT r = {0, 0, LONG(kW), LONG(kH)};
@@ -361,38 +408,47 @@ void TimeFrames(benchmark::State& state, const char* pszName, double clearBytes,
     PlatformSetRenderThreads(1);
 }
 
+void LandscapeFrame(Scene& s)
+{
+    s.Clear();
+    s.dev->BeginScene();
+    s.Landscape();
+    s.Models();
+    s.dev->EndScene();
+}
+
+void LandscapeOnly(Scene& s)
+{
+    s.Clear();
+    s.Landscape();
+}
+
+void ModelsOnly(Scene& s)
+{
+    s.Clear();
+    s.Models();
+}
+
 void BM_LandscapeFrame(benchmark::State& state)
 {
     static bool s_bShot = WriteShot();
     (void)s_bShot;
     Scene& s = TheScene();
-    TimeFrames(state, "d3d_landscape_frame", double(kW * kH * 4), 4.0, [&s] {
-        s.Clear();
-        s.dev->BeginScene();
-        s.Landscape();
-        s.Models();
-        s.dev->EndScene();
-    });
+    TimeFrames(state, "d3d_landscape_frame", double(kW * kH * 4), 4.0, [&s] { LandscapeFrame(s); });
 }
 BENCHMARK(BM_LandscapeFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LandscapeOnly(benchmark::State& state)
 {
     Scene& s = TheScene();
-    TimeFrames(state, "d3d_landscape_only", double(kW * kH * 4), 4.0, [&s] {
-        s.Clear();
-        s.Landscape();
-    });
+    TimeFrames(state, "d3d_landscape_only", double(kW * kH * 4), 4.0, [&s] { LandscapeOnly(s); });
 }
 BENCHMARK(BM_LandscapeOnly)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ModelsOnly(benchmark::State& state)
 {
     Scene& s = TheScene();
-    TimeFrames(state, "d3d_models_only", double(kW * kH * 4), 4.0, [&s] {
-        s.Clear();
-        s.Models();
-    });
+    TimeFrames(state, "d3d_models_only", double(kW * kH * 4), 4.0, [&s] { ModelsOnly(s); });
 }
 BENCHMARK(BM_ModelsOnly)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -403,5 +459,38 @@ void BM_AlphaOverlay(benchmark::State& state)
 }
 BENCHMARK(BM_AlphaOverlay)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+void BM_TrailRibbons(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    TimeFrames(state, "d3d_trail_ribbons", double(kW * kH * 4), 2.0, [&s] {
+        s.Clear();
+        s.dev->BeginScene();
+        s.Trails();
+        s.dev->EndScene();
+    });
+}
+BENCHMARK(BM_TrailRibbons)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Each workload with range(0) drawing threads against one thread, frames in turns
+// (TimeThreadsAgainstOne): "ratio" above 1 is a workload the threads make slower; range(0) 1 shows how far the
+// ratio strays with the machine alone.
+template <class Frame> void AgainstOne(benchmark::State& state, Frame frame)
+{
+    Scene& s = TheScene();
+    TimeThreadsAgainstOne(state, uint32_t(state.range(0)), [&] {
+        frame(s);
+        DDSURFACEDESC d = {};
+        d.dwSize = sizeof(d);
+        if (SUCCEEDED(s.target->Lock(nullptr, &d, DDLOCK_WAIT, nullptr))) s.target->Unlock(nullptr);
+    });
+}
+void BM_LandscapeFrameAgainstOne(benchmark::State& state) { AgainstOne(state, LandscapeFrame); }
+void BM_LandscapeOnlyAgainstOne(benchmark::State& state) { AgainstOne(state, LandscapeOnly); }
+void BM_ModelsOnlyAgainstOne(benchmark::State& state) { AgainstOne(state, ModelsOnly); }
+void BM_AlphaOverlayAgainstOne(benchmark::State& state) { AgainstOne(state, [](Scene& s) { s.Overlay(); }); }
+BENCHMARK(BM_LandscapeFrameAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LandscapeOnlyAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModelsOnlyAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlphaOverlayAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -10,7 +10,8 @@
 // printed once, KOLVANE_BENCH_PICTURE=FILE.png writes the frame's picture, and
 // KOLVANE_BENCH_CAPTURE=FOLDER writes the frames there for bench_peer; KOLVANE_BENCH_WARM_FRAMES=N
 // draws N frames more before the timed ones (for a profiler). "min_ms" and "median_ms" are the
-// fastest and the median frame.
+// fastest and the median frame. BM_MatchFrameThreadsAgainstOne draws the frame with range(0)
+// threads and with one in turns and reports their ratio.
 #include "BenchPicture.h"
 #include "MatchFrame.h"
 
@@ -37,16 +38,17 @@ int UsableCores()
     return int(std::thread::hardware_concurrency());
 }
 
-void BM_MatchFrame200Units(benchmark::State& state)
+// Plays the match to its frame and calls time(drawFrame) there, once (range(1): far); the
+// threads in force meanwhile are nThreads. False when it was skipped with an error.
+template <class Time> bool TimeMatchFrame(benchmark::State& state, int nThreads, Time time)
 {
     MatchFile match;
     RunnerOptions options;
     std::string error;
     if (!PrepareMatchFrame(KV_GAME_DIR, &match, &options, &error)) {
         state.SkipWithError(error.c_str());
-        return;
+        return false;
     }
-    const int nThreads = int(state.range(0));
     const bool bFar = state.range(1) != 0;
     double fGeneral = 0.0, fPixels = 0.0;
     bool bTimed = false;
@@ -73,27 +75,52 @@ void BM_MatchFrame200Units(benchmark::State& state)
             BackendSaveScreenshot(pszPicture);
         if (const char* pszFrames = std::getenv("KOLVANE_BENCH_WARM_FRAMES"))
             for (int i = std::atoi(pszFrames); i > 0; --i) drawFrame(); // for a profiler
-        TimeEachFrame(state, drawFrame);
+        time(drawFrame);
         PlatformSetRenderThreads(1);
     };
     const RunResult result = RunMatch(match, options, nullptr);
     if (!result.strError.empty()) {
         state.SkipWithError(result.strError.c_str());
-        return;
+        return false;
     }
     if (!bTimed) {
         state.SkipWithError("the match ended before its frames were drawn");
-        return;
+        return false;
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["general"] = fGeneral;
     state.counters["pixels"] = fPixels;
+    return true;
+}
+
+void BM_MatchFrame200Units(benchmark::State& state)
+{
+    const int nThreads = int(state.range(0));
+    auto time = [&](const std::function<void()>& drawFrame) { TimeEachFrame(state, drawFrame); };
+    if (!TimeMatchFrame(state, nThreads, time)) return;
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["threads"] = double(nThreads ? nThreads : UsableCores());
 }
 BENCHMARK(BM_MatchFrame200Units)
     ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
     ->ArgNames({"threads", "far"})
     ->Iterations(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same frame with range(0) drawing threads against one thread, in turns (TimeThreadsAgainstOne):
+// "ratio" above 1 is a frame the threads make slower; threads:1 (one against one) shows how far
+// the ratio strays with the machine alone. An iteration is 256 frames.
+void BM_MatchFrameThreadsAgainstOne(benchmark::State& state)
+{
+    const uint32_t nThreads = uint32_t(state.range(0));
+    TimeMatchFrame(state, 1, [&](const std::function<void()>& drawFrame) {
+        TimeThreadsAgainstOne(state, nThreads, drawFrame);
+    });
+}
+BENCHMARK(BM_MatchFrameThreadsAgainstOne)
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
+    ->ArgNames({"threads", "far"})
+    ->Iterations(6)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

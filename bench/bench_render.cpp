@@ -4,7 +4,8 @@
 // thread and on one per core, and a frame in which nothing changed (no
 // Direct3D work at all). range(0): drawing threads (0: one per core). With
 // KOLVANE_BENCH_CAPTURE=FOLDER the frames are written there for bench_peer. "min_ms" and
-// "median_ms" are the fastest and the median frame.
+// "median_ms" are the fastest and the median frame. The ...AgainstOne series draw the frames
+// with range(0) threads and with one in turns and report their ratio.
 #include "3DObject.h"
 #include "BenchPicture.h"
 #include "Camera.h"
@@ -192,6 +193,30 @@ BENCHMARK(BM_RenderFrame200Models)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit
 
 void BM_RenderFrame200TexturedLargeModels(benchmark::State& state) { RenderFrames(state, true); }
 BENCHMARK(BM_RenderFrame200TexturedLargeModels)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frames with range(0) drawing threads against one thread, in turns
+// (TimeThreadsAgainstOne): "ratio" above 1 is a frame the threads make slower; range(0) 1 shows how far the ratio
+// strays with the machine alone.
+void RenderAgainstOne(benchmark::State& state, bool bLarge)
+{
+    RenderScene scene(bLarge);
+    if (!scene.bOk) {
+        state.SkipWithError("no display");
+        return;
+    }
+    DWORD t = 1000;
+    TimeThreadsAgainstOne(state, uint32_t(state.range(0)), [&t] {
+        g_bSceneChanged = 1;
+        benchmark::DoNotOptimize(RenderFrame(t += 33));
+        WaitForPicture();
+    });
+}
+
+void BM_RenderFrame200ModelsAgainstOne(benchmark::State& state) { RenderAgainstOne(state, false); }
+BENCHMARK(BM_RenderFrame200ModelsAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RenderFrame200TexturedLargeModelsAgainstOne(benchmark::State& state) { RenderAgainstOne(state, true); }
+BENCHMARK(BM_RenderFrame200TexturedLargeModelsAgainstOne)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderFrameNothingChanged(benchmark::State& state)
 {

@@ -35,6 +35,11 @@ constexpr float kFiveDegrees = 0.0872665f;
 bool IsAircraft(const CGameObject* p) { return HasType(p->Type, TYPE_AIRCRAFT); }
 bool IsSelfFlying(const CGameObject* p) { return p->Type == TYPE_FLYING_A || p->Type == TYPE_FLYING_B; }
 bool IsMoving(const CGameObject* p) { return (p->State & STATE_MOVING_KEPT) != 0; }
+bool IsAirborne(CGameObject* p)
+{
+    const CMoveable* pMover = AsMoveable(p);
+    return pMover && (pMover->GetFlightState() & PLANE_AIRBORNE);
+}
 
 // Squared XZ distance below the square of the radius.
 bool IsWithinDistanceXZ(const Vec3& a, const Vec3& b, float fRadiusSquared)
@@ -413,8 +418,16 @@ void MoveOrTurnTowards(CArmed& u, const EnemyInfo& e, const Vec3& vAim, float fS
 void CArmed::FireStep()
 {
     if (CurrEnemy < 0 || CurrEnemy >= kMaxEnemySlots) return;
+    CGameObject* pTarget = GetGameObject(m_aEnemies[CurrEnemy].oi);
+    // An aircraft in the air is measured again for the shot: the list's record is taken once
+    // every look around (up to 2.5 s), in which an aircraft flies well beyond what a shot at
+    // that aim point could hit.
+    if (pTarget && IsAircraft(pTarget) && IsAirborne(pTarget)) {
+        TargetInfo& ti = m_aEnemies[CurrEnemy].ti;
+        TargetInfo::Compute(&ti, this, pTarget);
+        m_TargetInfo = ti;
+    }
     const EnemyInfo e = m_aEnemies[CurrEnemy];
-    CGameObject* pTarget = GetGameObject(e.oi);
     CArmed* pParent = GetArmedParent();
     if (Type == TYPE_FLYING_B && (GetFlightState() & 0x10000)) SetFlightState(this, 0x20001);
 

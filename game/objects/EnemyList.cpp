@@ -96,6 +96,17 @@ void CArmed::ClearEnemies()
 
 namespace {
 
+// A vertical-take-off kind is aimed at where it is: it hovers, climbs and sets down with its
+// heading anywhere. In forward flight it goes where it heads like every aircraft, and a shot at
+// where it was arrives well behind it (a helicopter circling a base was never hit).
+bool KeepsItsPosition(CGameObject* pTarget)
+{
+    if (pTarget->Type != 0x18A05 && pTarget->Type != 0x19A01)
+        return false;
+    const CMoveable* pMover = AsMoveable(pTarget);
+    return !pMover || pMover->GetFlightState() != PLANE_FLYING;
+}
+
 // The record of TargetInfo::Compute; without the turning angle A (left at 0) for a look that
 // keeps only the flags: the angle is an arc tangent, the dearest part of the record.
 void ComputeTarget(TargetInfo* pInfo, CGameObject* pSelf, CGameObject* pTarget, bool bTurnAngle)
@@ -106,8 +117,7 @@ void ComputeTarget(TargetInfo* pInfo, CGameObject* pSelf, CGameObject* pTarget, 
     }
     const Vec3 vSelf = pSelf->vWorldPos;
     Vec3 vAimAt = pTarget->vWorldPos;
-    if (pTarget->Type != 0x18A05 && pTarget->Type != 0x19A01 && (pTarget->Type & TYPE_MOVING) &&
-        (pTarget->State & STATE_MOVING_KEPT)) {
+    if (!KeepsItsPosition(pTarget) && (pTarget->Type & TYPE_MOVING) && (pTarget->State & STATE_MOVING_KEPT)) {
         const CArmed* pArmedSelf = (pSelf->Type & TYPE_ARMED) ? AsArmed(pSelf) : nullptr;
         const float s = pArmedSelf ? pArmedSelf->m_fShotSpeed : 10.0f;
         const float D = OctagonalLength3D(vAimAt.x - vSelf.x, vAimAt.y - vSelf.y, vAimAt.z - vSelf.z);

@@ -393,11 +393,51 @@ void AddLineUpPoints(CAircraft& plane, const CAirfield& field)
     const float fReach = GetReachOverLevel(vIn, ux, uz, fLeg, fTurnOut);
     if (fReach > 0.0f && fReach < fLeg)
         vFar = Vec3(vIn.x + ux * fReach, vFar.y, vIn.z + uz * fReach);
+    // Where the approach point itself lies that near the edge, the planner holds every point on
+    // the way home no further out than the approach point: it flies for the far point held in
+    // so, and comes in from there, off the runway line (diagonally out over the edge, 45 degrees
+    // off it). The way round is then laid along the line from the held point.
+    Vec3 vHeld = vFar;
+    bool bHeld = false;
+    if (KeepPointOverLevel(&vHeld, fTurnOut, &vIn)) {
+        const float fHeldX = vHeld.x - vIn.x;
+        const float fHeldZ = vHeld.z - vIn.z;
+        const float fHeld = std::sqrt(fHeldX * fHeldX + fHeldZ * fHeldZ);
+        // (Held onto the approach point itself, there is no such line: the runway line stands.)
+        if (fHeld > 0.0f) {
+            vFar = vHeld;
+            ux = fHeldX / fHeld;
+            uz = fHeldZ / fHeld;
+            bHeld = true;
+        }
+    }
     // Along the runway line outwards from the approach point, and across it.
     const float fAlong = (vAt.x - vIn.x) * ux + (vAt.z - vIn.z) * uz;
     const float fAcross = (vAt.x - vIn.x) * -uz + (vAt.z - vIn.z) * ux;
     if (fAlong > 0.0f && std::fabs(fAcross) < fAlong * kLinedUpTan)
         return;
+    // From the held point the leg in is short, and the turn about that point from the way out
+    // to it (or from the approach point itself, after a pass) ends across the line, a whole
+    // circle's breadth off it, on the side away from the edge: it came in from the side, never
+    // lined up, went round and came in so again (a fighter of lakeland's western airfield did
+    // until its tank ran dry). So it goes first to the point a turning circle's breadth beside
+    // the held point, on a side where the planner leaves that point in place, and from there
+    // across to the held point: the turn onto the leg in is then of about a quarter.
+    if (bHeld) {
+        const float fYaw = plane.GetWorldRotation()->y;
+        const float fAheadX = vAt.x - SimSin(fYaw) * fCircle;
+        const float fAheadZ = vAt.z + SimCos(fYaw) * fCircle;
+        const float fSide = (fAheadX - vIn.x) * -uz + (fAheadZ - vIn.z) * ux < 0.0f ? -1.0f : 1.0f;
+        for (const float f : {fSide, -fSide}) {
+            Vec3 vBeside(vFar.x - uz * f * fCircle, vFar.y, vFar.z + ux * f * fCircle);
+            if (!KeepPointOverLevel(&vBeside, fTurnOut, &vIn)) {
+                plane.m_Navigator.AddPathPoint(&vBeside, 10.0f, 2);
+                break;
+            }
+        }
+        plane.m_Navigator.AddPathPoint(&vFar, 10.0f, 2);
+        return;
+    }
     // At the far approach point the turn is of at most 120 degrees onto the line.
     const float fToFarX = vFar.x - vAt.x;
     const float fToFarZ = vFar.z - vAt.z;

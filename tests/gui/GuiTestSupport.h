@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <cstdlib>
@@ -113,13 +115,19 @@ inline std::vector<uint32_t> Pixels(IDirectDrawSurface* pSurface, const RECT& r)
     KvSurfaceMemory mem;
     if (!KvGetSurfaceMemory(pSurface, &mem))
         return {};
-    std::vector<uint32_t> all(static_cast<size_t>(mem.dwWidth) * mem.dwHeight);
-    KvConvertTo32(mem.pBits, mem.lPitch, mem.format, nullptr, mem.dwWidth, mem.dwHeight, all.data(),
-                  static_cast<LONG>(mem.dwWidth));
+    // Only the rectangle's rows are converted: a test that reads pixel after pixel (PixelAt in a
+    // loop) would otherwise convert the whole screen for each one.
+    const LONG nTop = std::max<LONG>(r.top, 0);
+    const LONG nBottom = std::min<LONG>(r.bottom, static_cast<LONG>(mem.dwHeight));
+    if (nBottom <= nTop) return {};
+    std::vector<uint32_t> rows(static_cast<size_t>(mem.dwWidth) * static_cast<size_t>(nBottom - nTop));
+    KvConvertTo32(mem.pBits + static_cast<ptrdiff_t>(nTop) * mem.lPitch, mem.lPitch, mem.format, nullptr, mem.dwWidth,
+                  static_cast<DWORD>(nBottom - nTop), rows.data(), static_cast<LONG>(mem.dwWidth));
     std::vector<uint32_t> out;
-    for (LONG y = r.top; y < r.bottom; ++y)
+    out.reserve(static_cast<size_t>(r.right - r.left) * static_cast<size_t>(nBottom - nTop));
+    for (LONG y = nTop; y < nBottom; ++y)
         for (LONG x = r.left; x < r.right; ++x)
-            out.push_back(all[static_cast<size_t>(y) * mem.dwWidth + static_cast<size_t>(x)] & 0xFFFFFF);
+            out.push_back(rows.at(static_cast<size_t>(y - nTop) * mem.dwWidth + static_cast<size_t>(x)) & 0xFFFFFF);
     return out;
 }
 

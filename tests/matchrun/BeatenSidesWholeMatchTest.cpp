@@ -25,9 +25,14 @@
 // match was never decided: player 2 was kept in for its last 52 minutes by one unarmed transport
 // helicopter, which went on chasing a turret of player 0's it could never fire at, at 120 above it,
 // long after its tank ran dry. A dry vertical-take-off aircraft now gives up such a chase and sets
-// down, in player 0's base, where it is destroyed: player 0 is the only side left at 41:18, before
-// its army reaches the mass attack's 26 (22 ready at most), so on that seed only the end of the
-// match is asserted.
+// down, in player 0's base, where it is destroyed: player 0 was the only side left at 41:18, before
+// its army reached the mass attack's 26 (22 ready at most). Then shots at aircraft in the air were
+// led from where the aircraft is at the shot (they had gone where it was up to 2.5 s before, and a
+// helicopter drew some 190 shots without a hit), and aircraft going round for a runway near the
+// level's edge line up and land in place of circling until dry. Both matches go another way again:
+// on seed 2 player 0 gathers 28 ready units, launches 17 mass attacks and is the only side left at
+// 60:23; on seed 3 player 1 is the only side left at 82:08 with 15 ready at most and no mass attack,
+// so on that seed only the end of the match is asserted.
 TEST(BeatenSidesWholeMatch, FourComputerPlayersOnLakelandFinishOffASideWhoseBaseHasFallen)
 {
     constexpr int nMassAttackReady = 26;   // the ready units that launch the mass attack
@@ -35,7 +40,7 @@ TEST(BeatenSidesWholeMatch, FourComputerPlayersOnLakelandFinishOffASideWhoseBase
         int nSeed;
         bool bWinnerMassAttacks;   // the winner gathered 26 ready units and launched its attack
     };
-    const Case cases[] = {{2, false}, {3, true}};
+    const Case cases[] = {{2, true}, {3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.nSeed));
         // A decided match ends with the results and the return to the mode's menu (67).

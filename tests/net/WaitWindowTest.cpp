@@ -24,13 +24,7 @@ protected:
         SetupScreenTest::TearDown();
     }
     // The band of the text, as the screen shows it.
-    static std::vector<uint32_t> Band()
-    {
-        std::vector<uint32_t> pixels;
-        for (int y = 300; y < 340; ++y)
-            for (int x = 0; x < 640; ++x) pixels.push_back(guitest::PixelAt(g_lpBackBuffer, x, y));
-        return pixels;
-    }
+    static std::vector<uint32_t> Band() { return guitest::Pixels(g_lpBackBuffer, RECT{0, 300, 640, 340}); }
 };
 
 TEST_F(WaitWindowTest, TheConnectingTextOverTheWholeScreenAndEachCallWritesTheSameWindow)

@@ -528,6 +528,81 @@ TEST_F(AircraftCycleTest, TheWayRoundOntoTheRunwayIsDrawnInToTheEdgeOfTheLevel)
     }
 }
 
+// Going round for a runway that runs out diagonally over the edge (its hangar to the north-east,
+// its far approach point to the south-west), with the approach point within the keep-in margin
+// of the west edge: the planner steers for no point on the way home further west than the
+// approach point, and so for the far approach point held in to there, due south of the
+// approach point. The way round is laid along that line, and goes by way of the point a
+// turning circle's breadth east of the held point, inside the level: its turn onto the leg in
+// is then of about a quarter. (It used to steer for the far point as held, with the turn about
+// there from its way out ending a circle's breadth off the leg: it came in 45 degrees or more
+// off the runway, was never ready to land, and went round so until its tank ran dry.)
+TEST_F(AircraftCycleTest, AWayRoundHeldInByTheEdgeIsLaidAlongTheLineItFliesIn)
+{
+    const float r = 0.70710678f;
+    const Vec3 vIn(1000.0f, 57.0f, 840.0f);
+    struct Case {
+        const char* what;
+        Vec3 at;
+        float fYaw;   // yaw 0 heads along +z, yaw pi/2 along -x
+        bool bWayRound;
+    };
+    const Case cases[] = {
+        {"over the approach point, heading north-west", vIn, 0.7f, true},
+        {"over the approach point, heading east-south-east", vIn, -2.0f, true},
+        {"out along the line it flies in", Vec3(1000.0f, 150.0f, 600.0f), 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLandscape measure;
+        FlatLevel(&measure, -2000.0f, -2000.0f);
+        CAirfield* pField = Field();
+        pField->m_vApproach = vIn;
+        pField->m_vEnd = Vec3(vIn.x + 120.0f * r, 17.0f, vIn.z + 120.0f * r);
+        pField->m_vAir = Vec3(vIn.x + 80.0f * r, 37.0f, vIn.z + 80.0f * r);
+        pField->m_vHanger = Vec3(vIn.x + 190.0f * r, 17.0f, vIn.z + 190.0f * r);
+        pField->m_vApproachWarmup = Vec3(vIn.x - 480.0f * r, 57.0f, vIn.z - 480.0f * r);
+        CAircraft* p = HomedAircraft(pField, c.at, c.fYaw);
+        p->SetPlaneState(PLANE_FLYING);
+        p->m_fFlyTurnRadius = 100.0f;
+        p->m_fMax_turn_per_sec = 0.5f;
+        const float m = GetKeepInMargin(p);
+        const float fCircle = 2.0f * p->m_Navigator.GetSpeed() / p->m_fMax_turn_per_sec;
+        // The west edge 0.8 of the margin out from the approach point; south and east far off.
+        CLandscape level;
+        FlatLevel(&level, vIn.x - 0.8f * m, -2000.0f);
+        ASSERT_NEAR(GetKeepInMargin(p), m, 0.01f);
+        p->m_bReturnHome = 1;
+        ASSERT_EQ(p->IsReadyToLand(), 0);
+        p->DecideInFlight(1);
+        const CPath& path = p->m_Navigator.m_path;
+        const float zHeld = vIn.z - 480.0f * r;
+        if (!c.bWayRound) {
+            g_pLandscape = nullptr;
+            ASSERT_EQ(path.nSteps, 1);
+            EXPECT_EQ(path.pSteps[0].vPos.z, vIn.z);
+            continue;
+        }
+        ASSERT_EQ(path.nSteps, 3);
+        EXPECT_NEAR(path.pSteps[0].vPos.x, vIn.x + fCircle, 0.01f);
+        EXPECT_NEAR(path.pSteps[0].vPos.z, zHeld, 0.01f);
+        EXPECT_NEAR(path.pSteps[1].vPos.x, vIn.x, 0.01f);
+        EXPECT_NEAR(path.pSteps[1].vPos.z, zHeld, 0.01f);
+        EXPECT_EQ(path.pSteps[2].vPos.x, vIn.x);
+        EXPECT_EQ(path.pSteps[2].vPos.z, vIn.z);
+        // The planner steers for the points where they are.
+        for (int i = 0; i < 2; ++i) {
+            Vec3 v = path.pSteps[i].vPos;
+            EXPECT_FALSE(KeepPointOverLevel(&v, m, &vIn)) << "step " << i;
+        }
+        g_pLandscape = nullptr;
+        // Coming in along that line, it is ready to land before it reaches the approach point.
+        CAircraft* pIn = HomedAircraft(pField, Vec3(vIn.x, 150.0f, vIn.z - 60.0f), 0.0f);
+        pIn->SetPlaneState(PLANE_FLYING);
+        EXPECT_EQ(pIn->IsReadyToLand(), 1);
+    }
+}
+
 // Going home while it still chases an enemy (as a VTOL aircraft does) over a level whose edge
 // runs 140 outside the approach point (1000, 840): the enemy it steers for beyond the edge is
 // drawn in to its keep-in margin, but the approach point it lands from, within that margin of
