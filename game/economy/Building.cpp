@@ -398,8 +398,14 @@ void CBuilding::ServeDoor()
         if (oiCandidate != kNoObject) {
             RemoveWaitingId(oiCandidate);
             m_pDoor->CallUnit(oiCandidate);
-        } else if (CGameObject* pFirst = WaitingObject(m_Waiting.front()); !IsMovingOn(pFirst)) {
-            m_pDoor->SendUnitToDoor(m_Waiting.front().oi);
+            return;
+        }
+        // Nobody at the door: every unit of the queue that stands is sent on, not the first
+        // alone (the first may be stopped for good short of the door, the others behind it).
+        for (const OiKey& e : m_Waiting) {
+            CGameObject* p = WaitingObject(e);
+            if (p && !IsMovingOn(p))
+                m_pDoor->SendUnitToDoor(e.oi);
         }
         return;
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -88,6 +89,21 @@ public:
                 return Vec3(x, vPos.y, z);
         }
         return vPos;
+    }
+
+    bool IsAsNearAsItMay(CGameObject* pUnit, const Vec3& vPos) override
+    {
+        CNavigator* pNav = GetNavigator(pUnit);
+        if (!pNav || !pNav->m_pPlanner || !g_pObjectGrid || HasType(pUnit->Type, TYPE_SHIP) ||
+            HasType(pUnit->Type, TYPE_AIRCRAFT))
+            return false;
+        const CGridCell* pCell = FindGridCell(vPos.x, vPos.z);
+        if (!pCell || pCell->CanEnter(pUnit))
+            return false;
+        const CObjectGrid& grid = *g_pObjectGrid;
+        const Vec3& u = pUnit->vWorldPos;
+        return std::abs(grid.ColumnOf(u.x) - grid.ColumnOf(vPos.x)) <= 1 &&
+               std::abs(grid.RowOf(u.z) - grid.RowOf(vPos.z)) <= 1;
     }
 
     // A building at rest works its door. While it begins to pack up (mode 1) the door still

@@ -37,6 +37,9 @@ enum : uint32_t {
     STEP_CLOSE_DONE = 0x2,
     STEP_CORRIDOR_DONE = 0x4,
     STEP_STEERING_MOVED = 0x8,
+    // The way straight to the step was blocked and the route refused as too long was taken
+    // instead: it is taken once per step.
+    STEP_ROUTE_AROUND_DONE = 0x10,
 };
 
 // Move types of the navigator as the path sees them when it drops passed steps.

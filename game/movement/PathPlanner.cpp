@@ -193,16 +193,48 @@ PathStep* CPathPlanner::InsertPoints(RoutePoint* pList, float fCloseEnough, uint
     return path.GetCurrentStep();
 }
 
-RoutePoint* CPathPlanner::PlanRoute(PathStep* pStep)
+// A route's length is never beyond this: a route found is kept whatever its length.
+constexpr float kNoRouteLength = 99999.0f;
+// The cost of a straight drive the ground does not allow.
+constexpr float kImpossibleLineCost = 10000.0f;
+
+RoutePoint* CPathPlanner::PlanRoute(PathStep* pStep) { return PlanRoute(pStep, true); }
+
+RoutePoint* CPathPlanner::RouteAroundBlock(PathStep* pStep)
 {
-    if (pStep->dwFlags & STEP_ROUTE_DONE) return nullptr;
+    // The route stage weighs a route against the straight drive over the ground and keeps
+    // none when that drive is cheaper; objects standing on the line (buildings, trees) are
+    // seen only by the corridor pass. When that pass finds the straight way blocked, the
+    // route is the way round, whatever its length, untrimmed by the ground's cost.
+    if (pStep->Type != STEP_PENDING || !(pStep->dwFlags & STEP_ROUTE_DONE) ||
+        (pStep->dwFlags & STEP_ROUTE_AROUND_DONE) || IsShip(m_pUnit) || !g_pObjectGrid)
+        return nullptr;
+    if (Oct(*m_pvPos, pStep->vPos) - pStep->fLessAmountToMove <= 3.0f * g_pObjectGrid->fCellSize) return nullptr;
+    return PlanRoute(pStep, false);
+}
+
+RoutePoint* CPathPlanner::PlanRoute(PathStep* pStep, bool bLimited)
+{
+    if (bLimited && (pStep->dwFlags & STEP_ROUTE_DONE)) return nullptr;
     if (g_fi_bNavPoints == 0) return nullptr;
     CNavigator& nav = m_pUnit->m_Navigator;
     if (nav.m_mt == MOVE_FOLLOW && nav.m_pLeader) return nullptr;
 
-    const float fLimit = 1.5f * g_pObjectGrid->GetUnitLineCost(m_pUnit, pStep->vPos.x, pStep->vPos.z);
+    const float fLimit = bLimited ? 1.5f * g_pObjectGrid->GetUnitLineCost(m_pUnit, pStep->vPos.x, pStep->vPos.z)
+                                  : kNoRouteLength;
     const RouteResult result =
         FindRoute(m_pvPos, &pStep->vPos, m_dwPassMask, g_fMax_Search_Distance, m_fMaxRise);
+    if (!bLimited) {
+        // No route, or a water route's single node, stops the unit as before; so does a
+        // straight drive the ground itself forbids (water, a cliff), which the route stage
+        // has weighed already.
+        if (result.nStatus == 3 || result.nStatus == 4 || !result.pFirst ||
+            !(g_pObjectGrid->GetUnitLineCost(m_pUnit, pStep->vPos.x, pStep->vPos.z) < kImpossibleLineCost)) {
+            FreeRoutePoints(result.pFirst);
+            return nullptr;
+        }
+        pStep->dwFlags |= STEP_ROUTE_AROUND_DONE;
+    }
     switch (result.nStatus) {
     case 0:
         pStep->dwFlags |= STEP_ROUTE_DONE;
@@ -244,7 +276,10 @@ RoutePoint* CPathPlanner::PlanRoute(PathStep* pStep)
         const float qz = pFirst->pNext ? pFirst->pNext->z : pStep->vPos.z;
         const float fCost = g_pObjectGrid->GetLineCost(m_dwPassMask, m_fMaxDrop, m_fMaxRise, u.x, u.z, qx, qz);
         const float d1 = Oct(u, *pFirst);
-        if (fCost < d1 + Oct(pFirst->x, pFirst->z, qx, qz) || d1 < 30.0f)
+        // Round a blocked corridor the straight drive's cost is no measure: only points close
+        // by, or on the next one, go.
+        const float d2 = Oct(pFirst->x, pFirst->z, qx, qz);
+        if ((bLimited ? fCost < d1 + d2 : d2 < 1.0f) || d1 < 30.0f)
             pFirst = FreeFirstPoint(pFirst);
         else
             break;
@@ -259,7 +294,7 @@ RoutePoint* CPathPlanner::PlanRoute(PathStep* pStep)
         RoutePoint* pBefore = points[points.size() - 2];
         const float fCost = g_pObjectGrid->GetLineCost(m_dwPassMask, m_fMaxDrop, m_fMaxRise, pBefore->x,
                                                        pBefore->z, pStep->vPos.x, pStep->vPos.z);
-        if (Oct(pBefore->x, pBefore->z, pLast->x, pLast->z) + Oct(pStep->vPos, *pLast) <= fCost) break;
+        if (!bLimited || Oct(pBefore->x, pBefore->z, pLast->x, pLast->z) + Oct(pStep->vPos, *pLast) <= fCost) break;
         pBefore->pNext = nullptr;
         FreeRoutePoints(pLast);
         points.pop_back();
@@ -310,6 +345,11 @@ RoutePoint* CPathPlanner::AvoidObstacles(PathStep* pStep)
             break;
         }
         case AVOID_BLOCKED:
+            if (RoutePoint* pRoute = RouteAroundBlock(pWork)) {
+                // The step gets its corridor pass again once the route's points are passed.
+                pWork = InsertPoints(pRoute, 2.0f * g_pObjectGrid->fCellSize, STEP_ROUTE_DONE);
+                break;
+            }
             pWork->dwFlags |= STEP_CORRIDOR_DONE;
             pWork->vPos = *m_pvPos;
             break;

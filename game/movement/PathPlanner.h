@@ -55,6 +55,14 @@ public:
     // Inside the planner.
     PathStep* InsertPoints(RoutePoint* pList, float fCloseEnough, uint32_t dwFlags);
     RoutePoint* PlanRoute(PathStep* pStep);
+    // The route round a blocked corridor, once per ordered step of a ground unit whose
+    // straight drive the ground allows: the route over the graph whatever its length; null
+    // when there is none.
+    RoutePoint* RouteAroundBlock(PathStep* pStep);
+    // bLimited: the route stage's own search, refused above 1.5 times the straight drive's
+    // cost; unlimited, every route found is kept with the points a straight drive over the
+    // ground would pass over.
+    RoutePoint* PlanRoute(PathStep* pStep, bool bLimited);
     RoutePoint* AvoidObstacles(PathStep* pStep);
 
     // The obstacle passes (Obstacles.cpp, CorridorWalk.cpp).

@@ -211,7 +211,12 @@ bool CDoor::IsUnitAtDoor(uint16_t oi)
     const float a = DoorGroundDistance(m_avPoints[DOOR_POINT_DOOR], u);
     const float b = DoorGroundDistance(vWaiting, u);
     const float c = DoorGroundDistance(vWaiting, m_avPoints[DOOR_POINT_DOOR]);
-    return (b < 15.0f && IsStopped(pUnit)) || a + b < c * 1.414f;
+    if ((b < 15.0f && IsStopped(pUnit)) || a + b < c * 1.414f)
+        return true;
+    // A waiting point on a cell the unit may not enter (a tree, a rock, a building, water the
+    // way in does not cross) is never reached: the planner stops the unit a cell short of it,
+    // and sending it again stops it there again. Stopped that near, it has come to the door.
+    return IsStopped(pUnit) && Driver().IsAsNearAsItMay(pUnit, vWaiting);
 }
 
 void CDoor::Update(bool bStep)

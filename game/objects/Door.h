@@ -130,6 +130,12 @@ public:
     {
         return vPos;
     }
+    // Whether the unit, where it stands, is as near to vPos as its path planner lets it come:
+    // vPos lies on a cell the unit may not drive into (a tree, a rock, a building, water) and
+    // the unit stands on that cell or on one of its eight neighbours, where the planner stops
+    // a unit short of a closed cell. False for ships, aircraft, units without a planner and
+    // without a grid.
+    virtual bool IsAsNearAsItMay(CGameObject* /*pUnit*/, const Vec3& /*vPos*/) { return false; }
 
 protected:
     ~IDoorUnitDriver() = default;

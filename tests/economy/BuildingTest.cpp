@@ -178,13 +178,15 @@ TEST_F(BuildingTest, TheDoorServiceCallsInTheFirstUnitAtTheDoorAndSendsTheOthers
     };
     // Units: 0 a worker at the door, 1 a worker far off, 2 a lorry at the door, 3 a worker
     // standing short of the door. The first far off may never come (boxed in, or short of a
-    // point it cannot reach): it does not keep those at the door out.
+    // point it cannot reach): it does not keep those at the door out, nor those behind it
+    // standing where they last stopped.
     const Case cases[] = {
         {"first at the door", false, false, false, {0, 1, 2}, 0, {}},
         {"first far off, the next at the door goes in", false, false, false, {1, 0}, 0, {}},
         {"first far off and on its way, the next at the door goes in", false, false, true, {1, 0}, 0, {}},
-        {"none at the door: the first is sent on", false, false, false, {1, 3}, -1, {1}},
-        {"none at the door, the first on its way: nobody is sent", false, false, true, {1, 3}, -1, {}},
+        {"none at the door: every standing unit is sent on", false, false, false, {1, 3}, -1, {1, 3}},
+        {"none at the door, the first on its way: those standing behind it are sent on", false, false, true, {1, 3},
+         -1, {3}},
         {"busy door: the first waits", false, true, false, {0, 1, 2}, -1, {1}},
         {"busy door: the first waits, the standing are sent on", false, true, false, {3, 1}, -1, {1}},
         {"yard takes the lorry", true, false, false, {0, 1, 2}, 2, {}},

@@ -68,26 +68,27 @@ TEST(EconomyProgram, TheInstallationWindowAndTheResourcePanelSendTheirCommands)
          ScriptLine(44500, "screenshot sent.png") + ScriptLine(45000, "click 198 462");
     // N eight times: the recreation centre (building 32) with its four workers. Its window: the
     // second worker shown and ejected; Send sends the first to rest; opened again at once (its
-    // hold mark keeps the resting worker in), the resting workers' tab and Work sends him back;
-    // the devices tab, three of the first kind and one of the fourth, Buy; opened again on the
+    // hold mark keeps the resting worker in), the resting workers' tab and Work sends him back
+    // (13 s later: the orders wait for a free door, and workers coming to rest walk in through it
+    // first); the devices tab, three of the first kind and one of the fourth, Buy; opened again on the
     // devices to see them installed.
     for (int i = 0; i < 8; ++i) s += ScriptLine(45500 + 400 * i, "key N");
     s += ScriptLine(49000, "click 104 404") + ScriptLine(50500, "click 624 316") + ScriptLine(51000, "screenshot rec_stepped.png") +
          ScriptLine(51500, "click 556 50");
     s += ScriptLine(55500, "click 104 404") + ScriptLine(56500, "click 527 50");
-    s += ScriptLine(57000, "click 104 404") + ScriptLine(60000, "click 518 18") + ScriptLine(60500, "screenshot rec_resting.png") +
-         ScriptLine(61000, "click 585 50");
-    s += ScriptLine(63000, "click 104 404") + ScriptLine(63500, "click 546 18") + ScriptLine(64000, "click 610 63") +
-         ScriptLine(64300, "click 610 63") + ScriptLine(64600, "click 610 63") + ScriptLine(65000, "click 610 111") +
-         ScriptLine(65500, "screenshot rec_devices.png") + ScriptLine(66000, "click 598 18");
-    s += ScriptLine(67000, "click 104 404") + ScriptLine(67500, "click 546 18") + ScriptLine(68000, "screenshot rec_bought.png") +
-         ScriptLine(68500, "click 104 404");
+    s += ScriptLine(57000, "click 104 404") + ScriptLine(70000, "click 518 18") + ScriptLine(70500, "screenshot rec_resting.png") +
+         ScriptLine(71000, "click 585 50");
+    s += ScriptLine(73000, "click 104 404") + ScriptLine(73500, "click 546 18") + ScriptLine(74000, "click 610 63") +
+         ScriptLine(74300, "click 610 63") + ScriptLine(74600, "click 610 63") + ScriptLine(75000, "click 610 111") +
+         ScriptLine(75500, "screenshot rec_devices.png") + ScriptLine(76000, "click 598 18");
+    s += ScriptLine(77000, "click 104 404") + ScriptLine(77500, "click 546 18") + ScriptLine(78000, "screenshot rec_bought.png") +
+         ScriptLine(78500, "click 104 404");
     // The resource tab opens the send page it showed last; with the recreation centre selected
     // it offers the whole holdings: the computer player chosen again, a click right of the
     // steel thumb, Send. The exit dialog's Quit ends the match.
-    s += ScriptLine(69500, "click 198 462") + ScriptLine(70500, "click 577 96") + ScriptLine(71000, "click 577 112") +
-         ScriptLine(71500, "click 580 124") + ScriptLine(72000, "screenshot steel.png") + ScriptLine(72500, "click 556 54");
-    s += ScriptLine(74000, "click 18 462") + ScriptLine(75000, "click 320 226") + ScriptLine(98000, "close");
+    s += ScriptLine(79500, "click 198 462") + ScriptLine(80500, "click 577 96") + ScriptLine(81000, "click 577 112") +
+         ScriptLine(81500, "click 580 124") + ScriptLine(82000, "screenshot steel.png") + ScriptLine(82500, "click 556 54");
+    s += ScriptLine(84000, "click 18 462") + ScriptLine(85000, "click 320 226") + ScriptLine(108000, "close");
     options.script = s;
     ProgramRun run = RunProgram(options);
     const std::string sentCommands = ReadFileText(root / "windows.txt"), slices = ReadFileText(root / "windows.log");

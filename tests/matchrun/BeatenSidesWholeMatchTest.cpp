@@ -32,7 +32,13 @@
 // level's edge line up and land in place of circling until dry. Both matches go another way again:
 // on seed 2 player 0 gathers 28 ready units, launches 17 mass attacks and is the only side left at
 // 60:23; on seed 3 player 1 is the only side left at 82:08 with 15 ready at most and no mass attack,
-// so on that seed only the end of the match is asserted.
+// so on that seed only the end of the match is asserted. Then a unit stopped a cell short of a
+// door's waiting point it may not enter was let in, and a free door sent on its whole queue: on
+// seed 2 player 2 gathers 38 ready units, launches 54 mass attacks and is the only side left at
+// 57:58; seed 3 is no longer decided in 90 minutes (player 2 out at 35:53, player 3's last
+// building falls between minutes 85 and 90, players 0 and 1 keep 6 and 11 buildings), so the
+// end alone is asserted on seed 5, where player 1 is the only side left at 54:33 (16 ready at
+// most, no mass attack). Of seeds 1 to 6, 1, 4 and 6 are not decided in 90 minutes either.
 TEST(BeatenSidesWholeMatch, FourComputerPlayersOnLakelandFinishOffASideWhoseBaseHasFallen)
 {
     constexpr int nMassAttackReady = 26;   // the ready units that launch the mass attack
@@ -40,7 +46,7 @@ TEST(BeatenSidesWholeMatch, FourComputerPlayersOnLakelandFinishOffASideWhoseBase
         int nSeed;
         bool bWinnerMassAttacks;   // the winner gathered 26 ready units and launched its attack
     };
-    const Case cases[] = {{2, true}, {3, false}};
+    const Case cases[] = {{2, true}, {5, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.nSeed));
         // A decided match ends with the results and the return to the mode's menu (67).

@@ -307,6 +307,25 @@ TEST_F(PlannerTest, ARouteLeadingAwayFromTheStepIsDropped)
     EXPECT_TRUE(PathOf(pUnit).pSteps[0].dwFlags & 0x1);
 }
 
+// A wall of buildings across the level but for a gap at its far end: the ground's cost sees
+// no building, so the route stage refuses the way round the wall as too long against the
+// straight drive, and the corridor pass finds that drive blocked. The unit takes the way
+// round by the gap (it used to stop where it stood, and was sent the same way again for good).
+TEST_F(PlannerTest, ABlockedCorridorTakesTheRouteRefusedAsTooLong)
+{
+    m_World.Draw({});
+    Build();
+    for (int c = 0; c < 18; ++c) Structure(15.0f + kCell * float(c), 315.0f, 10.0f);
+    Chain({Vec3(45, 0, 150), Vec3(555, 0, 255), Vec3(555, 0, 345), Vec3(45, 0, 450)});
+    CMoveable* pUnit = Unit(45.0f, 45.0f);
+    EXPECT_EQ(Plan(pUnit, Order(45.0f, 555.0f)), 1);
+    const CPath& path = PathOf(pUnit);
+    std::vector<std::pair<float, float>> points;
+    for (int i = path.nCurrentStep; i < path.nSteps; ++i) points.emplace_back(path.pSteps[i].vPos.x, path.pSteps[i].vPos.z);
+    const std::vector<std::pair<float, float>> expected = {{45, 150}, {555, 255}, {555, 345}, {45, 450}, {45, 555}};
+    EXPECT_EQ(points, expected);
+}
+
 TEST_F(PlannerTest, CorridorDetourOfAShipTakesTheNearestWaterNode)
 {
     struct Case {
