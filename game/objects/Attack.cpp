@@ -35,11 +35,6 @@ constexpr float kFiveDegrees = 0.0872665f;
 bool IsAircraft(const CGameObject* p) { return HasType(p->Type, TYPE_AIRCRAFT); }
 bool IsSelfFlying(const CGameObject* p) { return p->Type == TYPE_FLYING_A || p->Type == TYPE_FLYING_B; }
 bool IsMoving(const CGameObject* p) { return (p->State & STATE_MOVING_KEPT) != 0; }
-bool IsAirborne(CGameObject* p)
-{
-    const CMoveable* pMover = AsMoveable(p);
-    return pMover && (pMover->GetFlightState() & PLANE_AIRBORNE);
-}
 
 // Squared XZ distance below the square of the radius.
 bool IsWithinDistanceXZ(const Vec3& a, const Vec3& b, float fRadiusSquared)
@@ -422,7 +417,7 @@ void CArmed::FireStep()
     // An aircraft in the air is measured again for the shot: the list's record is taken once
     // every look around (up to 2.5 s), in which an aircraft flies well beyond what a shot at
     // that aim point could hit.
-    if (pTarget && IsAircraft(pTarget) && IsAirborne(pTarget)) {
+    if (pTarget && IsAirborneAircraft(pTarget->m_oi)) {
         TargetInfo& ti = m_aEnemies[CurrEnemy].ti;
         TargetInfo::Compute(&ti, this, pTarget);
         m_TargetInfo = ti;
