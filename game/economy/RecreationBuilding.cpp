@@ -126,7 +126,7 @@ int CRecreationBuilding::CountBludgersOf(uint16_t oiEmployer) const
                              [oiEmployer](const WorkerRecord& w) { return w.m_oiEmployer == oiEmployer; }));
 }
 
-bool CRecreationBuilding::ReleaseBludger(int nIndex)
+bool CRecreationBuilding::ReleaseBludger(int nIndex, bool bOrdered)
 {
     if (nIndex < 0 || size_t(nIndex) >= m_Bludgers.size())
         return false;
@@ -139,7 +139,10 @@ bool CRecreationBuilding::ReleaseBludger(int nIndex)
             TakeInWorkerRecord(record);
             bLeft = true;
         }
-    } else if (m_pDoor && m_pDoor->GetUnit() == kNoObject && m_Waiting.empty() && !m_bAddingWorker) {
+    } else if (m_pDoor && m_pDoor->GetUnit() == kNoObject && (bOrdered || m_Waiting.empty()) && !m_bAddingWorker) {
+        // The player's order goes whenever the door is free, as the building's Eject and Send
+        // do: workers keep walking to a recreation building's door, so its queue may never be
+        // empty. The building's own release of a rested bludger waits for the queue.
         if (CWorker* pWorker = BirthWorkerFromRecord(record, record.m_nMorale, record.m_oiEmployer, 0)) {
             pWorker->SetBuildingToEnter(record.m_oiEmployer);
             m_Bludgers.erase(m_Bludgers.begin() + nIndex);
@@ -178,9 +181,14 @@ void CRecreationBuilding::ReleaseStep()
         return;
     }
     const int32_t nFirst = m_WorkersToSendList.front();
+    const bool bLeft = ReleaseBludger(nFirst, true);
+    // A bludger who could not leave yet (the door busy) keeps his order at the front; an order
+    // for no bludger is dropped.
+    if (!bLeft && nFirst >= 0 && size_t(nFirst) < m_Bludgers.size())
+        return;
     m_WorkersToSendList.erase(m_WorkersToSendList.begin());
     // Only a bludger that really left moves the ones behind it up.
-    if (ReleaseBludger(nFirst))
+    if (bLeft)
         for (int32_t& v : m_WorkersToSendList)
             if (v > nFirst)
                 --v;

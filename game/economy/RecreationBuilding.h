@@ -41,8 +41,9 @@ public:
     void AddDevices(const int32_t* pnQuantities, int nCount);
     // Game command 69: bludger indices to release, oldest first.
     void AddWorkersToSendList(const int32_t* pIndices, int nCount);
-    // True when the bludger left the building.
-    bool ReleaseBludger(int nIndex);
+    // True when the bludger left the building. An ordered release (the player's) does not wait
+    // for the door's queue to empty, only for the door to be free.
+    bool ReleaseBludger(int nIndex, bool bOrdered = false);
     int CountBludgersOf(uint16_t oiEmployer) const;
     void UpdateRate();
 

@@ -68,10 +68,12 @@ TEST(EconomyProgram, TheInstallationWindowAndTheResourcePanelSendTheirCommands)
          ScriptLine(44500, "screenshot sent.png") + ScriptLine(45000, "click 198 462");
     // N eight times: the recreation centre (building 32) with its four workers. Its window: the
     // second worker shown and ejected; Send sends the first to rest; opened again at once (its
-    // hold mark keeps the resting worker in), the resting workers' tab and Work sends him back
-    // (13 s later: the orders wait for a free door, and workers coming to rest walk in through it
-    // first); the devices tab, three of the first kind and one of the fourth, Buy; opened again on the
-    // devices to see them installed.
+    // hold mark keeps the resting worker in), the resting workers' tab and Work sends the first
+    // of the two resting back, a tired worker of another building who walked in through the door
+    // just before (so the Eject and Send waited 13 s for the door, and the tab is clicked after
+    // them), while the door's queue still holds others walking to it; the devices tab, three of
+    // the first kind and one of the fourth, Buy; opened again on the devices to see them
+    // installed.
     for (int i = 0; i < 8; ++i) s += ScriptLine(45500 + 400 * i, "key N");
     s += ScriptLine(49000, "click 104 404") + ScriptLine(50500, "click 624 316") + ScriptLine(51000, "screenshot rec_stepped.png") +
          ScriptLine(51500, "click 556 50");

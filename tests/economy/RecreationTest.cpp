@@ -147,6 +147,32 @@ TEST_F(RecreationTest, ASendListShiftsLaterIndicesWhenABludgerLeaves)
     }
 }
 
+// Workers keep walking to a recreation building's door, so its queue is seldom empty: the
+// player's order to send a bludger back waits only for a free door, and a busy door keeps the
+// order until it is free (it was dropped, and a queue held it back for good).
+TEST_F(RecreationTest, AnOrderedReleaseWaitsForABusyDoorButNotForTheQueue)
+{
+    AddBludgers(2);      // tired: the building does not release them itself
+    CWorker* pWalking = m_World.Worker(1700.0f, 1700.0f);
+    m_pRest->AddWaiting(pWalking->m_oi);
+    ASSERT_EQ(m_pRest->m_Waiting.size(), 1u);
+    CWorker* pInDoor = m_World.Worker(1500.0f, 1480.0f);
+    m_pRest->GetDoor()->m_oiUnit = pInDoor->m_oi;
+    const int32_t aIds[] = {1};
+    m_pRest->AddWorkersToSendList(aIds, 1);
+    RunSlices(6);
+    EXPECT_EQ(m_pRest->GetNumBludgers(), 2);
+    EXPECT_EQ(m_pRest->m_WorkersToSendList, (std::vector<int32_t>{1}));
+    m_pRest->GetDoor()->Reset();
+    RunSlices(3);
+    EXPECT_EQ(m_pRest->m_Waiting.size(), 1u);
+    EXPECT_EQ(m_pRest->GetNumBludgers(), 1);
+    EXPECT_TRUE(m_pRest->m_WorkersToSendList.empty());
+    const std::vector<CWorker*> born = BuildingTestWorld::BornWorkers();
+    ASSERT_EQ(born.size(), 1u);
+    EXPECT_EQ(born[0]->m_nSkillLevel, 11);
+}
+
 TEST_F(RecreationTest, ItsOwnWorkerGoesBackToWorkInside)
 {
     m_pRest->TakeInBludgerRecord(WorkerRecord{80.0f, 80.0f, 70, 50, m_pRest->m_oi, 60});
