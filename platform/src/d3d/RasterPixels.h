@@ -919,12 +919,29 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
             }
         }
     }
+    if constexpr (kBlend == 1 && !kCopy) {
+        // Drawn with alpha 0 over the destination a pixel is the destination as it was
+        // (c * 0 / 255 is 0, d * 255 / 255 is d, and its 5-6-5 bits come back from their
+        // eight-bit values): where no lane has alpha, only the depth (if written) and the
+        // count are left to do.
+        const __m128i live = _mm_andnot_si128(_mm_cmpeq_epi16(ca, _mm_setzero_si128()), mask);
+        if (_mm_movemask_epi8(live) == 0) {
+            if (_mm_movemask_epi8(mask) == 0) return;
+            if (kDepth && st.bZWrite)
+                store(pZ, b.pZ, _mm_or_si128(_mm_and_si128(mask, zvec), _mm_andnot_si128(mask, zold)), ctx.pDepthEnd);
+            count = _mm_sub_epi32(count, _mm_madd_epi16(mask, _mm_set1_epi16(1)));
+            return;
+        }
+    }
     if constexpr (kFog) {
         __m128i f = channels(&GroupSpan::af, t.offF);
-        __m128i nf = _mm_sub_epi16(_mm_set1_epi16(255), f);
-        cr = _mm_add_epi16(simd::Mul255(cr, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogR)), nf));
-        cg = _mm_add_epi16(simd::Mul255(cg, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogG)), nf));
-        cb = _mm_add_epi16(simd::Mul255(cb, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogB)), nf));
+        // Fog 255 (none) leaves the colour as it is: c * 255 / 255 + fog * 0 / 255.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(f, _mm_set1_epi16(255))) != 0xFFFF) {
+            __m128i nf = _mm_sub_epi16(_mm_set1_epi16(255), f);
+            cr = _mm_add_epi16(simd::Mul255(cr, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogR)), nf));
+            cg = _mm_add_epi16(simd::Mul255(cg, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogG)), nf));
+            cb = _mm_add_epi16(simd::Mul255(cb, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogB)), nf));
+        }
     }
     if constexpr (kBlend != 0) {
         __m128i dr, dg, db;
@@ -1184,12 +1201,26 @@ KV_AVX2_INLINE static inline void FastGroup16(__m128i& count, const PixelContext
             }
         }
     }
+    if constexpr (kBlend == 1 && !kCopy) {
+        // No lane with alpha: every pixel stays as it was (see FastGroup).
+        const __m256i live = _mm256_andnot_si256(_mm256_cmpeq_epi16(ca, _mm256_setzero_si256()), mask);
+        if (_mm256_testz_si256(live, live)) {
+            if (_mm256_testz_si256(mask, mask)) return;
+            if (kDepth && st.bZWrite) store(a.pZ, _mm256_blendv_epi8(zold, zvec, mask), ctx.pDepthEnd);
+            const __m256i c = _mm256_madd_epi16(mask, _mm256_set1_epi16(1));
+            count = _mm_sub_epi32(count, _mm_add_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1)));
+            return;
+        }
+    }
     if constexpr (kFog) {
         const __m256i f = simd16::Channels(a.af, b.af, t.offF);
-        const __m256i nf = _mm256_sub_epi16(_mm256_set1_epi16(255), f);
-        cr = _mm256_add_epi16(simd16::Mul255(cr, f), simd16::Mul255(_mm256_set1_epi16(int16_t(ctx.fogR)), nf));
-        cg = _mm256_add_epi16(simd16::Mul255(cg, f), simd16::Mul255(_mm256_set1_epi16(int16_t(ctx.fogG)), nf));
-        cb = _mm256_add_epi16(simd16::Mul255(cb, f), simd16::Mul255(_mm256_set1_epi16(int16_t(ctx.fogB)), nf));
+        // Fog 255 (none) leaves the colour as it is (see FastGroup).
+        if (uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi16(f, _mm256_set1_epi16(255)))) != 0xFFFFFFFFu) {
+            const __m256i nf = _mm256_sub_epi16(_mm256_set1_epi16(255), f);
+            cr = _mm256_add_epi16(simd16::Mul255(cr, f), simd16::Mul255(_mm256_set1_epi16(int16_t(ctx.fogR)), nf));
+            cg = _mm256_add_epi16(simd16::Mul255(cg, f), simd16::Mul255(_mm256_set1_epi16(int16_t(ctx.fogG)), nf));
+            cb = _mm256_add_epi16(simd16::Mul255(cb, f), simd16::Mul255(_mm256_set1_epi16(int16_t(ctx.fogB)), nf));
+        }
     }
     if constexpr (kBlend != 0) {
         __m256i dr, dg, db;
@@ -1221,8 +1252,18 @@ struct FastRow {
     uint32_t ar, ag, ab, aa, af;
     int64_t zAcc;
     __m128d vpx, vtw, vtu, vtv;
+    __m128d vinv; // where 1/w does not change along the row (see RowInverse), its value
     int64_t pu[2], pv[2];
 };
+
+// 1/w (0 where w is 0) in both lanes, as ExactPoints works it out at every pixel of a row
+// of a triangle whose w does not change across the screen (dx 0, a sprite facing the
+// viewer): w + px * 0 is w at every pixel (a zero w gives 0 with either sign), so the
+// division is the row's once.
+__attribute__((always_inline)) static inline __m128d RowInverse(__m128d w)
+{
+    return _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), w), _mm_cmpneq_pd(w, _mm_setzero_pd()));
+}
 
 // Exact coordinates at pixels k0 and k1 of a row's span, two at a time in
 // double lanes (each lane does the scalar code's operations in its order).
@@ -1231,8 +1272,7 @@ __attribute__((always_inline)) static inline void ExactPoints(const FastTriangle
 {
     const __m128d cScale = _mm_set1_pd(65536.0), tLo = _mm_set1_pd(-1.0e13), tHi = _mm_set1_pd(1.0e13);
     __m128d px = _mm_add_pd(r.vpx, _mm_setr_pd(double(k0), double(k1)));
-    __m128d w = _mm_add_pd(r.vtw, _mm_mul_pd(px, _mm_set1_pd(t.gw.dx)));
-    __m128d inv = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), w), _mm_cmpneq_pd(w, _mm_setzero_pd()));
+    const __m128d inv = t.gw.dx == 0.0 ? r.vinv : RowInverse(_mm_add_pd(r.vtw, _mm_mul_pd(px, _mm_set1_pd(t.gw.dx))));
     __m128d fu = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(r.vtu, _mm_mul_pd(px, _mm_set1_pd(t.gt[0].dx))), inv), cScale);
     __m128d fv = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(r.vtv, _mm_mul_pd(px, _mm_set1_pd(t.gt[1].dx))), inv), cScale);
     fu = _mm_min_pd(_mm_max_pd(fu, tLo), tHi);
@@ -1381,6 +1421,7 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
             const double tw = t.gw.a0 + py * t.gw.dy;
             const __m128d tuv = _mm_add_pd(tA0, _mm_mul_pd(vpy, tDy));
             r.vtw = _mm_set1_pd(tw);
+            if (t.gw.dx == 0.0) r.vinv = RowInverse(r.vtw);
             r.vtu = _mm_unpacklo_pd(tuv, tuv);
             r.vtv = _mm_unpackhi_pd(tuv, tuv);
             ExactPoints(t, r, 0, n - 1 < 8 ? n - 1 : 8, r.pu, r.pv);
