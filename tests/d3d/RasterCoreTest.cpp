@@ -752,8 +752,9 @@ TEST(RasterFastPath, InverseSourceAlphaBothWaysMatchesTheGeneralCode)
 // The sprite batches' states: a point-sampled 4-4-4-4 texture, modulate-alpha, source alpha
 // over the destination, fogged, depth tested and not written (and written), on quads of
 // two triangles as the batches draw them: facing the viewer (one 1/w over the quad) or
-// not, with groups of pixels that all have alpha 0 (the texture's or the vertices') and
-// groups without fog, at 1, 2, 3 and 8 threads. The specialised rows give the general
+// not, white and opaque as the batches' vertices are or of any colour, with groups of
+// pixels that all have alpha 0 (the texture's or the vertices') and groups without fog, at
+// 1, 2, 3 and 8 threads. The specialised rows give the general
 // code's pixels, depths and counts.
 TEST(RasterFastPath, TheSpriteBatchesStatesMatchTheGeneralCode)
 {
@@ -762,14 +763,16 @@ TEST(RasterFastPath, TheSpriteBatchesStatesMatchTheGeneralCode)
     for (int i = 0; i < 32 * 4; ++i) texels[i] &= 0x0FFF; // the top quarter transparent
     TextureView tex;
     tex.pixels = {reinterpret_cast<uint8_t*>(texels), 64, 32, 16, PixelFormat::A4R4G4B4};
-    struct Case { const char* what; bool bFacing, bZWrite, bClearAlpha; float fogLo, fogHi; };
+    struct Case { const char* what; bool bFacing, bZWrite, bClearAlpha, bWhite; float fogLo, fogHi; };
     const Case cases[] = {
-        {"facing the viewer", true, false, false, 0, 255},
-        {"not facing", false, false, false, 0, 255},
-        {"no fog", true, false, false, 255, 255},
-        {"vertices of alpha 0", true, false, true, 0, 255},
-        {"depth written", true, true, false, 200, 255},
-        {"depth written, alpha 0", false, true, true, 255, 255},
+        {"facing the viewer", true, false, false, false, 0, 255},
+        {"not facing", false, false, false, false, 0, 255},
+        {"no fog", true, false, false, false, 255, 255},
+        {"white, opaque, no fog", true, false, false, true, 255, 255},
+        {"white, opaque, fogged", false, false, false, true, 100, 255},
+        {"vertices of alpha 0", true, false, true, false, 0, 255},
+        {"depth written", true, true, false, false, 200, 255},
+        {"depth written, alpha 0", false, true, true, false, 255, 255},
     };
     for (const Case& c : cases) {
         for (const int nThreads : {1, 2, 3, 8}) {
@@ -811,8 +814,13 @@ TEST(RasterFastPath, TheSpriteBatchesStatesMatchTheGeneralCode)
                     for (int k = 0; k < 4; ++k) {
                         q[k] = V(x[k], y[k], seq.Next(0.3f, 0.7f));
                         q[k].rhw = c.bFacing ? rhw : seq.Next(0.2f, 2.0f);
-                        q[k].r = seq.Next(0, 255); q[k].g = seq.Next(0, 255); q[k].b = seq.Next(0, 255);
-                        q[k].a = c.bClearAlpha && i % 2 ? 0.0f : seq.Next(0, 255);
+                        // Every fifth white quad brighter than white (255 once clamped) at
+                        // three corners and grey at the fourth.
+                        const float white = i % 5 ? 255.0f : k == 2 ? 160.0f : 320.0f;
+                        q[k].r = c.bWhite ? white : seq.Next(0, 255);
+                        q[k].g = c.bWhite ? white : seq.Next(0, 255);
+                        q[k].b = c.bWhite ? white : seq.Next(0, 255);
+                        q[k].a = c.bClearAlpha && i % 2 ? 0.0f : c.bWhite ? white : seq.Next(0, 255);
                         q[k].fog = seq.Next(c.fogLo, c.fogHi);
                         q[k].u0 = uv[k][0] * 2.0f - 0.5f;
                         q[k].v0 = uv[k][1] * 2.0f - 0.5f;
