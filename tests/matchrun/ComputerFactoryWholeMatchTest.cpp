@@ -53,14 +53,16 @@ int BornOfKind(const ReportRows& rows, const std::string& section, int nPlayer, 
 // on lakeland seed 5 (player 3, who kept 25 lorries with no building left, so the match was
 // never decided). The upkeep wants 5 lorries (8 at divisions 1 and 2) and 2 tankers; a base
 // under attack rebuilds those it loses: at most 9 lorries and 7 tankers in three minutes on
-// pocket and lakeland seeds 1 to 9 now. Each match played once (about 15 s each).
+// pocket and lakeland seeds 1 to 9 now. Each match played once (about 15 s each). Once shots
+// passing their target between two slices hit it, pocket seed 2 is not decided within 90
+// minutes and lakeland seed 5 is (player 3 is the only side left at 76:19).
 TEST(ComputerFactoryWholeMatch, NoFactoryBuildsCarriersWithoutEnd)
 {
     constexpr int kMostInThreeMinutes = 12;
     const struct {
         const char* pszLevel;
         int nSeed, nStatus;
-    } cases[] = {{"pocket", 2, 67}, {"lakeland", 5, 0}};
+    } cases[] = {{"pocket", 2, 0}, {"lakeland", 5, 67}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pszLevel) + " seed " + std::to_string(c.nSeed));
         const ReportRows rows = PlayFourComputerPlayersOnce(c.pszLevel, 90 * 60000, c.nStatus, c.nSeed);
