@@ -128,16 +128,20 @@ void CCompPlayer::KeepLandSupport()
     if (nLorries == 0) KeepLorryTransport(pFactory);
 }
 
+bool CCompPlayer::MayGiveWayToCarrier(CFactory* pFactory) const
+{
+    // Not while a vehicle is born and leaves, nor behind orders queued; an idle factory was
+    // given the carrier's order by the upkeep.
+    return !IsIdle(pFactory) && pFactory->m_ConstructionState == FACTORY_BUILDING && pFactory->m_Queue.empty() &&
+           !g_aPlayers[m_nPlayer].IsUnitLimitReached();
+}
+
 bool CCompPlayer::KeepFuelTransport(CFactory* pFactory, int nTankers)
 {
     const int p = m_nPlayer;
     const int nTanker = AISpecOfType(p, kTankerType);
     const UnitSpec* pTanker = GetUnitSpec(p, nTanker);
-    // Not while a vehicle is born and leaves, nor behind orders queued; an idle factory was
-    // given the tanker order above.
-    if (!pTanker || IsIdle(pFactory) || pFactory->m_ConstructionState != FACTORY_BUILDING ||
-        !pFactory->m_Queue.empty() || g_aPlayers[p].IsUnitLimitReached())
-        return false;
+    if (!pTanker || !MayGiveWayToCarrier(pFactory)) return false;
     const AICarrierStep step = AIChooseTankerStep(
         nTankers, pFactory->m_nVehicleOnOrder == nTanker, pFactory->m_lAmtFuelForBuild,
         pFactory->m_lWeightFuelNeeded - pFactory->m_lAmtFuelForBuild, pFactory->m_anInputReserves[RESOURCE_FUEL],
@@ -150,9 +154,7 @@ bool CCompPlayer::KeepLorryTransport(CFactory* pFactory)
     const int p = m_nPlayer;
     const int nLorry = AISpecOfType(p, kLorryType);
     const UnitSpec* pLorry = GetUnitSpec(p, nLorry);
-    if (!pLorry || IsIdle(pFactory) || pFactory->m_ConstructionState != FACTORY_BUILDING ||
-        !pFactory->m_Queue.empty() || g_aPlayers[p].IsUnitLimitReached())
-        return false;
+    if (!pLorry || !MayGiveWayToCarrier(pFactory)) return false;
     const AICarrierStep step = AIChooseLorryStep(
         0, pFactory->m_nVehicleOnOrder == nLorry, pFactory->m_lAmtSteelForBuild,
         pFactory->m_lWeightChassisNeeded - pFactory->m_lAmtSteelForBuild,
