@@ -53,19 +53,23 @@ int BornOfKind(const ReportRows& rows, const std::string& section, int nPlayer, 
 // on lakeland seed 5 (player 3, who kept 25 lorries with no building left, so the match was
 // never decided). The upkeep wants 5 lorries (8 at divisions 1 and 2) and 2 tankers; a base
 // under attack rebuilds those it loses: at most 9 lorries and 7 tankers in three minutes on
-// pocket and lakeland seeds 1 to 9 now. Each match played once (about 15 s each). Once shots
-// passing their target between two slices hit it, pocket seed 2 is not decided within 90
-// minutes and lakeland seed 5 is (player 3 is the only side left at 76:19).
+// pocket and lakeland seeds 1 to 9 now. Once shots passing their target between two slices hit
+// it, the fault no longer showed on pocket seed 2 (at most 8 lorries in three minutes with the
+// queue's fault put back) and the two matches took 90 and 76 minutes; with the fault put back,
+// 45 minutes of pocket and lakeland seeds 1 to 8 show it on pocket seed 3 (player 0: 29 lorries
+// in the three minutes to 20:00) and lakeland seeds 1, 4, 5 and 8 (the earliest seed 4, player 1:
+// 20 by 18:00), so the first 30 minutes of pocket seed 3 and lakeland seed 4 are played, once each.
 TEST(ComputerFactoryWholeMatch, NoFactoryBuildsCarriersWithoutEnd)
 {
     constexpr int kMostInThreeMinutes = 12;
     const struct {
         const char* pszLevel;
-        int nSeed, nStatus;
-    } cases[] = {{"pocket", 2, 0}, {"lakeland", 5, 67}};
+        int nSeed;
+    } cases[] = {{"pocket", 3}, {"lakeland", 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pszLevel) + " seed " + std::to_string(c.nSeed));
-        const ReportRows rows = PlayFourComputerPlayersOnce(c.pszLevel, 90 * 60000, c.nStatus, c.nSeed);
+        // Neither match is decided within 30 minutes: the runner ends with the time (0).
+        const ReportRows rows = PlayFourComputerPlayersOnce(c.pszLevel, 30 * 60000, 0, c.nSeed);
         ASSERT_TRUE(rows.count({"end", 0}));
         std::vector<std::string> minutes;
         for (const std::string& s : ReportSections(rows))
