@@ -3,9 +3,10 @@
 // its damage and carrying a head light's glare, every sprite batch of the level full, and 50
 // vapour trails of 2000 points fading in the trail pass; drawn by the program's own frame at
 // 640x480x16 as the match runner plays the match headless on the starter data, on one drawing
-// thread. The counter "fps" is the frames a second (the goal is 60 or more on one core:
-// taskset -c N), "fps best", "fps median" and "fps worst" those of single frames; "sprites" and
-// "trail points" say what the frame holds.
+// thread, with no unit selected and no pointer: its picture is the same on every run. The
+// counter "fps" is the frames a second (the goal is 60 or more on one core: taskset -c N),
+// "fps best", "fps median" and "fps worst" those of single frames; "sprites" and "trail
+// points" say what the frame holds.
 // KOLVANE_BENCH_PICTURE=FILE.png writes the frame's picture; with KOLVANE_BENCH_STATES=1 the
 // frame's state combinations and their pixels are printed once; with KOLVANE_BENCH_CAPTURE=FOLDER
 // its rasteriser work is written to FOLDER/effects.cap.
@@ -17,6 +18,8 @@
 #include "effects/HeadLight.h"
 #include "effects/SpriteEffect.h"
 #include "effects/TrailManager.h"
+#include "input/MouseEngine.h"
+#include "interface/ObjectIdList.h"
 #include "landscape/MainView.h"
 #include "objects/GameObject.h"
 
@@ -142,6 +145,13 @@ void BM_BattleFrameAtNight(benchmark::State& state)
         if (nSlice == kDamageSlice) DamageAndLightTheUnits();
         if (nSlice != kTimedSlice || bTimed) return;
         bTimed = true;
+        // The frame's picture is the same on every run: what the frame draws on the wall clock
+        // is left out of it, the shimmer of the selected unit's marker (the match starts with
+        // a unit selected) and the pointer's animation, which the mouse thread draws over the
+        // picture. The effects themselves run on the game clock.
+        g_OwnSelection.Clear();
+        g_OtherSelection.Clear();
+        CGameCursor* pPointer = g_MouseEngine.SetCursorImage(nullptr);
         drawFrame();  // textures and caches made once
         nSprites = FillSpriteBatches();
         nTrailPoints = LayTrails(&styles);
@@ -166,6 +176,7 @@ void BM_BattleFrameAtNight(benchmark::State& state)
             frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         styles.clear();
+        g_MouseEngine.SetCursorImage(pPointer);
     };
     const RunResult result = RunMatch(match, options, nullptr);
     if (!result.strError.empty()) {
