@@ -133,6 +133,20 @@ TEST_F(WholeTournamentTest, EveryFormatPlaysToTheEnd)
         }
         EXPECT_EQ(nWins, nLosses);
         EXPECT_EQ(2 * nWins, nGames);
+        // A game gives each side its members' scores, and its list entry holds the same sums:
+        // a team's points are its own scores over its games, and all the points together are
+        // every game's two scores (each game is in both teams' lists, its scores mirrored).
+        int nOpponentScores = 0;
+        for (int t = 0; t < s.nTeams; ++t) {
+            int nTeamScores = 0;
+            for (int g = 0; g < s.aTeams[t].nGames && g < kTournamentGames; ++g) {
+                nTeamScores += s.aTeams[t].anScore[g][0];
+                nOpponentScores += s.aTeams[t].anScore[g][1];
+            }
+            EXPECT_EQ(nTeamScores, s.aTeams[t].nPoints) << "team " << t;
+        }
+        EXPECT_EQ(nOpponentScores, nPoints);
+        EXPECT_GT(nPoints, 0);
         if (s.bKnockout) {
             EXPECT_EQ(s.nTeams - 1, nWins) << "every match but the final eliminates one team";
             continue;
