@@ -466,3 +466,75 @@ TEST_F(LockStepWaitTest, AGuestWhoseHostNeverSpeaksEndsItsMatch)
     EXPECT_EQ(g_bMatchRunning, 1);
     EXPECT_EQ(GetGameOverReason(), 5);
 }
+
+namespace {
+
+// What this machine sends to the others, caught before the network (with the sender the
+// transport stamps on it); the session's own handlers still run.
+class CSentMessages : public CNetworkStandIn {
+public:
+    void Send(const CGameMessage* pMessage, int32_t nTo) override
+    {
+        const auto* p = reinterpret_cast<const uint8_t*>(pMessage);
+        std::vector<uint8_t> bytes(p, p + pMessage->nSize);
+        WriteMessageI32(bytes.data(), 8, g_dpidLocalPlayer);
+        sent.emplace_back(std::move(bytes), nTo);
+    }
+    std::vector<std::pair<std::vector<uint8_t>, int32_t>> sent;
+};
+
+// A guest's repair that cannot be unpacked ends his match: everything is put back afterwards.
+class ResignedRepairTest : public LockStepTest {
+protected:
+    void TearDown() override
+    {
+        SetNetworkStandIn(nullptr);
+        ResetEliminations();
+        // The match that ended posts its front-end command; it is no other test's.
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+        }
+        for (CPlayer& p : g_aPlayers) p.m_bQuit = 0;
+        LockStepTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(ResignedRepairTest, AGuestWhoCannotUnpackTheRepairResignsAndEveryMachineTakesHimOut)
+{
+    // Player 1's machine gets the game host's repair with a packed length its bytes cannot hold.
+    Seat(1, 11);
+    g_nAISlice = 5;
+    for (CPlayer& p : g_aPlayers) p.m_nConfirmedSlice = 4;
+    CSentMessages guest;
+    SetNetworkStandIn(&guest);
+    const auto repair = Message({57, 20, 11, 4000, 0x12345678});
+    OnReceivedResyncData(AsMessage(repair));
+    SetNetworkStandIn(nullptr);
+    // He says he is done with the repair, resigns to the game host, and his match is over.
+    ASSERT_EQ(guest.sent.size(), 2u);
+    EXPECT_EQ(guest.sent[0].first, Message({58, 16, 12, 1}));
+    EXPECT_EQ(guest.sent[0].second, 11);
+    const std::vector<uint8_t> resign = guest.sent[1].first;
+    EXPECT_EQ(resign, Message({104, 16, 12, 1}));
+    EXPECT_EQ(guest.sent[1].second, 11);
+    EXPECT_EQ(GetGameOverReason(), GO_NETWORK_MATCH_ENDED);
+    ResetEliminations();
+
+    // The game host takes the resignation from his link into the next frame bundle, as any
+    // command of a player of the match; the slice that runs it takes player 1 out.
+    Seat(0, 11);
+    DoNetworkMessage(resign.data(), resign.size(), 12);
+    ASSERT_EQ(g_PendingCommands.nCount, 1);
+    ASSERT_TRUE(HostCheckSliceNow());
+    size_t cb = 0;
+    const uint8_t* pBundle = LockStepFrameBundle(&cb);
+    ASSERT_NE(pBundle, nullptr);
+    const uint8_t* pInner = pBundle + kBundleHeaderSize;
+    ASSERT_EQ(ReadMessageU16(pInner, 16), 1);
+    EXPECT_EQ(std::vector<uint8_t>(pInner + kBundleHeaderSize, pInner + kBundleHeaderSize + 16), resign);
+    EXPECT_EQ(RunCommandBundleBytes(pInner, size_t(ReadMessageI32(pInner, 4))), 1);
+    EXPECT_EQ(g_aPlayers[1].m_bQuit, 1);
+    EXPECT_EQ(g_aPlayers[0].m_bQuit, 0);
+}
