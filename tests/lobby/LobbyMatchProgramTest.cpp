@@ -131,23 +131,41 @@ std::string DumpResults(const CLobbyServerProcess& server, const fs::path& folde
 // The two players' scripts from their start in lobby mode to the end of the match, each on its
 // own clock (Bob's program starts 3 s after Alice's). Alice hosts: in the game's settings she
 // takes Full Strategy, the options as they come and the first arena, OKs her player set-up, gets
-// ready and presses OK until the room lets her start; a while into the match she surrenders,
-// which ends it (the match has no time limit). Bob OKs his player set-up, gets ready once her
-// settings are done. Each leaves the results screens with their OKs; the program then ends by
+// ready and presses OK once the room lets her start (and once more should the first not take);
+// a while into the match she surrenders, which ends it (the match has no time limit). Bob OKs
+// his player set-up, gets ready once her settings are done. Each leaves the results screens with
+// their OKs (Alice's also take her past the news of her defeat); the program then ends by
 // itself, for the lobby's mode.
+// The times are those of a machine that does at once what it is told; a loaded one is held by
+// the waits (for the room, for the host's leave to start, for the match, and Bob for its end),
+// and the lines after a wait keep their distance from when its text came.
 constexpr int kBobStartsLaterMs = 3000;
 constexpr int kSurrenderMs = 48000;
 
-// The room opens about 12 s into Alice's run.
+// The room opens about 12 s into Alice's run; the match has begun by kMatchMs.
 constexpr int kRoomMs = 13000;
+constexpr int kMatchMs = kRoomMs + 26000;
+
+// What the programs' traces say at the steps their scripts wait for.
+constexpr const char* kInTheRoom = "Front-end command 19005";
+constexpr const char* kHostMayStart = "The game host may start";
+constexpr const char* kMatchPlays = "OnStartGame(): Done";
+constexpr const char* kMatchOver = "Calculate Winner";
+
+std::string WaitFor(const std::string& text, int nLimitMs)
+{
+    return "wait " + std::to_string(nLimitMs * SlowBuildFactor()) + " " + text;
+}
 
 std::string AliceScript()
 {
     CTimedLines s;
     const int t = kRoomMs;
+    s.At(t - 1000, WaitFor(kInTheRoom, 90000));
     s.At(t, kSetupPlayStyle).At(t + 2000, kSetupFullStrategy).At(t + 4500, kSetupGameOptions).At(t + 7000, kOK);
     s.At(t + 9000, kSetupArena).At(t + 12000, kOK).At(t + 14500, kOK).At(t + 17000, kOK).At(t + 19500, ReadyBox(0));
-    for (int i = 0; i < 6; ++i) s.At(t + 22000 + 2000 * i, kOK);
+    s.At(t + 22000 - 1, WaitFor(kHostMayStart, 90000)).At(t + 22000, kOK).At(t + 24000, kOK);
+    s.At(kMatchMs, WaitFor(kMatchPlays, 90000));
     s.At(kSurrenderMs, kExitTab).At(kSurrenderMs + 1000, kSurrender);
     return s.Script(MatchEndScript(kSurrenderMs + 4000, 1500)).At(kSurrenderMs + 40000, "close").Text();
 }
@@ -155,10 +173,14 @@ std::string BobScript()
 {
     CTimedLines s;
     const int t = kRoomMs - kBobStartsLaterMs;
+    s.At(t - 1000, WaitFor(kInTheRoom, 90000));
     // The set-up's OK again a little later in case the first came before the screen took
     // input (in the room it meets nothing).
     s.At(t, kOK).At(t + 2500, kOK).At(t + 5000, kOK).At(t + 18000, ReadyBox(1));
-    s.Script(MatchEndScript(kSurrenderMs + 4000 - kBobStartsLaterMs, 2000));
+    s.At(kMatchMs - kBobStartsLaterMs, WaitFor(kMatchPlays, 90000));
+    const int nEndMs = kSurrenderMs + 4000 - kBobStartsLaterMs;
+    s.At(nEndMs - 1, WaitFor(kMatchOver, 60000));
+    s.Script(MatchEndScript(nEndMs, 2000));
     return s.At(kSurrenderMs + 40000 - kBobStartsLaterMs, "close").Text();
 }
 
