@@ -252,9 +252,14 @@ bool CTransportDispatcher::ChooseSource(CResourceTransporter* pTruck, const Tran
     const float fCut = fRange - 1.0f;
     bool bFound = false;
     for (const TransportSource& source : sources) {
-        const float fTotal = Distance3D(pTruck->vWorldPos, source.pSource->vWorldPos) + source.fRouteCost;
-        if (!(fTotal < fRange))
+        // The range bounds each leg of the trip, the empty drive to the source and the
+        // route from it to the target, not their sum: a transporter stands where it last
+        // unloaded, so with a source more than half the range from its target the sum kept
+        // every transporter that had served that target from serving it again, for good.
+        const float fToSource = Distance3D(pTruck->vWorldPos, source.pSource->vWorldPos);
+        if (!(fToSource < fRange) || !(source.fRouteCost < fRange))
             continue;
+        const float fTotal = fToSource + source.fRouteCost;
         float fScore = fTotal / source.fWeight;
         if (fScore > fCut)
             fScore = fCut;

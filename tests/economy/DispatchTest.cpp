@@ -224,6 +224,49 @@ TEST_F(DispatchTest, ScoresCutToRangeLessOneTieAndTheFirstSourceWins)
     EXPECT_FLOAT_EQ(Dispatcher().GetRange(), 1000.0f);
 }
 
+TEST_F(DispatchTest, TheRangeBoundsEachLegOfTheTripNotTheirSum)
+{
+    // A truck that unloaded at the target stands there, about as far from the source as the
+    // route is long: both legs within the range serve, though their sum is beyond it.
+    CExtractor* pCoal = world.Mine(world.m_anCoalMine[0], 9000, 500.0f, 500.0f);
+    CProcessingPlant* pSteel = world.Plant(world.m_anSteelWorks[0], 500.0f, 1500.0f);
+    CResourceTransporter* pTruck = world.Lorry(500.0f, 500.0f);
+    const struct {
+        float fToSource;   // straight from the truck to the source
+        float fRoute;      // from the source to the target
+        bool bServes;
+        float fScore;
+    } rows[] = {
+        {600.0f, 600.0f, true, 999.0f},   // 1200 in all, cut to range - 1
+        {300.0f, 400.0f, true, 700.0f},
+        {999.0f, 999.0f, true, 999.0f},
+        {1000.0f, 100.0f, false, 0.0f},   // the drive to the source is out of range
+        {100.0f, 1000.0f, false, 0.0f},   // the route to the target is
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.fToSource << " + " << row.fRoute);
+        pTruck->vWorldPos = Vec3(500.0f + row.fToSource, 0.0f, 500.0f);
+        Cost(pCoal, pSteel, row.fRoute);
+        TransportCandidate c;
+        TransportRequest r;
+        r.oiBuilding = pSteel->m_oi;
+        r.nKind = RESOURCE_COAL;
+        ASSERT_EQ(Dispatcher().Evaluate(pTruck, r, &c), row.bServes);
+        if (row.bServes) {
+            EXPECT_EQ(c.oiSource, pCoal->m_oi);
+            EXPECT_FLOAT_EQ(c.fScore, row.fScore);
+        }
+    }
+    // The pass sends the truck of the first row.
+    pTruck->vWorldPos = Vec3(1100.0f, 0.0f, 500.0f);
+    Cost(pCoal, pSteel, 600.0f);
+    Request(pSteel, RESOURCE_COAL);
+    RunTransportDispatch();
+    EXPECT_EQ(pTruck->m_nState, TRIP_TO_SUPPLIER);
+    EXPECT_EQ(pTruck->m_oiDestination, pSteel->m_oi);
+    EXPECT_TRUE(Queue().empty());
+}
+
 TEST_F(DispatchTest, TwoTransportersCutToTheSameScoreGoByAscendingId)
 {
     CExtractor* pFar = world.Mine(world.m_anCoalMine[0], 100000, 500.0f, 500.0f);
