@@ -11,26 +11,37 @@
 namespace {
 
 // Keeps the stored checksums of an object and of its children, and puts them back as it goes.
+// The kept pairs live in one list that keeps its room from one object to the next: the match
+// runner looks at every object after every slice, and a list of its own for each would cost an
+// allocation each time.
 class CChecksumKeeper {
 public:
-    explicit CChecksumKeeper(CGameObject* p) { Keep(p, 0); }
+    explicit CChecksumKeeper(CGameObject* p) : m_nFirst(Kept().size()) { Keep(p, 0); }
     ~CChecksumKeeper()
     {
-        for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) it->first->Checksum = it->second;
+        std::vector<std::pair<CGameObject*, uint32_t>>& kept = Kept();
+        for (size_t i = kept.size(); i > m_nFirst; --i) kept[i - 1].first->Checksum = kept[i - 1].second;
+        kept.resize(m_nFirst);
     }
     CChecksumKeeper(const CChecksumKeeper&) = delete;
     CChecksumKeeper& operator=(const CChecksumKeeper&) = delete;
 
 private:
+    static std::vector<std::pair<CGameObject*, uint32_t>>& Kept()
+    {
+        thread_local std::vector<std::pair<CGameObject*, uint32_t>> kept;
+        return kept;
+    }
     void Keep(CGameObject* p, int nDepth)
     {
-        m_kept.emplace_back(p, p->Checksum);
+        std::vector<std::pair<CGameObject*, uint32_t>>& kept = Kept();
+        kept.emplace_back(p, p->Checksum);
         if (nDepth >= kMaxObjects) return;
-        for (CGameObject* pChild = p->GetFirstGameObjectChild(); pChild && m_kept.size() < size_t(kMaxObjects);
+        for (CGameObject* pChild = p->GetFirstGameObjectChild(); pChild && kept.size() - m_nFirst < size_t(kMaxObjects);
              pChild = CGameObject::NextGameObjectSibling(pChild))
             Keep(pChild, nDepth + 1);
     }
-    std::vector<std::pair<CGameObject*, uint32_t>> m_kept;
+    const size_t m_nFirst;
 };
 
 } // namespace
