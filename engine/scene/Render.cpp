@@ -250,6 +250,15 @@ int RenderFrame(DWORD dwTime)
     return result;
 }
 
+void SkipFrame(DWORD dwTime)
+{
+    DeleteQueuedObjects();
+    g_dwFrameTime = dwTime;
+    if (g_lpPrimary && g_lpBackBuffer && g_lpD3DDevice && viewport[0].m_pRoot)
+        g_StatsOverlay.CountFrame(dwTime);
+    g_FrameRateGovernor.Update(dwTime);
+}
+
 int PresentFrame()
 {
     if (!g_lpPrimary || !g_lpBackBuffer)

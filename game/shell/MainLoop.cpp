@@ -234,15 +234,17 @@ void RunFrame(CDDWindow* pWindow)
     // their redraw and blit for the next frame that is shown.
     const bool bShown = LoopDriver().DrawsFrame();
     const bool bSkip = (g_bPlayingReplay && !g_bFullScreen && g_nReplayRate == 2 && nSlice % 20 != 0) || !bShown;
+    const bool bGoesOn = !bShown && LoopDriver().UndrawnFramesGoOn();
+    if (bGoesOn) SkipFrame(GameTime());
     if (!bSkip) {
         RenderFrame(GameTime());
         if (g_nReplayRate == 2) Sleep(g_dwReplayFrameDelay);
     }
     const bool bQueue = HasQueuedBlits();
     if (bSkip && !bQueue) {
-        // Headless on the real clock no frame is drawn unless a picture is wanted: the sounds
-        // are still placed and freed, as every frame does where frames are seen.
-        if (!bShown && PlatformPacesFrames() && !PlatformShowsPictures()) UpdateSound();
+        // Headless no frame is drawn unless a picture is wanted: the sounds are still placed
+        // and freed, as every frame does where frames are seen.
+        if (bGoesOn || (!bShown && PlatformPacesFrames() && !PlatformShowsPictures())) UpdateSound();
         MarkMainCameraChanged();
         return;
     }
