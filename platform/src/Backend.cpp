@@ -327,7 +327,7 @@ std::atomic<bool> g_bEveryPictureForTest{false};
 std::atomic<bool> g_bScriptedPicturesForTest{false};
 
 // Frames that nobody sees on the virtual clock, drawn only for the input script's events (a
-// program started with KOLVANE_SCRIPTED_FRAMES=1, or a test that asks for it): the only pictures
+// program started on it with KOLVANE_SCRIPTED_FRAMES=1, or a test that asks for it): the only pictures
 // read are those of the script's events (a screenshot takes the picture presented last before
 // it; a key may save the screen or open a loop that draws nothing), and their times are known
 // ahead. Not yet the default: some of what the pictures show still moves on with each frame
@@ -339,7 +339,7 @@ bool UnseenFramesOnVirtualClock()
         return scripted && *scripted && std::strcmp(scripted, "0") != 0;
     }();
     return ClockIsVirtual() && !PlatformPacesFrames() && !Backend().ShowsPictures() &&
-           (s_bScriptedFrames || g_bScriptedPicturesForTest.load());
+           ((s_bScriptedFrames && GetPlatformOptions().virtualClock) || g_bScriptedPicturesForTest.load());
 }
 
 // How far ahead of a scripted event the frames are drawn, in passes of the virtual clock and
