@@ -95,6 +95,9 @@ void C3DModel::Free()
     // model freed here is loaded again: the next load makes them anew.
     m_Materials.clear();
     m_RenderChildren.clear();
+    // An emptied model has no extent: an object made on it before its next load (a building's
+    // door after the match that loaded it) is as large as one made on no model.
+    m_vBoundsMin = m_vBoundsMax = Vec3();
     C3DModelData::Free();
 }
 

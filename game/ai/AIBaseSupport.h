@@ -67,13 +67,20 @@ int32_t AIChooseLandSupport(int nLorries, int nTankers, int nRepair, int nArmed,
 // tanker order by the upkeep itself), the fuel already moved into the vehicle (given back when
 // the order is dropped), its fuel reserve and the fuel a tanker needs. An order that the
 // reserve finishes, or a tanker left, needs nothing.
-enum AITankerStep : int {
-    AI_TANKER_NONE = 0,
-    AI_TANKER_FIRST,   // the order gives way to a tanker, which the factory's fuel builds
-    AI_TANKER_BUY,     // the factory's fuel builds no tanker: one is bought at the entry door
+enum AICarrierStep : int {
+    AI_CARRIER_NONE = 0,
+    AI_CARRIER_FIRST,   // the order gives way to the carrier, which the factory's reserve builds
+    AI_CARRIER_BUY,     // the factory's reserve builds no carrier: one is bought at the entry door
 };
-AITankerStep AIChooseTankerStep(int nTankers, bool bTankerOnOrder, int32_t nFuelStill, int32_t nFuelMoved,
-                                int32_t nFuelReserve, int32_t nTankerFuel);
+AICarrierStep AIChooseTankerStep(int nTankers, bool bTankerOnOrder, int32_t nFuelStill, int32_t nFuelMoved,
+                                 int32_t nFuelReserve, int32_t nTankerFuel);
+// The same for lorries, which carry the steel and the ammunition: a player with no lorry left
+// whose factory stands on an order that its steel or ammunition reserve does not finish. The
+// lorry is built of steel: it goes first when the steel reserve and the steel already moved
+// into the order (given back when it is dropped) make the lorry's steel.
+AICarrierStep AIChooseLorryStep(int nLorries, bool bLorryOnOrder, int32_t nSteelStill, int32_t nSteelMoved,
+                                int32_t nSteelReserve, int32_t nAmmoStill, int32_t nAmmoReserve,
+                                int32_t nLorrySteel);
 
 // Layout of command 126 (CMD_AI_BIND_DEPOSIT), 26 bytes: header, +12 truck id (u16),
 // +14 the deposit's position (x, y, z floats).

@@ -1,6 +1,6 @@
 // The computer player's economy upkeep: base development, lorries, tankers, repair
-// vehicles and ships from idle factories (a tanker also when none is left and the factory
-// waits for fuel), worker hiring and rest, resource trading and the
+// vehicles and ships from idle factories (a tanker or a lorry also when none is left and the
+// factory waits for what it carries), worker hiring and rest, resource trading and the
 // purchase of deployable units from surplus credits.
 #include "AIBaseSupport.h"
 #include "CompPlayer.h"
@@ -55,12 +55,32 @@ int32_t AIChooseLandSupport(int nLorries, int nTankers, int nRepair, int nArmed,
     return 0;
 }
 
-AITankerStep AIChooseTankerStep(int nTankers, bool bTankerOnOrder, int32_t nFuelStill, int32_t nFuelMoved,
-                                int32_t nFuelReserve, int32_t nTankerFuel)
+namespace {
+
+// A carrier kind with none left, for an order that waits for what that kind carries: the
+// order gives way to a carrier its reserve builds, or one is bought.
+AICarrierStep ChooseCarrierStep(int nCarriers, bool bCarrierOnOrder, bool bOrderWaits, int64_t nHeld, int32_t nNeed)
 {
-    if (nTankers > 0 || nFuelStill <= nFuelReserve) return AI_TANKER_NONE;
-    if (bTankerOnOrder) return AI_TANKER_BUY;
-    return int64_t(nFuelReserve) + std::max(nFuelMoved, 0) >= nTankerFuel ? AI_TANKER_FIRST : AI_TANKER_BUY;
+    if (nCarriers > 0 || !bOrderWaits) return AI_CARRIER_NONE;
+    if (bCarrierOnOrder) return AI_CARRIER_BUY;
+    return nHeld >= nNeed ? AI_CARRIER_FIRST : AI_CARRIER_BUY;
+}
+
+} // namespace
+
+AICarrierStep AIChooseTankerStep(int nTankers, bool bTankerOnOrder, int32_t nFuelStill, int32_t nFuelMoved,
+                                 int32_t nFuelReserve, int32_t nTankerFuel)
+{
+    return ChooseCarrierStep(nTankers, bTankerOnOrder, nFuelStill > nFuelReserve,
+                             int64_t(nFuelReserve) + std::max(nFuelMoved, 0), nTankerFuel);
+}
+
+AICarrierStep AIChooseLorryStep(int nLorries, bool bLorryOnOrder, int32_t nSteelStill, int32_t nSteelMoved,
+                                int32_t nSteelReserve, int32_t nAmmoStill, int32_t nAmmoReserve,
+                                int32_t nLorrySteel)
+{
+    return ChooseCarrierStep(nLorries, bLorryOnOrder, nSteelStill > nSteelReserve || nAmmoStill > nAmmoReserve,
+                             int64_t(std::max(nSteelReserve, 0)) + std::max(nSteelMoved, 0), nLorrySteel);
 }
 
 void CCompPlayer::RunEconomy()
@@ -104,32 +124,57 @@ void CCompPlayer::KeepLandSupport()
         Order(pFactory, p, nOrder);
         return;
     }
-    if (nTankers == 0) KeepFuelTransport(pFactory, nTankers);
+    if (nTankers == 0 && KeepFuelTransport(pFactory, nTankers)) return;
+    if (nLorries == 0) KeepLorryTransport(pFactory);
 }
 
-void CCompPlayer::KeepFuelTransport(CFactory* pFactory, int nTankers)
+bool CCompPlayer::MayGiveWayToCarrier(CFactory* pFactory) const
+{
+    // Not while a vehicle is born and leaves, nor behind orders queued; an idle factory was
+    // given the carrier's order by the upkeep.
+    return !IsIdle(pFactory) && pFactory->m_ConstructionState == FACTORY_BUILDING && pFactory->m_Queue.empty() &&
+           !g_aPlayers[m_nPlayer].IsUnitLimitReached();
+}
+
+bool CCompPlayer::KeepFuelTransport(CFactory* pFactory, int nTankers)
 {
     const int p = m_nPlayer;
     const int nTanker = AISpecOfType(p, kTankerType);
     const UnitSpec* pTanker = GetUnitSpec(p, nTanker);
-    // Not while a vehicle is born and leaves, nor behind orders queued; an idle factory was
-    // given the tanker order above.
-    if (!pTanker || IsIdle(pFactory) || pFactory->m_ConstructionState != FACTORY_BUILDING ||
-        !pFactory->m_Queue.empty() || g_aPlayers[p].IsUnitLimitReached())
-        return;
-    const AITankerStep step = AIChooseTankerStep(
+    if (!pTanker || !MayGiveWayToCarrier(pFactory)) return false;
+    const AICarrierStep step = AIChooseTankerStep(
         nTankers, pFactory->m_nVehicleOnOrder == nTanker, pFactory->m_lAmtFuelForBuild,
         pFactory->m_lWeightFuelNeeded - pFactory->m_lAmtFuelForBuild, pFactory->m_anInputReserves[RESOURCE_FUEL],
         ComputerMaterialNeed(GetSpecFuelCapacity(pTanker), AIDivision()));
-    if (step == AI_TANKER_FIRST) {
-        // The tanker waits alone in the queue; dropping the order gives its materials back
-        // and starts the tanker. The dropped unit is ordered again by its task once the
+    return GiveWayToCarrier(pFactory, step, nTanker);
+}
+
+bool CCompPlayer::KeepLorryTransport(CFactory* pFactory)
+{
+    const int p = m_nPlayer;
+    const int nLorry = AISpecOfType(p, kLorryType);
+    const UnitSpec* pLorry = GetUnitSpec(p, nLorry);
+    if (!pLorry || !MayGiveWayToCarrier(pFactory)) return false;
+    const AICarrierStep step = AIChooseLorryStep(
+        0, pFactory->m_nVehicleOnOrder == nLorry, pFactory->m_lAmtSteelForBuild,
+        pFactory->m_lWeightChassisNeeded - pFactory->m_lAmtSteelForBuild,
+        pFactory->m_anInputReserves[RESOURCE_STEEL], pFactory->m_lAmtAmmoForBuild,
+        pFactory->m_anInputReserves[RESOURCE_AMMO], ComputerMaterialNeed(pLorry->nWeight, AIDivision()));
+    return GiveWayToCarrier(pFactory, step, nLorry);
+}
+
+bool CCompPlayer::GiveWayToCarrier(CFactory* pFactory, AICarrierStep step, int nCarrier)
+{
+    if (step == AI_CARRIER_FIRST) {
+        // The carrier waits alone in the queue; dropping the order gives its materials back
+        // and starts the carrier. The dropped unit is ordered again by its task once the
         // factory is idle.
-        pFactory->AppendOrder(nTanker, -1);
+        pFactory->AppendOrder(nCarrier, -1);
         pFactory->RemoveQueuedOrder(pFactory->m_nVehicleOnOrder);
-    } else if (step == AI_TANKER_BUY) {
-        BuyUnit(nTanker);
+    } else if (step == AI_CARRIER_BUY) {
+        BuyUnit(nCarrier);
     }
+    return step != AI_CARRIER_NONE;
 }
 
 void CCompPlayer::KeepSeaSupport()

@@ -21,6 +21,7 @@ class CFactory;
 class CGameObject;
 class ConstructionTruck;
 struct RoutePoint;
+enum AICarrierStep : int;
 
 constexpr int kAIPlayerSlots = 8;
 constexpr int kAIDefenceSites = 8;
@@ -190,8 +191,18 @@ public:
     int BuyResources();
     void RunEconomy();
     void KeepLandSupport();
-    // With no tanker left: a tanker ahead of the factory's order, or bought (AIChooseTankerStep).
-    void KeepFuelTransport(CFactory* pFactory, int nTankers);
+    // With no tanker left: a tanker ahead of the factory's order, or bought (AIChooseTankerStep);
+    // true when one of them was done.
+    bool KeepFuelTransport(CFactory* pFactory, int nTankers);
+    // With no lorry left: a lorry ahead of the factory's order, or bought (AIChooseLorryStep).
+    bool KeepLorryTransport(CFactory* pFactory);
+    // Whether the factory's order may give way to a carrier now: it is building, nothing is queued
+    // behind it, and the unit limit leaves room (an idle factory is given the carrier's order by
+    // the upkeep itself).
+    bool MayGiveWayToCarrier(CFactory* pFactory) const;
+    // The carrier goes first on the factory (its order dropped) or is bought, as the step says;
+    // false for AI_CARRIER_NONE.
+    bool GiveWayToCarrier(CFactory* pFactory, AICarrierStep step, int nCarrier);
     void KeepSeaSupport();
     void ManageResources();
     void PlanGroundRoutes();

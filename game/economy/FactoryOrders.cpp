@@ -130,9 +130,12 @@ void CFactory::StartFirstQueued()
         return;
     const FactoryOrder first = m_Queue.front();
     // An entry that stays refused by the unit limit keeps its place; one this factory can
-    // never build leaves the queue.
-    if (OrderUnit(first.nSpecIndex, first.nPanelKey, 1) == -1 && CanOrder(first.nSpecIndex))
+    // never build leaves the queue. (OrderUnit's result is the entry's panel key, -1 for an
+    // order given without the panel, so it does not tell a taken order from a refused one.)
+    if (m_nVehicleOnOrder == -1 && !m_bProducePending && CanOrder(first.nSpecIndex) &&
+        IsUnitLimitReached(m_wPlayer))
         return;
+    OrderUnit(first.nSpecIndex, first.nPanelKey, 1);
     m_Queue.erase(m_Queue.begin());
 }
 

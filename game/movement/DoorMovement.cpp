@@ -64,7 +64,7 @@ public:
             pNav->MoveAwayFrom(&vFrom, fDistance, 1);
     }
 
-    Vec3 DrivablePointToward(CGameObject* pUnit, const Vec3& vPos, const Vec3& vToward) override
+    Vec3 DrivablePointToward(CGameObject* pUnit, const Vec3& vPos, const Vec3& vToward, const Vec3& vThen) override
     {
         CNavigator* pNav = GetNavigator(pUnit);
         if (!pNav || !pNav->m_pPlanner || !g_pObjectGrid || HasType(pUnit->Type, TYPE_SHIP) ||
@@ -78,16 +78,24 @@ public:
         if (drivable(vPos.x, vPos.z))
             return vPos;
         // Half a cell at a time, so that no cell on the line is passed over.
-        const float dx = vToward.x - vPos.x, dz = vToward.z - vPos.z;
         const float fStep = g_pObjectGrid->fCellSize * 0.5f;
-        const float fLength = std::max(std::fabs(dx), std::fabs(dz));
-        const int nSteps = fStep > 0.0f ? int(fLength / fStep) + 1 : 0;
-        for (int i = 1; i <= nSteps; ++i) {
-            const float t = std::min(1.0f, float(i) / float(nSteps));
-            const float x = vPos.x + dx * t, z = vPos.z + dz * t;
-            if (drivable(x, z))
-                return Vec3(x, vPos.y, z);
-        }
+        const auto firstOnLine = [&](const Vec3& vFrom, const Vec3& vTo, Vec3* pOut) {
+            const float dx = vTo.x - vFrom.x, dz = vTo.z - vFrom.z;
+            const float fLength = std::max(std::fabs(dx), std::fabs(dz));
+            const int nSteps = fStep > 0.0f ? int(fLength / fStep) + 1 : 0;
+            for (int i = 1; i <= nSteps; ++i) {
+                const float t = std::min(1.0f, float(i) / float(nSteps));
+                const float x = vFrom.x + dx * t, z = vFrom.z + dz * t;
+                if (drivable(x, z)) {
+                    *pOut = Vec3(x, vPos.y, z);
+                    return true;
+                }
+            }
+            return false;
+        };
+        Vec3 v;
+        if (firstOnLine(vPos, vToward, &v) || firstOnLine(vToward, vThen, &v))
+            return v;
         return vPos;
     }
 

@@ -141,13 +141,18 @@ void CDoor::CallUnit(uint16_t oi)
 
 Vec3 CDoor::WaitingPointFor(CGameObject* pUnit)
 {
-    return Driver().DrivablePointToward(pUnit, m_avPoints[DOOR_POINT_WAITING], m_avPoints[DOOR_POINT_DOOR]);
+    // A door that opens onto the water (a shipyard on the shore) has its waiting point and the
+    // whole way to the door on the water: a ground unit waits where the way goes on inside, on
+    // the land the building stands on, and the door walks it in from there.
+    return Driver().DrivablePointToward(pUnit, m_avPoints[DOOR_POINT_WAITING], m_avPoints[DOOR_POINT_DOOR],
+                                        m_avPoints[DOOR_POINT_INSIDE]);
 }
 
 Vec3 CDoor::LeavePointFor(CGameObject* pUnit)
 {
     const Vec3& vLeave = m_avPoints[DOOR_POINT_LEAVE];
-    const Vec3 v = Driver().DrivablePointToward(pUnit, vLeave, m_avPoints[DOOR_POINT_DOOR]);
+    const Vec3 v =
+        Driver().DrivablePointToward(pUnit, vLeave, m_avPoints[DOOR_POINT_DOOR], m_avPoints[DOOR_POINT_DOOR]);
     // A point short of the threshold would never let the unit out: it keeps the leave point.
     const Vec3& p1 = m_avPoints[DOOR_POINT_INSIDE];
     if (DoorGroundDistance(p1, v) <= DoorGroundDistance(p1, m_avPoints[DOOR_POINT_THRESHOLD]) + kMoveRadius)

@@ -93,7 +93,8 @@ private:
     void ReleaseStep(CGameObject* pUnit);
     void ClearTheWay(CGameObject* pUnit, const Vec3& vCell, float fDistance);
     // The waiting point and the leave point as the unit may drive to them: for a ground unit
-    // a point on the water is drawn in towards the door point, to the first cell it can drive on.
+    // a point on the water is drawn in towards the door point, to the first cell it can drive on;
+    // a waiting point with water all the way to the door, on from the door to the inside point.
     Vec3 WaitingPointFor(CGameObject* pUnit);
     Vec3 LeavePointFor(CGameObject* pUnit);
 };
@@ -124,9 +125,11 @@ public:
     virtual bool IsBuildingWorking(CGameObject* pBuilding) = 0;
     // Where a ground unit is led instead of a door point it cannot drive on (a shipyard's
     // door points lie on the water): the first point on the line from that point towards
-    // vToward whose cell the unit may drive on. The point itself for ships, aircraft, units
-    // without a planner, a point the unit may drive on, or a line without such a cell.
-    virtual Vec3 DrivablePointToward(CGameObject* /*pUnit*/, const Vec3& vPos, const Vec3& /*vToward*/)
+    // vToward, and on from vToward to vThen, whose cell the unit may drive on. The point
+    // itself for ships, aircraft, units without a planner, a point the unit may drive on, or
+    // lines without such a cell.
+    virtual Vec3 DrivablePointToward(CGameObject* /*pUnit*/, const Vec3& vPos, const Vec3& /*vToward*/,
+                                     const Vec3& /*vThen*/)
     {
         return vPos;
     }

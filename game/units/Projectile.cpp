@@ -217,15 +217,13 @@ bool SegmentHitsTarget(const Vec3& a, const Vec3& b, const Vec3& vTargetPrev, co
     float L2 = ex * ex + ez * ez;
     if (L2 < 0.005f) {
         float qx = vTargetPrev.x - a.x, qz = vTargetPrev.z - a.z;
-        float q = qx * qx + qz * qz;
-        return q * q < r;
+        return qx * qx + qz * qz < r * r;
     }
     float s = ((vTargetPrev.x - a.x) * ex + (vTargetPrev.z - a.z) * ez) / L2;
     Vec3 c(a.x + s * ex, a.y + s * (b.y - a.y), a.z + s * ez);
     float qx = vTargetPrev.x - c.x, qz = vTargetPrev.z - c.z;
-    float q = qx * qx + qz * qz;
     float y0 = pTarget->vWorldPos.y;
-    return q * q < r && y0 < c.y && c.y < y0 + TopHeight(pTarget);
+    return qx * qx + qz * qz < r * r && y0 < c.y && c.y < y0 + TopHeight(pTarget);
 }
 
 Vec3 SegmentImpactPoint(const Vec3& a, const Vec3& b, const CGameObject* pTarget)

@@ -365,20 +365,51 @@ TEST(AILandSupport, WithNoTankerLeftAnOrderHeldForFuelGivesWayToATankerOrOneIsBo
         int nTankers;
         bool bTankerOnOrder;
         int32_t nStill, nMoved, nReserve;
-        AITankerStep want;
+        AICarrierStep want;
     } cases[] = {
-        {"40 moved, 8 held: the tanker goes first", 0, false, 10, 40, 8, AI_TANKER_FIRST},
-        {"exactly the tanker's 48 between them", 0, false, 30, 20, 28, AI_TANKER_FIRST},
-        {"one short of the tanker's 48: bought", 0, false, 30, 20, 27, AI_TANKER_BUY},
-        {"nothing moved, 7 held of 50: bought", 0, false, 50, 0, 7, AI_TANKER_BUY},
-        {"the reserve finishes the order: nothing", 0, false, 10, 40, 10, AI_TANKER_NONE},
-        {"the tanker on order waits for fuel: bought", 0, true, 43, 5, 0, AI_TANKER_BUY},
-        {"the tanker on order has its fuel: nothing", 0, true, 20, 28, 20, AI_TANKER_NONE},
-        {"an idle factory (no fuel still needed) is given the tanker order itself", 0, false, 0, 0, 0, AI_TANKER_NONE},
-        {"a tanker left brings the fuel", 1, false, 50, 0, 7, AI_TANKER_NONE},
+        {"40 moved, 8 held: the tanker goes first", 0, false, 10, 40, 8, AI_CARRIER_FIRST},
+        {"exactly the tanker's 48 between them", 0, false, 30, 20, 28, AI_CARRIER_FIRST},
+        {"one short of the tanker's 48: bought", 0, false, 30, 20, 27, AI_CARRIER_BUY},
+        {"nothing moved, 7 held of 50: bought", 0, false, 50, 0, 7, AI_CARRIER_BUY},
+        {"the reserve finishes the order: nothing", 0, false, 10, 40, 10, AI_CARRIER_NONE},
+        {"the tanker on order waits for fuel: bought", 0, true, 43, 5, 0, AI_CARRIER_BUY},
+        {"the tanker on order has its fuel: nothing", 0, true, 20, 28, 20, AI_CARRIER_NONE},
+        {"an idle factory (no fuel still needed) is given the tanker order itself", 0, false, 0, 0, 0, AI_CARRIER_NONE},
+        {"a tanker left brings the fuel", 1, false, 50, 0, 7, AI_CARRIER_NONE},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AIChooseTankerStep(c.nTankers, c.bTankerOnOrder, c.nStill, c.nMoved, c.nReserve, 48), c.want)
+            << c.pszWhat;
+}
+
+// Lorries carry the steel and the ammunition: a factory order held for either with no lorry
+// left waits for good (a lorry order waits for an idle factory). The lorry is built of 300
+// steel; the order still needs what has not been moved into it.
+TEST(AILandSupport, WithNoLorryLeftAnOrderHeldForSteelOrAmmunitionGivesWayToALorryOrOneIsBought)
+{
+    struct Case {
+        const char* pszWhat;
+        int nLorries;
+        bool bLorryOnOrder;
+        int32_t nSteelStill, nSteelMoved, nSteelReserve, nAmmoStill, nAmmoReserve;
+        AICarrierStep want;
+    } cases[] = {
+        {"1,978 steel still, 22 moved, 290 held: the lorry goes first", 0, false, 1978, 22, 290, 0, 0, AI_CARRIER_FIRST},
+        {"exactly the lorry's 300 between them", 0, false, 500, 100, 200, 0, 0, AI_CARRIER_FIRST},
+        {"one short of the lorry's 300: bought", 0, false, 500, 100, 199, 0, 0, AI_CARRIER_BUY},
+        {"steel in, 200 ammunition still, 30 held: the lorry goes first", 0, false, 0, 1200, 0, 200, 30, AI_CARRIER_FIRST},
+        {"ammunition short, too little steel moved: bought", 0, false, 0, 250, 40, 200, 30, AI_CARRIER_BUY},
+        {"the reserves finish the order: nothing", 0, false, 400, 100, 400, 50, 50, AI_CARRIER_NONE},
+        {"the lorry on order waits for steel: bought", 0, true, 150, 150, 0, 0, 0, AI_CARRIER_BUY},
+        {"the lorry on order has its steel: nothing", 0, true, 100, 200, 100, 0, 0, AI_CARRIER_NONE},
+        {"an idle factory is given the lorry order itself", 0, false, 0, 0, 0, 0, 0, AI_CARRIER_NONE},
+        {"a negative reserve counts as none", 0, false, 500, 290, -50, 0, 0, AI_CARRIER_BUY},
+        {"a lorry left brings the steel", 1, false, 1978, 22, 290, 0, 0, AI_CARRIER_NONE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AIChooseLorryStep(c.nLorries, c.bLorryOnOrder, c.nSteelStill, c.nSteelMoved, c.nSteelReserve,
+                                    c.nAmmoStill, c.nAmmoReserve, 300),
+                  c.want)
             << c.pszWhat;
 }
 

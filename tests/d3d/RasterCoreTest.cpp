@@ -748,3 +748,101 @@ TEST(RasterFastPath, InverseSourceAlphaBothWaysMatchesTheGeneralCode)
         }
     }
 }
+
+// The sprite batches' states: a point-sampled 4-4-4-4 texture, modulate-alpha, source alpha
+// over the destination, fogged, depth tested and not written (and written), on quads of
+// two triangles as the batches draw them: facing the viewer (one 1/w over the quad) or
+// not, white and opaque as the batches' vertices are or of any colour, with groups of
+// pixels that all have alpha 0 (the texture's or the vertices') and groups without fog, at
+// 1, 2, 3 and 8 threads. The specialised rows give the general
+// code's pixels, depths and counts.
+TEST(RasterFastPath, TheSpriteBatchesStatesMatchTheGeneralCode)
+{
+    uint16_t texels[32 * 16];
+    for (int i = 0; i < 32 * 16; ++i) texels[i] = uint16_t((i * 40503u) ^ (i << 11));
+    for (int i = 0; i < 32 * 4; ++i) texels[i] &= 0x0FFF; // the top quarter transparent
+    TextureView tex;
+    tex.pixels = {reinterpret_cast<uint8_t*>(texels), 64, 32, 16, PixelFormat::A4R4G4B4};
+    struct Case { const char* what; bool bFacing, bZWrite, bClearAlpha, bWhite; float fogLo, fogHi; };
+    const Case cases[] = {
+        {"facing the viewer", true, false, false, false, 0, 255},
+        {"not facing", false, false, false, false, 0, 255},
+        {"no fog", true, false, false, false, 255, 255},
+        {"white, opaque, no fog", true, false, false, true, 255, 255},
+        {"white, opaque, fogged", false, false, false, true, 100, 255},
+        {"vertices of alpha 0", true, false, true, false, 0, 255},
+        {"depth written", true, true, false, false, 200, 255},
+        {"depth written, alpha 0", false, true, true, false, 255, 255},
+    };
+    for (const Case& c : cases) {
+        for (const int nThreads : {1, 2, 3, 8}) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", " << nThreads << " threads");
+            constexpr int32_t kW = 150, kH = 97;
+            std::vector<uint16_t> out[2], depth[2];
+            uint64_t nPixels[2] = {0, 0}, nWritten[2] = {0, 0};
+            for (int pass = 0; pass < 2; ++pass) {
+                out[pass].resize(size_t(kW) * kH);
+                for (size_t i = 0; i < out[pass].size(); ++i) out[pass][i] = uint16_t(i * 977u);
+                depth[pass].resize(size_t(kW) * kH);
+                for (size_t i = 0; i < depth[pass].size(); ++i) depth[pass][i] = uint16_t(0x9000 + (i * 131u) % 0x6000);
+                PixelBuffer target{reinterpret_cast<uint8_t*>(out[pass].data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
+                PixelBuffer zb{reinterpret_cast<uint8_t*>(depth[pass].data()), kW * 2, kW, kH, PixelFormat::Depth16};
+                Rasterizer r;
+                r.SetThreads(nThreads);
+                r.SetTarget(target, &zb);
+                RasterState s;
+                s.bForceGeneric = pass == 1;
+                s.bAlphaBlend = true;
+                s.srcBlend = BlendSrcAlpha;
+                s.destBlend = BlendInvSrcAlpha;
+                s.texBlend = TexModulateAlpha;
+                s.pTexture[0] = &tex;
+                s.bFog = true;
+                s.dwFogColor = 0x00241313u;
+                s.bZWrite = c.bZWrite;
+                r.SetState(s);
+                CountRasterStates(true);
+                TestSequence seq{29};
+                for (int i = 0; i < 40; ++i) {
+                    const float cx = seq.Next(-10, kW + 10), cy = seq.Next(-10, kH + 10);
+                    const float half = i % 4 == 0 ? 45.0f : seq.Next(2, 20);
+                    const float x[4] = {cx - half, cx + half, cx + half, cx - half};
+                    const float y[4] = {cy - half, cy - half, cy + half, cy + half};
+                    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+                    const float rhw = seq.Next(0.2f, 2.0f);
+                    ScreenVertex q[4];
+                    for (int k = 0; k < 4; ++k) {
+                        q[k] = V(x[k], y[k], seq.Next(0.3f, 0.7f));
+                        q[k].rhw = c.bFacing ? rhw : seq.Next(0.2f, 2.0f);
+                        // Every fifth white quad brighter than white (255 once clamped) at
+                        // three corners and grey at the fourth.
+                        const float white = i % 5 ? 255.0f : k == 2 ? 160.0f : 320.0f;
+                        q[k].r = c.bWhite ? white : seq.Next(0, 255);
+                        q[k].g = c.bWhite ? white : seq.Next(0, 255);
+                        q[k].b = c.bWhite ? white : seq.Next(0, 255);
+                        q[k].a = c.bClearAlpha && i % 2 ? 0.0f : c.bWhite ? white : seq.Next(0, 255);
+                        q[k].fog = seq.Next(c.fogLo, c.fogHi);
+                        q[k].u0 = uv[k][0] * 2.0f - 0.5f;
+                        q[k].v0 = uv[k][1] * 2.0f - 0.5f;
+                    }
+                    r.DrawTriangle(q[0], q[1], q[2]);
+                    r.DrawTriangle(q[0], q[2], q[3]);
+                }
+                r.Flush();
+                CountRasterStates(false);
+                for (const RasterStateCount& count : RasterStateCounts()) {
+                    nPixels[pass] += count.nPixels;
+                    if (pass == 0) {
+                        EXPECT_FALSE(count.bGeneral) << count.strState;
+                    }
+                }
+                nWritten[pass] = r.m_nPixelsWritten;
+            }
+            EXPECT_GT(nPixels[0], 1000u);
+            EXPECT_EQ(nPixels[0], nPixels[1]);
+            EXPECT_EQ(nWritten[0], nWritten[1]);
+            EXPECT_TRUE(out[0] == out[1]);
+            EXPECT_TRUE(depth[0] == depth[1]);
+        }
+    }
+}

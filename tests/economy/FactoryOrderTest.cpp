@@ -88,6 +88,21 @@ TEST_F(FactoryOrderTest, TwoOrdersForABusyFactoryWaitAndTheFirstStartsWithForce)
     EXPECT_EQ(p->CountOrders(m_nTankSpec), 2);
 }
 
+// An entry queued without the production panel (the computer player's, key -1) is taken and
+// leaves the queue like any other: it used to be read as refused and kept its place, so the
+// factory built that unit again after every birth, for good.
+TEST_F(FactoryOrderTest, AQueuedOrderWithoutAPanelKeyLeavesTheQueueWhenItStarts)
+{
+    CFactory* p = BuildReadyFactory();
+    p->AppendOrder(m_nTankSpec, -1);
+    p->StartFirstQueued();
+    EXPECT_TRUE(p->m_Queue.empty());
+    EXPECT_EQ(PendingOfType(CMD_PRODUCE), 1);
+    RunPending();
+    EXPECT_EQ(p->m_nVehicleOnOrder, m_nTankSpec);
+    EXPECT_EQ(p->CountOrders(m_nTankSpec), 1);
+}
+
 TEST_F(FactoryOrderTest, AQueuedOrderMeetingTheUnitLimitKeepsItsPlace)
 {
     CFactory* p = BuildReadyFactory();

@@ -53,12 +53,21 @@ protected:
         PlatformSetVirtualClock(1);
         PlatformSetVirtualTime(5000);
         // What an earlier test of the same program may leave: a match screen docks and shows
-        // the map, a level load starts the day and lights the scene (the map takes the scene's
-        // ambient light while no day has been evaluated).
+        // the map, a level load starts the day, reads the level's light envelopes (a day
+        // reset keeps them) and lights the scene (the map takes the scene's ambient light and
+        // sun while no day has been evaluated). The day, its envelopes, the scene's render
+        // states and sun are those of a new process here; the states and sun are given back
+        // at the end.
         g_bTopdownMapShown = false;
         g_DayCycle.SetEnvelopeFile("");
         g_DayCycle.ResetState();
-        g_RenderStates.m_dwAmbient = CRenderStates().m_dwAmbient;
+        g_DayCycle.m_AmbientEnvelope = LightEnvelope();
+        g_DayCycle.m_SunEnvelope = LightEnvelope();
+        g_DayCycle.m_FogEnvelope = LightEnvelope();
+        m_RenderStatesBefore = g_RenderStates;
+        m_SunBefore = g_MasterLight.m_Desc;
+        g_RenderStates = CRenderStates();
+        g_MasterLight.SetDesc(CLightDesc());
         BuildWorld();
         const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
         ASSERT_NE(pszGame, nullptr);
@@ -117,6 +126,8 @@ protected:
         g_nComputerPlayers = m_nComputers;
         TearDownWorld();
         PlatformSetVirtualClock(0);
+        g_RenderStates = m_RenderStatesBefore;
+        g_MasterLight.SetDesc(m_SunBefore);
         RenderDeviceTest::TearDown();
     }
 
@@ -164,6 +175,8 @@ protected:
 
     CLandscape m_Land;
     C3DMatrix m_mMainCamera;
+    CRenderStates m_RenderStatesBefore;
+    CLightDesc m_SunBefore;
     CLandscapeTile m_Tile;
     C3DModel m_TileModel;
     C3DModel m_PileModel;

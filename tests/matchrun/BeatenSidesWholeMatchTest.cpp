@@ -39,6 +39,19 @@
 // building falls between minutes 85 and 90, players 0 and 1 keep 6 and 11 buildings), so the
 // end alone is asserted on seed 5, where player 1 is the only side left at 54:33 (16 ready at
 // most, no mass attack). Of seeds 1 to 6, 1, 4 and 6 are not decided in 90 minutes either.
+// Then a computer player with no lorry left puts a lorry ahead of the order its factory holds
+// for steel or ammunition, and a queued order given without the production panel leaves the
+// queue when it starts (it stayed first and was built again after every birth): seed 5 is no
+// longer decided (players 1 and 2 keep their bases; player 3 is out at 29:05, not 51:28), so
+// the second case is seed 6, where player 1 gathers 26 ready units, launches 24 mass attacks
+// and is the only side left at 63:31. Of seeds 1 to 9, 2, 6, 7 and 9 are decided. With shots
+// passing their target between two slices hitting it (and lorries waiting on the land inside a
+// shipyard's door) as well, seed 6 is no longer decided (player 1 gathers 29 ready units and
+// launches 14 mass attacks, nobody is out), and on seed 2 player 0 gathers 26 ready units,
+// launches 2 mass attacks and is the only side left at 30:11; the second case is seed 3, where
+// player 1 gathers 33 ready units, launches 46 mass attacks and is the only side left at 54:15.
+// Of seeds 1 to 12, 1, 2, 3, 5, 8, 9 and 10 are decided, each winner with a mass attack; 4, 6,
+// 7, 11 and 12 are not.
 TEST(BeatenSidesWholeMatch, FourComputerPlayersOnLakelandFinishOffASideWhoseBaseHasFallen)
 {
     constexpr int nMassAttackReady = 26;   // the ready units that launch the mass attack
@@ -46,7 +59,7 @@ TEST(BeatenSidesWholeMatch, FourComputerPlayersOnLakelandFinishOffASideWhoseBase
         int nSeed;
         bool bWinnerMassAttacks;   // the winner gathered 26 ready units and launched its attack
     };
-    const Case cases[] = {{2, true}, {5, false}};
+    const Case cases[] = {{2, true}, {3, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.nSeed));
         // A decided match ends with the results and the return to the mode's menu (67).

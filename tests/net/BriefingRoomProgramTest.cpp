@@ -29,22 +29,26 @@ TEST(BriefingRoomProgram, AHostAndAGuestMeetInTheRoomAndStartOneMatch)
     // the room lets him start (OK stays hidden while anyone is not ready).
     CClockScript h;
     TcpIpRoad(h, k, 8000, 3000, kHost, "hal", 18500);
-    h.At(21000 * k, WaitFor(kInTheRoom, 60000 * k)).At(22000 * k, kPlayStyle).At(25000 * k, kFullStrategy).At(28000 * k, kGameOptions);
-    h.At(32000 * k, kOK).At(35000 * k, kArena).At(39000 * k, kOK).At(42000 * k, kOK);
-    h.At(46000 * k, kOK).At(50000 * k, ReadyBox(0));
-    h.At(60000 * k, "screenshot room_host.png").At(61000 * k, WaitFor(kHostMayStart, 90000 * k));
-    for (int i = 0; i < 6; ++i) h.At((62000 + 3000 * i) * k, kOK);
-    h.At(80000 * k, WaitFor(kMatchPlays, 120000 * k)).At(88000 * k, "close");
+    h.At(21000, WaitFor(kInTheRoom, 60000 * k)).At(22000, kPlayStyle).At(25000, kFullStrategy).At(28000, kGameOptions);
+    h.At(32000, kOK).At(35000, kArena).At(39000, kOK).At(42000, kOK);
+    h.At(46000, kOK).At(50000, ReadyBox(0));
+    // Once the guest is ready he chats and takes his screenshot of the room, for six seconds,
+    // which the host's trace does not tell: the host takes his and starts after that time.
+    h.At(53000, WaitFor(kHostMayStart, 90000 * k)).At(60000, "screenshot room_host.png");
+    for (int i = 0; i < 6; ++i) h.At(62000 + 3000 * i, kOK);
+    // The match plays twenty slices before he leaves.
+    h.At(80000, WaitFor(kTwentySlicesPlayed, 180000 * k)).At(81000, "close");
     // The guest looks for sessions once the host's is there, chooses it in the browser, takes
     // the next insignia (the first is the host's), gets ready and says hello.
     CClockScript g;
     TcpIpRoad(g, k, 8000, 3000, kJoin, "eve", 24000);
-    g.At(31000 * k, WaitFor(kSessionShown, 90000 * k)).At(32000 * k, kFirstSession);
-    g.At(32000 * k + 1, WaitFor(kSessionShown, 60000 * k)).At(33000 * k, kOK);
-    g.At(33000 * k + 1, WaitFor(kInTheRoom, 60000 * k)).At(40000 * k, kNextInsignia).At(43000 * k, kOK).At(52000 * k, ReadyBox(1));
-    g.At(54000 * k, kChatLine).Type("hello").At(56000 * k, "key VK_RETURN");
-    g.At(58000 * k, "screenshot room_guest.png");
-    g.At(85000 * k, WaitFor(kMatchPlays, 150000 * k)).At(93000 * k, "close");
+    g.At(31000, WaitFor(kSessionShown, 90000 * k)).At(32000, kFirstSession);
+    g.At(32001, WaitFor(kSessionShown, 60000 * k)).At(33000, kOK);
+    g.At(33001, WaitFor(kInTheRoom, 60000 * k)).At(40000, kNextInsignia).At(43000, kOK).At(52000, ReadyBox(1));
+    g.At(54000, kChatLine).Type("hello").At(56000, "key VK_RETURN");
+    g.At(58000, "screenshot room_guest.png");
+    // He leaves a while after the host has left the match.
+    g.At(85000, WaitFor("DPID 1 left the session", 240000 * k)).At(90000, "close");
 
     RunTogether({{&host, h.Text()}, {&guest, g.Text()}});
     ASSERT_FALSE(host.run.timedOut) << host.run.err;
@@ -97,11 +101,13 @@ TEST(BriefingRoomProgram, AGuestWhoseHostQuitsLeavesTheRoomForTheBrowser)
     ChooseLast(guest, "02chas11.bmp", "ring.bmp");
     CClockScript h;
     HostOpensTheRoom(h, k);
-    h.At(49000 * k, WaitFor("DPID 2 joined", 90000 * k)).At(57000 * k, "close");
+    // The guest takes his screenshot of the room seven seconds after he joined (and later on a
+    // slow build, which the host's trace does not tell); the host quits after it.
+    h.At(49000, WaitFor("DPID 2 joined", 90000 * k)).Pause(3000 * (k - 1)).At(57000, "close");
     CClockScript g;
     GuestJoins(g, k, "eve", 47500);
-    g.At(53000 * k, "screenshot room.png").At(62000 * k, WaitFor("Front-end command 19004", 90000 * k));
-    g.At(63000 * k, "screenshot after.png").At(64000 * k, "close");
+    g.At(53000, "screenshot room.png").At(53001, WaitFor("Front-end command 19004", 90000 * k));
+    g.At(54000, "screenshot after.png").At(55000, "close");
     RunTogether({{&host, h.Text()}, {&guest, g.Text()}});
     ASSERT_FALSE(host.run.timedOut) << host.run.err;
     ASSERT_FALSE(guest.run.timedOut) << guest.run.err;
@@ -136,26 +142,28 @@ TEST(BriefingRoomProgram, AGuestRefusesAStartWhosePlayersDifferAndTheHostIsToldN
     host.env["KOLVANE_START_ACK_MS"] = "15000";
     CClockScript h;
     TcpIpRoad(h, k, 8000, 3000, kHost, "hal", 18500);
-    h.At(21000 * k, WaitFor(kInTheRoom, 60000 * k));
+    h.At(21000, WaitFor(kInTheRoom, 60000 * k));
     // The settings window (Full Strategy, the game options as they come, the first arena), his
     // player set-up (his last choice), ready; one OK once the guest is ready: a click while the
     // host waits for acknowledgements would reach the screen after it.
-    h.At(22000 * k, kPlayStyle).At(24500 * k, kFullStrategy).At(27000 * k, kGameOptions).At(30000 * k, kOK);
-    h.At(32500 * k, kArena).At(36000 * k, kOK).At(38500 * k, kOK).At(41500 * k, kOK).At(44000 * k, ReadyBox(0));
-    h.At(52500 * k, WaitFor(kHostMayStart, 90000 * k)).At(53000 * k, kOK);
-    // His message box is up once the wait is over; Enter answers it.
-    h.At(71000 * k, WaitFor("The network start failed", 90000 * k)).At(72000 * k, "screenshot box.png").At(73000 * k, "key VK_RETURN");
-    h.At(78000 * k, "screenshot after.png").At(80000 * k, "close");
+    h.At(22000, kPlayStyle).At(24500, kFullStrategy).At(27000, kGameOptions).At(30000, kOK);
+    h.At(32500, kArena).At(36000, kOK).At(38500, kOK).At(41500, kOK).At(44000, ReadyBox(0));
+    h.At(52500, WaitFor(kHostMayStart, 90000 * k)).At(53000, kOK);
+    // His message box is up once the wait is over; Enter answers it, and his settings screen
+    // comes back.
+    h.At(71000, WaitFor("The network start failed", 90000 * k)).At(72000, "screenshot box.png").At(73000, "key VK_RETURN");
+    h.At(73001, WaitFor("Front-end command 19012", 60000 * k)).At(74000, "screenshot after.png").At(76000, "close");
     CClockScript g;
     TcpIpRoad(g, k, 8000, 3000, kJoin, "eve", 24000);
     // His player set-up opens as he enters (its OK is taken until it is: the room's OK, where
     // it lies, is hidden from guests).
-    g.At(31000 * k, WaitFor(kSessionShown, 90000 * k)).At(32000 * k, kFirstSession);
-    g.At(32000 * k + 1, WaitFor(kSessionShown, 60000 * k)).At(33000 * k, kOK);
-    g.At(33000 * k + 1, WaitFor(kInTheRoom, 60000 * k)).At(38000 * k, kOK).At(41000 * k, kOK).At(44000 * k, kOK);
-    g.At(47000 * k, ReadyBox(1));
-    g.At(66000 * k, WaitFor("The host's start is refused", 90000 * k)).At(67000 * k, "screenshot box.png").At(68000 * k, "key VK_RETURN");
-    g.At(76000 * k, "screenshot after.png").At(80000 * k, "close");
+    g.At(31000, WaitFor(kSessionShown, 90000 * k)).At(32000, kFirstSession);
+    g.At(32001, WaitFor(kSessionShown, 60000 * k)).At(33000, kOK);
+    g.At(33001, WaitFor(kInTheRoom, 60000 * k)).At(38000, kOK).At(41000, kOK).At(44000, kOK);
+    g.At(47000, ReadyBox(1));
+    // Enter answers his box, and the browser comes back.
+    g.At(66000, WaitFor("The host's start is refused", 90000 * k)).At(67000, "screenshot box.png").At(68000, "key VK_RETURN");
+    g.At(68001, WaitFor("Front-end command 19004", 60000 * k)).At(69000, "screenshot after.png").At(73000, "close");
     RunTogether({{&host, h.Text()}, {&guest, g.Text()}});
     ASSERT_FALSE(host.run.timedOut) << host.run.err;
     ASSERT_FALSE(guest.run.timedOut) << guest.run.err;

@@ -141,29 +141,30 @@ TEST(BriefingRoomThreeProgram, ThreePlayersSettleTeamsAndArtAndPlayOneMatchToIts
     // with their OKs.
     CClockScript h;
     HostOpensTheRoom(h, k);
-    h.At(70500 * k, WaitFor(kHostMayStart, 90000 * k));
-    for (int i = 0; i < 6; ++i) h.At((71000 + 2000 * i) * k, kOK);
-    // Twelve seconds of play before he surrenders: a loaded machine lengthens the slices, and the
-    // host must have played twenty of them.
-    h.At(76000 * k, WaitFor(kMatchPlays, 120000 * k)).At(88000 * k, kExitTab).At(89000 * k, kSurrender);
-    h.Lines(MatchEndScript(106000 * k, 2500 * k)).At(175000 * k, "close");
+    h.At(70500, WaitFor(kHostMayStart, 90000 * k));
+    for (int i = 0; i < 6; ++i) h.At(71000 + 2000 * i, kOK);
+    // The host must have played twenty slices before he surrenders.
+    h.At(76000, WaitFor(kTwentySlicesPlayed, 180000 * k)).At(78000, kExitTab).At(79000, kSurrender);
+    // His own match ends a while after he surrendered, which his trace does not tell (and later
+    // on a slow build).
+    h.Pause(17000 * (k - 1)).Lines(MatchEndScript(96000, 2500)).At(165000, "close");
     // Both guests find the session in their browsers and join, ann first: eve waits until her
     // browser shows ann in it.
     // Ann says hello and gets ready.
     CClockScript a;
     GuestJoins(a, k, "ann", 47500, kSessionOfThreeEmpty);
-    a.At(57000 * k, kChatLine).Type("hello").At(58500 * k, "key VK_RETURN");
-    a.At(61000 * k, ReadyBox(1)).At(104000 * k, WaitFor(kMatchOver, 180000 * k));
-    a.Lines(MatchEndScript(106000 * k, 2500 * k)).At(175000 * k, "close");
+    a.At(57000, kChatLine).Type("hello").At(58500, "key VK_RETURN");
+    a.At(61000, ReadyBox(1)).At(104000, WaitFor(kMatchOver, 180000 * k));
+    a.Lines(MatchEndScript(106000, 2500)).At(175000, "close");
     // Eve joins ann's team and takes its insignia with it; she leaves the team keeping the ring,
     // which ann holds: the host clears her choice and her room sends her back to the set-up. She
     // takes her own again, joins ann's team for good and gets ready.
     CClockScript e;
     GuestJoins(e, k, "eve", 48500, kSessionOfThreeWithOne);
-    e.At(57000 * k, TeamColumn(1, 2)).At(60000 * k, TeamColumn(2, 2));
-    e.At(65000 * k, kOK).At(67500 * k, TeamColumn(1, 2)).At(69000 * k, ReadyBox(2));
-    e.At(104000 * k, WaitFor(kMatchOver, 180000 * k));
-    e.Lines(MatchEndScript(106000 * k, 2500 * k)).At(175000 * k, "close");
+    e.At(57000, TeamColumn(1, 2)).At(60000, TeamColumn(2, 2)).At(60001, WaitFor(kBackToTheSetUp, 60000 * k));
+    e.At(65000, kOK).At(67500, TeamColumn(1, 2)).At(69000, ReadyBox(2));
+    e.At(104000, WaitFor(kMatchOver, 180000 * k));
+    e.Lines(MatchEndScript(106000, 2500)).At(175000, "close");
     RunTogether({{&host, h.Text()}, {&ann, a.Text()}, {&eve, e.Text()}});
     for (const Machine* m : {&host, &ann, &eve}) {
         KeepLogsWithTheRun(*m);
@@ -254,9 +255,9 @@ TEST_P(BriefingRoomThreeProgramOrder, EveryMachineStartsWithTheHostsPlayers)
     // Three players of three sides get ready; the host starts; each leaves a little later.
     CClockScript h, a, e;
     HostOpensTheRoom(h, k);
-    h.At(58500 * k, WaitFor(kHostMayStart, 90000 * k));
-    for (int i = 0; i < 4; ++i) h.At((59000 + 2000 * i) * k, kOK);
-    h.At(81000 * k, WaitFor(kMatchPlays, 120000 * k)).At(82000 * k, "close");
+    h.At(58500, WaitFor(kHostMayStart, 90000 * k));
+    for (int i = 0; i < 4; ++i) h.At(59000 + 2000 * i, kOK);
+    h.At(81000, WaitFor(kMatchPlays, 120000 * k)).At(82000, "close");
     // A guest's line is the second or the third: he ticks the ready box of both (the other
     // player's cannot be ticked).
     // The later of two guests waits until the browser shows the first in the session.
@@ -264,11 +265,11 @@ TEST_P(BriefingRoomThreeProgramOrder, EveryMachineStartsWithTheHostsPlayers)
         return nPickMs == nOtherMs ? kSessionOfThree : nPickMs < nOtherMs ? kSessionOfThreeEmpty : kSessionOfThreeWithOne;
     };
     GuestJoins(a, k, "ann", order.nAnnPickMs, session(order.nAnnPickMs, order.nEvePickMs));
-    a.At(57000 * k, ReadyBox(1)).At(57500 * k, ReadyBox(2));
-    a.At(83000 * k, WaitFor(kMatchPlays, 150000 * k)).At(84000 * k, "close");
+    a.At(57000, ReadyBox(1)).At(57500, ReadyBox(2));
+    a.At(83000, WaitFor(kMatchPlays, 150000 * k)).At(84000, "close");
     GuestJoins(e, k, "eve", order.nEvePickMs, session(order.nEvePickMs, order.nAnnPickMs));
-    e.At(57000 * k, ReadyBox(1)).At(57500 * k, ReadyBox(2));
-    e.At(83000 * k, WaitFor(kMatchPlays, 150000 * k)).At(84000 * k, "close");
+    e.At(57000, ReadyBox(1)).At(57500, ReadyBox(2));
+    e.At(83000, WaitFor(kMatchPlays, 150000 * k)).At(84000, "close");
     RunTogether({{&host, h.Text()}, {&ann, a.Text()}, {&eve, e.Text()}});
     for (const Machine* m : {&host, &ann, &eve}) {
         KeepLogsWithTheRun(*m);

@@ -13,41 +13,61 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-// A script of timed lines on the real clock (the machines wait for each other in real time).
+// A script of timed lines on the real clock (the machines wait for each other in real time). The
+// times are those a machine that does at once what it is told keeps; a slower one is held by the
+// waits (WaitFor), and the lines after a wait keep their distance from when its text came. Only
+// the waits' limits grow with the build's slowness (and the pauses of Pause).
 class CClockScript {
 public:
     CClockScript& At(int nMs, const std::string& line)
     {
-        m_nMs = nMs;
-        m_strText += std::to_string(nMs) + " " + line + "\n";
+        m_nMs = nMs + m_nPauseMs;
+        m_strText += std::to_string(m_nMs) + " " + line + "\n";
+        return *this;
+    }
+    // The lines after come nMs later than their times say: a machine that waits so for what
+    // another machine does, which no line of its own trace tells, gives the other machine the
+    // time it takes (on a slow build the pause grows with it).
+    CClockScript& Pause(int nMs)
+    {
+        m_nPauseMs += nMs;
         return *this;
     }
     CClockScript& Type(const std::string& text)
     {
-        for (char ch : text) At(m_nMs + 200, std::string("key ") + ch);
+        for (char ch : text) At(m_nMs - m_nPauseMs + 200, std::string("key ") + ch);
         return *this;
     }
-    // Lines already timed (a helper's script), after those so far.
+    // Lines of the "TIME ACTION" form (a helper's script, ScriptLine's), after those so far and
+    // timed as At times them.
     CClockScript& Lines(const std::string& text)
     {
-        m_strText += text;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            const size_t space = line.find(' ');
+            if (space == std::string::npos) continue;
+            At(std::stoi(line.substr(0, space)), line.substr(space + 1));
+        }
         return *this;
     }
     const std::string& Text() const { return m_strText; }
 
 private:
     int m_nMs = 0;
+    int m_nPauseMs = 0;
     std::string m_strText;
 };
 
 // A line that holds a machine's script until its program's trace says the text, at most nLimitMs;
-// the lines after it keep their distance from it. A machine waits so for what another machine
-// does, and for what its own program takes long to do (a start, a match).
+// the lines after it keep their distance from it (from when the text came, when it came late). A
+// machine waits so for what another machine does, and for what its own program takes long to do
+// (a start, a match).
 inline std::string WaitFor(const std::string& text, int nLimitMs)
 {
     return "wait " + std::to_string(nLimitMs) + " " + text;
@@ -64,6 +84,10 @@ inline constexpr const char* kSessionOfThreeWithOne = "(2/3)";
 inline constexpr const char* kHostMayStart = "The game host may start";
 inline constexpr const char* kMatchPlays = "OnStartGame(): Done";
 inline constexpr const char* kMatchOver = "Calculate Winner";
+// A match has played twenty slices (the battle's effects are traced every twenty).
+inline constexpr const char* kTwentySlicesPlayed = "Effects live by slice 20:";
+// The host sent a guest back to his player set-up.
+inline constexpr const char* kBackToTheSetUp = "The host cleared the camouflage and insignia of player";
 
 // The places of the screens (the menus' are in MenuPlaces.h).
 inline constexpr const char* kNameField = "click 420 131";
@@ -142,19 +166,19 @@ inline std::vector<int> FirstFrontEndCommands(const ProgramRun& run, size_t n)
 
 // From the main menu, up at nFromMs, to the TCP/IP screen of a host (kHost) or a guest (kJoin),
 // a step each nStepMs once the step before has been taken (a loaded machine opens each screen
-// later); the player's name typed, the screen's OK at nOkMs (each time times k).
+// later); the player's name typed, the screen's OK at nOkMs (the waits' limits times k).
 inline void TcpIpRoad(CClockScript& s, int k, int nFromMs, int nStepMs, const char* pszHostOrJoin,
                       const std::string& name, int nOkMs)
 {
     // Each menu says its command as it opens: the main menu's, the multiplayer menu's, the
     // protocol menu's, the TCP/IP screen's.
     const int nLimitMs = 60000 * k;
-    s.At((nFromMs - nStepMs) * k, WaitFor("Front-end command 19001", nLimitMs)).At(nFromMs * k, kMultiPlayer);
-    s.At(nFromMs * k + 1, WaitFor("Front-end command 19017", nLimitMs)).At((nFromMs + nStepMs) * k, pszHostOrJoin);
-    s.At((nFromMs + nStepMs) * k + 1, WaitFor("Front-end command 19002", nLimitMs)).At((nFromMs + 2 * nStepMs) * k, kTcpIp);
-    s.At((nFromMs + 2 * nStepMs) * k + 1, WaitFor("Front-end command 19012", nLimitMs));
-    s.At((nFromMs + 3 * nStepMs) * k, kNameField).Type(name);
-    s.At(nOkMs * k, kOK);
+    s.At(nFromMs - nStepMs, WaitFor("Front-end command 19001", nLimitMs)).At(nFromMs, kMultiPlayer);
+    s.At(nFromMs + 1, WaitFor("Front-end command 19017", nLimitMs)).At(nFromMs + nStepMs, pszHostOrJoin);
+    s.At(nFromMs + nStepMs + 1, WaitFor("Front-end command 19002", nLimitMs)).At(nFromMs + 2 * nStepMs, kTcpIp);
+    s.At(nFromMs + 2 * nStepMs + 1, WaitFor("Front-end command 19012", nLimitMs));
+    s.At(nFromMs + 3 * nStepMs, kNameField).Type(name);
+    s.At(nOkMs, kOK);
 }
 
 // More lines of a machine's settings file, after a section's head (the section added when
@@ -184,9 +208,9 @@ inline constexpr int kSettledMs = 40000;
 inline void HostOpensTheRoom(CClockScript& h, int k)
 {
     TcpIpRoad(h, k, 8000, 3000, kHost, "hal", 18500);
-    h.At(21000 * k, WaitFor(kInTheRoom, 60000 * k)).At(22000 * k, kPlayStyle).At(24500 * k, kFullStrategy).At(27000 * k, kGameOptions).At(30000 * k, kOK);
-    h.At(32500 * k, kArena).At(36000 * k, kOneMorePlayer).At(37500 * k, kOK).At(kSettledMs * k, kOK);
-    h.At(43500 * k, kOK).At(46000 * k, ReadyBox(0));
+    h.At(21000, WaitFor(kInTheRoom, 60000 * k)).At(22000, kPlayStyle).At(24500, kFullStrategy).At(27000, kGameOptions).At(30000, kOK);
+    h.At(32500, kArena).At(36000, kOneMorePlayer).At(37500, kOK).At(kSettledMs, kOK);
+    h.At(43500, kOK).At(46000, ReadyBox(0));
 }
 
 // A guest's way to the session browser, open from kSettledMs on; he chooses the session at nPickMs
@@ -200,9 +224,8 @@ inline void GuestJoins(CClockScript& g, int k, const std::string& name, int nPic
                        const char* pszSession = kSessionOfThree)
 {
     TcpIpRoad(g, k, 8000, 3000, kJoin, name, kSettledMs + 500);
-    g.At(nPickMs * k - 1, WaitFor(pszSession, 90000 * k)).At(nPickMs * k, kFirstSession);
-    g.At(nPickMs * k + 1, WaitFor(kSessionShown, 60000 * k)).At((nPickMs + 500) * k, kOK);
-    g.At((nPickMs + 500) * k + 1, WaitFor(kInTheRoom, 60000 * k)).At((nPickMs + 5500) * k, kOK);
-    g.At((nPickMs + 7500) * k, kOK);
+    g.At(nPickMs - 1, WaitFor(pszSession, 90000 * k)).At(nPickMs, kFirstSession);
+    g.At(nPickMs + 1, WaitFor(kSessionShown, 60000 * k)).At(nPickMs + 500, kOK);
+    g.At(nPickMs + 500 + 1, WaitFor(kInTheRoom, 60000 * k)).At(nPickMs + 5500, kOK);
+    g.At(nPickMs + 7500, kOK);
 }
-

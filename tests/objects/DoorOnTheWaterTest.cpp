@@ -45,26 +45,33 @@ TEST_F(DoorOnTheWater, AGroundUnitIsLedToTheShoreAndAShipToTheWater)
     ASSERT_NE(GetNavigator(pLorry), nullptr);
     ASSERT_NE(GetNavigator(pLorry)->m_pPlanner, nullptr);
     const Vec3 vDoor(500.0f, 0.0f, 480.0f);
+    const Vec3 vDoorOnTheWater(500.0f, 0.0f, 520.0f);
     const struct {
         const char* pszName;
         CGameObject* pUnit;
-        Vec3 vPoint;
+        Vec3 vPoint, vToward, vThen;
         float fWantZLow, fWantZHigh;  // the z of the answer lies within these
     } rows[] = {
-        {"lorry, point on the water", pLorry, Vec3(500.0f, 0.0f, 540.0f), 496.0f, 500.0f},
-        {"lorry, point on land", pLorry, Vec3(500.0f, 0.0f, 450.0f), 450.0f, 450.0f},
-        {"ship, point on the water", pShip, Vec3(500.0f, 0.0f, 540.0f), 540.0f, 540.0f},
+        {"lorry, point on the water", pLorry, Vec3(500.0f, 0.0f, 540.0f), vDoor, vDoor, 496.0f, 500.0f},
+        {"lorry, point on land", pLorry, Vec3(500.0f, 0.0f, 450.0f), vDoor, vDoor, 450.0f, 450.0f},
+        {"ship, point on the water", pShip, Vec3(500.0f, 0.0f, 540.0f), vDoor, vDoor, 540.0f, 540.0f},
+        // A door that opens onto the water: the way goes on from the door to the inside point.
+        {"lorry, point and door on the water, inside on land", pLorry, Vec3(500.0f, 0.0f, 540.0f), vDoorOnTheWater,
+         Vec3(500.0f, 0.0f, 490.0f), 496.0f, 500.0f},
+        {"lorry, all three on the water", pLorry, Vec3(500.0f, 0.0f, 540.0f), vDoorOnTheWater,
+         Vec3(500.0f, 0.0f, 510.0f), 540.0f, 540.0f},
+        {"ship, door on the water, inside on land", pShip, Vec3(500.0f, 0.0f, 540.0f), vDoorOnTheWater,
+         Vec3(500.0f, 0.0f, 490.0f), 540.0f, 540.0f},
     };
     for (const auto& r : rows) {
-        const Vec3 v = NavigatorDoorDriver().DrivablePointToward(r.pUnit, r.vPoint, vDoor);
+        const Vec3 v = NavigatorDoorDriver().DrivablePointToward(r.pUnit, r.vPoint, r.vToward, r.vThen);
         EXPECT_EQ(v.x, 500.0f) << r.pszName;
         EXPECT_GE(v.z, r.fWantZLow) << r.pszName;
         EXPECT_LE(v.z, r.fWantZHigh) << r.pszName;
-        EXPECT_TRUE(FindGridCell(v.x, v.z)->dwFlags & (r.pUnit == pShip ? CELL_WATER : CELL_LAND)) << r.pszName;
     }
     // All water up to the point it is drawn towards: nothing better than the point itself.
     const Vec3 v = NavigatorDoorDriver().DrivablePointToward(pLorry, Vec3(500.0f, 0.0f, 900.0f),
-                                                             Vec3(500.0f, 0.0f, 600.0f));
+                                                             Vec3(500.0f, 0.0f, 600.0f), Vec3(500.0f, 0.0f, 600.0f));
     EXPECT_EQ(v.z, 900.0f);
 }
 

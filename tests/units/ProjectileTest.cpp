@@ -32,23 +32,28 @@ protected:
     int32_t Misses() const { return g_aPlayers[0].m_anPeriod[STAT_MISSES]; }
 };
 
-TEST(SegmentHitTest, ComparesTheSquaredDistanceSquaredWithTheRadius)
+TEST(SegmentHitTest, ComparesTheSquaredDistanceWithTheSquaredRadius)
 {
+    // An aircraft's hit radius: a shot passing anywhere inside it between two slices hits.
     ShotsTestWorld world;
-    CGameObject* pTarget = world.Unit(1, 0xA801, 100, 0, 100, 4.0f, 3.0f);  // r = 4, top 3
+    CGameObject* pTarget = world.Unit(1, 0xA801, 100, 0, 100, 13.4f, 3.0f);  // r = 13.4, top 3
     const Vec3 t(100, 0, 100);
     struct Case {
         Vec3 a, b;
         bool bHit;
         const char* what;
     } cases[] = {
-        {Vec3(100 + std::sqrt(1.9f), 1, 100), Vec3(100 + std::sqrt(1.9f), 1, 100.01f), true, "still: q = 1.9, q^2 < 4"},
-        {Vec3(100 + std::sqrt(2.1f), 1, 100), Vec3(100 + std::sqrt(2.1f), 1, 100.01f), false, "still: q = 2.1, q^2 > 4"},
-        {Vec3(80, 1, 101), Vec3(120, 1, 101), true, "passes 1 beside the centre at height 1"},
+        {Vec3(80, 1, 101), Vec3(120, 1, 101), true, "passes 1 beside the centre"},
+        {Vec3(80, 1, 105), Vec3(120, 1, 105), true, "passes 5 beside"},
+        {Vec3(80, 1, 113), Vec3(120, 1, 113), true, "passes 13 beside"},
+        {Vec3(80, 1, 114), Vec3(120, 1, 114), false, "passes 14 beside: outside the radius"},
+        {Vec3(80, 1, 87), Vec3(120, 1, 87), true, "passes 13 beside on the other side"},
+        {Vec3(120, 1, 88), Vec3(80, 1, 88), true, "passes 12 beside, flying the other way"},
         {Vec3(80, 5, 101), Vec3(120, 5, 101), false, "passes above the top"},
         {Vec3(80, -1, 101), Vec3(120, -1, 101), false, "passes below the foot"},
-        {Vec3(80, 1, 102), Vec3(120, 1, 102), false, "passes 2 beside: q^2 = 16"},
         {Vec3(60, 1, 100), Vec3(80, 1, 100), true, "the line, not the segment: s is not clamped"},
+        {Vec3(113, 1, 100), Vec3(113, 1, 100.01f), true, "barely moved, 13 from the centre"},
+        {Vec3(114, 1, 100), Vec3(114, 1, 100.01f), false, "barely moved, 14 from the centre"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SegmentHitsTarget(c.a, c.b, t, pTarget), c.bHit) << c.what;

@@ -761,13 +761,28 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
     auto channels = [&](uint32_t GroupSpan::*acc, const __m128i* off) __attribute__((always_inline)) {
         return simd::Channels(a.*acc, off[0], kPair ? b.*acc : a.*acc, off1(off));
     };
+    // A value that does not step and starts at 255 or above is 255 in every lane (the
+    // sprites' white, opaque and unfogged vertices): c * 255 / 255 is c, so the products
+    // with it are left out.
+    auto flat255 = [&](uint32_t GroupSpan::*acc, uint32_t step) __attribute__((always_inline)) {
+        return step == 0 && int32_t(a.*acc) >= (255 << 16) && int32_t((kPair ? b : a).*acc) >= (255 << 16);
+    };
+    const bool bWhite = !kCopy && flat255(&GroupSpan::ar, t.stepR) && flat255(&GroupSpan::ag, t.stepG) &&
+                        flat255(&GroupSpan::ab, t.stepB);
+    const bool bOpaque = FastBlendTakesAlpha(kBlend) && flat255(&GroupSpan::aa, t.stepA);
     __m128i cr = _mm_setzero_si128(), cg = cr, cb = cr;
     if constexpr (!kCopy) {
-        cr = channels(&GroupSpan::ar, t.offR);
-        cg = channels(&GroupSpan::ag, t.offG);
-        cb = channels(&GroupSpan::ab, t.offB);
+        if (bWhite) {
+            cr = cg = cb = _mm_set1_epi16(255);
+        } else {
+            cr = channels(&GroupSpan::ar, t.offR);
+            cg = channels(&GroupSpan::ag, t.offG);
+            cb = channels(&GroupSpan::ab, t.offB);
+        }
     }
-    __m128i ca = FastBlendTakesAlpha(kBlend) ? channels(&GroupSpan::aa, t.offA) : _mm_setzero_si128();
+    __m128i ca = !FastBlendTakesAlpha(kBlend) ? _mm_setzero_si128()
+                 : bOpaque                    ? _mm_set1_epi16(255)
+                                              : channels(&GroupSpan::aa, t.offA);
     __m128i rawv = _mm_setzero_si128(); // the point-sampled texels
     if constexpr (kTex) {
         const Sampler& smp = ctx.tex[0];
@@ -884,12 +899,18 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
             tg = _mm_load_si128(reinterpret_cast<const __m128i*>(lg));
             tb = _mm_load_si128(reinterpret_cast<const __m128i*>(lb));
         }
+        // The diffuse colour times the texel's (the texel's own where the colour is white).
+        auto modulate = [&]() __attribute__((always_inline)) {
+            if (bWhite) {
+                cr = tr; cg = tg; cb = tb;
+            } else {
+                cr = simd::Mul255(cr, tr); cg = simd::Mul255(cg, tg); cb = simd::Mul255(cb, tb);
+            }
+        };
         if constexpr (kCopy) {
             // the texels are the pixels
         } else if constexpr (kModulate) {
-            cr = simd::Mul255(cr, tr);
-            cg = simd::Mul255(cg, tg);
-            cb = simd::Mul255(cb, tb);
+            modulate();
             if (FastBlendTakesAlpha(kBlend) && ctx.bTex4444) ca = ta; // the texture's alpha, as it has one
         } else {
             switch (st.texBlend) {
@@ -904,8 +925,8 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
                 break;
             }
             case TexModulateAlpha:
-                cr = simd::Mul255(cr, tr); cg = simd::Mul255(cg, tg); cb = simd::Mul255(cb, tb);
-                ca = simd::Mul255(ca, ta);
+                modulate();
+                ca = bOpaque ? ta : simd::Mul255(ca, ta);
                 break;
             case TexAdd:
                 cr = simd::Min255(_mm_add_epi16(cr, tr));
@@ -913,18 +934,35 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
                 cb = simd::Min255(_mm_add_epi16(cb, tb));
                 break;
             default:
-                cr = simd::Mul255(cr, tr); cg = simd::Mul255(cg, tg); cb = simd::Mul255(cb, tb);
+                modulate();
                 if (ctx.bTex4444) ca = ta;
                 break;
             }
         }
     }
+    if constexpr (kBlend == 1 && !kCopy) {
+        // Drawn with alpha 0 over the destination a pixel is the destination as it was
+        // (c * 0 / 255 is 0, d * 255 / 255 is d, and its 5-6-5 bits come back from their
+        // eight-bit values): where no lane has alpha, only the depth (if written) and the
+        // count are left to do.
+        const __m128i live = _mm_andnot_si128(_mm_cmpeq_epi16(ca, _mm_setzero_si128()), mask);
+        if (_mm_movemask_epi8(live) == 0) {
+            if (_mm_movemask_epi8(mask) == 0) return;
+            if (kDepth && st.bZWrite)
+                store(pZ, b.pZ, _mm_or_si128(_mm_and_si128(mask, zvec), _mm_andnot_si128(mask, zold)), ctx.pDepthEnd);
+            count = _mm_sub_epi32(count, _mm_madd_epi16(mask, _mm_set1_epi16(1)));
+            return;
+        }
+    }
     if constexpr (kFog) {
-        __m128i f = channels(&GroupSpan::af, t.offF);
-        __m128i nf = _mm_sub_epi16(_mm_set1_epi16(255), f);
-        cr = _mm_add_epi16(simd::Mul255(cr, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogR)), nf));
-        cg = _mm_add_epi16(simd::Mul255(cg, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogG)), nf));
-        cb = _mm_add_epi16(simd::Mul255(cb, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogB)), nf));
+        // Fog 255 (none) leaves the colour as it is: c * 255 / 255 + fog * 0 / 255.
+        const __m128i f = flat255(&GroupSpan::af, t.stepF) ? _mm_set1_epi16(255) : channels(&GroupSpan::af, t.offF);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(f, _mm_set1_epi16(255))) != 0xFFFF) {
+            __m128i nf = _mm_sub_epi16(_mm_set1_epi16(255), f);
+            cr = _mm_add_epi16(simd::Mul255(cr, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogR)), nf));
+            cg = _mm_add_epi16(simd::Mul255(cg, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogG)), nf));
+            cb = _mm_add_epi16(simd::Mul255(cb, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogB)), nf));
+        }
     }
     if constexpr (kBlend != 0) {
         __m128i dr, dg, db;
@@ -1080,13 +1118,26 @@ KV_AVX2_INLINE static inline void FastGroup16(__m128i& count, const PixelContext
         if (_mm256_movemask_epi8(mask) == 0) return;
     }
     const __m256i dold = load(a.pDst, ctx.pTargetEnd);
+    // Values 255 in every lane (see FastGroup).
+    auto flat255 = [&](uint32_t GroupSpan::*acc, uint32_t step) __attribute__((always_inline)) {
+        return step == 0 && int32_t(a.*acc) >= (255 << 16) && int32_t(b.*acc) >= (255 << 16);
+    };
+    const bool bWhite = !kCopy && flat255(&GroupSpan::ar, t.stepR) && flat255(&GroupSpan::ag, t.stepG) &&
+                        flat255(&GroupSpan::ab, t.stepB);
+    const bool bOpaque = FastBlendTakesAlpha(kBlend) && flat255(&GroupSpan::aa, t.stepA);
     __m256i cr = _mm256_setzero_si256(), cg = cr, cb = cr;
     if constexpr (!kCopy) {
-        cr = simd16::Channels(a.ar, b.ar, t.offR);
-        cg = simd16::Channels(a.ag, b.ag, t.offG);
-        cb = simd16::Channels(a.ab, b.ab, t.offB);
+        if (bWhite) {
+            cr = cg = cb = _mm256_set1_epi16(255);
+        } else {
+            cr = simd16::Channels(a.ar, b.ar, t.offR);
+            cg = simd16::Channels(a.ag, b.ag, t.offG);
+            cb = simd16::Channels(a.ab, b.ab, t.offB);
+        }
     }
-    __m256i ca = FastBlendTakesAlpha(kBlend) ? simd16::Channels(a.aa, b.aa, t.offA) : _mm256_setzero_si256();
+    __m256i ca = !FastBlendTakesAlpha(kBlend) ? _mm256_setzero_si256()
+                 : bOpaque                    ? _mm256_set1_epi16(255)
+                                              : simd16::Channels(a.aa, b.aa, t.offA);
     __m256i rawv = _mm256_setzero_si256();
     if constexpr (kTex) {
         const Sampler& smp = ctx.tex[0];
@@ -1150,10 +1201,15 @@ KV_AVX2_INLINE static inline void FastGroup16(__m128i& count, const PixelContext
         if constexpr (!kCopy) {
             if (ctx.bTex4444) simd16::Decode4444(rawv, &tr, &tg, &tb, &ta);
             else simd16::Decode565(rawv, &tr, &tg, &tb);
+            auto modulate = [&]() __attribute__((always_inline, target("avx2"))) {
+                if (bWhite) {
+                    cr = tr; cg = tg; cb = tb;
+                } else {
+                    cr = simd16::Mul255(cr, tr); cg = simd16::Mul255(cg, tg); cb = simd16::Mul255(cb, tb);
+                }
+            };
             if constexpr (kModulate) {
-                cr = simd16::Mul255(cr, tr);
-                cg = simd16::Mul255(cg, tg);
-                cb = simd16::Mul255(cb, tb);
+                modulate();
                 if (FastBlendTakesAlpha(kBlend) && ctx.bTex4444) ca = ta;
             } else {
                 switch (st.texBlend) {
@@ -1168,8 +1224,8 @@ KV_AVX2_INLINE static inline void FastGroup16(__m128i& count, const PixelContext
                     break;
                 }
                 case TexModulateAlpha:
-                    cr = simd16::Mul255(cr, tr); cg = simd16::Mul255(cg, tg); cb = simd16::Mul255(cb, tb);
-                    ca = simd16::Mul255(ca, ta);
+                    modulate();
+                    ca = bOpaque ? ta : simd16::Mul255(ca, ta);
                     break;
                 case TexAdd:
                     cr = simd16::Min255(_mm256_add_epi16(cr, tr));
@@ -1177,19 +1233,33 @@ KV_AVX2_INLINE static inline void FastGroup16(__m128i& count, const PixelContext
                     cb = simd16::Min255(_mm256_add_epi16(cb, tb));
                     break;
                 default:
-                    cr = simd16::Mul255(cr, tr); cg = simd16::Mul255(cg, tg); cb = simd16::Mul255(cb, tb);
+                    modulate();
                     if (ctx.bTex4444) ca = ta;
                     break;
                 }
             }
         }
     }
+    if constexpr (kBlend == 1 && !kCopy) {
+        // No lane with alpha: every pixel stays as it was (see FastGroup).
+        const __m256i live = _mm256_andnot_si256(_mm256_cmpeq_epi16(ca, _mm256_setzero_si256()), mask);
+        if (_mm256_testz_si256(live, live)) {
+            if (_mm256_testz_si256(mask, mask)) return;
+            if (kDepth && st.bZWrite) store(a.pZ, _mm256_blendv_epi8(zold, zvec, mask), ctx.pDepthEnd);
+            const __m256i c = _mm256_madd_epi16(mask, _mm256_set1_epi16(1));
+            count = _mm_sub_epi32(count, _mm_add_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1)));
+            return;
+        }
+    }
     if constexpr (kFog) {
-        const __m256i f = simd16::Channels(a.af, b.af, t.offF);
-        const __m256i nf = _mm256_sub_epi16(_mm256_set1_epi16(255), f);
-        cr = _mm256_add_epi16(simd16::Mul255(cr, f), simd16::Mul255(_mm256_set1_epi16(int16_t(ctx.fogR)), nf));
-        cg = _mm256_add_epi16(simd16::Mul255(cg, f), simd16::Mul255(_mm256_set1_epi16(int16_t(ctx.fogG)), nf));
-        cb = _mm256_add_epi16(simd16::Mul255(cb, f), simd16::Mul255(_mm256_set1_epi16(int16_t(ctx.fogB)), nf));
+        // Fog 255 (none) leaves the colour as it is (see FastGroup).
+        const __m256i f = flat255(&GroupSpan::af, t.stepF) ? _mm256_set1_epi16(255) : simd16::Channels(a.af, b.af, t.offF);
+        if (uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi16(f, _mm256_set1_epi16(255)))) != 0xFFFFFFFFu) {
+            const __m256i nf = _mm256_sub_epi16(_mm256_set1_epi16(255), f);
+            cr = _mm256_add_epi16(simd16::Mul255(cr, f), simd16::Mul255(_mm256_set1_epi16(int16_t(ctx.fogR)), nf));
+            cg = _mm256_add_epi16(simd16::Mul255(cg, f), simd16::Mul255(_mm256_set1_epi16(int16_t(ctx.fogG)), nf));
+            cb = _mm256_add_epi16(simd16::Mul255(cb, f), simd16::Mul255(_mm256_set1_epi16(int16_t(ctx.fogB)), nf));
+        }
     }
     if constexpr (kBlend != 0) {
         __m256i dr, dg, db;
@@ -1221,8 +1291,18 @@ struct FastRow {
     uint32_t ar, ag, ab, aa, af;
     int64_t zAcc;
     __m128d vpx, vtw, vtu, vtv;
+    __m128d vinv; // where 1/w does not change along the row (see RowInverse), its value
     int64_t pu[2], pv[2];
 };
+
+// 1/w (0 where w is 0) in both lanes, as ExactPoints works it out at every pixel of a row
+// of a triangle whose w does not change across the screen (dx 0, a sprite facing the
+// viewer): w + px * 0 is w at every pixel (a zero w gives 0 with either sign), so the
+// division is the row's once.
+__attribute__((always_inline)) static inline __m128d RowInverse(__m128d w)
+{
+    return _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), w), _mm_cmpneq_pd(w, _mm_setzero_pd()));
+}
 
 // Exact coordinates at pixels k0 and k1 of a row's span, two at a time in
 // double lanes (each lane does the scalar code's operations in its order).
@@ -1231,8 +1311,7 @@ __attribute__((always_inline)) static inline void ExactPoints(const FastTriangle
 {
     const __m128d cScale = _mm_set1_pd(65536.0), tLo = _mm_set1_pd(-1.0e13), tHi = _mm_set1_pd(1.0e13);
     __m128d px = _mm_add_pd(r.vpx, _mm_setr_pd(double(k0), double(k1)));
-    __m128d w = _mm_add_pd(r.vtw, _mm_mul_pd(px, _mm_set1_pd(t.gw.dx)));
-    __m128d inv = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), w), _mm_cmpneq_pd(w, _mm_setzero_pd()));
+    const __m128d inv = t.gw.dx == 0.0 ? r.vinv : RowInverse(_mm_add_pd(r.vtw, _mm_mul_pd(px, _mm_set1_pd(t.gw.dx))));
     __m128d fu = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(r.vtu, _mm_mul_pd(px, _mm_set1_pd(t.gt[0].dx))), inv), cScale);
     __m128d fv = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(r.vtv, _mm_mul_pd(px, _mm_set1_pd(t.gt[1].dx))), inv), cScale);
     fu = _mm_min_pd(_mm_max_pd(fu, tLo), tHi);
@@ -1381,6 +1460,7 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
             const double tw = t.gw.a0 + py * t.gw.dy;
             const __m128d tuv = _mm_add_pd(tA0, _mm_mul_pd(vpy, tDy));
             r.vtw = _mm_set1_pd(tw);
+            if (t.gw.dx == 0.0) r.vinv = RowInverse(r.vtw);
             r.vtu = _mm_unpacklo_pd(tuv, tuv);
             r.vtv = _mm_unpackhi_pd(tuv, tuv);
             ExactPoints(t, r, 0, n - 1 < 8 ? n - 1 : 8, r.pu, r.pv);
