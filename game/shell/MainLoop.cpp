@@ -19,6 +19,8 @@
 #include "effects/EffectSeams.h"
 #include "interface/InterfaceSeams.h"
 #include "interface/ReplayBar.h"
+#include "interface/ObjectIdList.h"
+#include "interface/SelectionMarkers.h"
 #include "gui/DDWindow.h"
 #include "gui/InterfaceWindow.h"
 #include "gui/ScreenBlits.h"
@@ -61,6 +63,22 @@ constexpr uint32_t kFirstVisualSeed = 1;
 uint32_t g_dwVisualSeed = kFirstVisualSeed;
 
 constexpr float kTwoPi = 6.2831854820251465f;
+
+// Whether this frame, if drawn, may be the first to draw an overlay whose shimmer is drawn from
+// the presentation generator when first shown: the look-at marker, the selection box (its
+// corners and texture), or the first selection marker since the match began. Those draws take
+// their place among the generator's other draws (the radio's), which go on in undrawn frames;
+// drawn a frame later, every shimmer after them would be another one.
+bool OverlayShimmerMayBeMade()
+{
+    if (LookAtMarkerWanted()) return true;
+    RECT box = {};
+    bool bOther = false;
+    if (SelectionSource().GetBox(&box, &bOther)) return true;
+    if (SelectionMarkerShimmerMade() || !MatchOverlaysShown()) return false;
+    return g_OwnSelection.GetCount() > 0 || g_OtherSelection.GetCount() > 0 ||
+           (g_pMainCamera && !g_pMainCamera->_Tracked_Units.empty());
+}
 
 bool QuitRequested(const BOOL* pbQuit) { return (pbQuit && *pbQuit) || g_bQuitProgram; }
 
@@ -232,7 +250,10 @@ void RunFrame(CDDWindow* pWindow)
     // that are gone are still let go. The interface's windows still take their frame (what
     // they show moves on with the frames: the message lines scroll), but the panels leave
     // their redraw and blit for the next frame that is shown.
-    const bool bShown = LoopDriver().DrawsFrame();
+    // Where only some frames are drawn but the undrawn ones go on as drawn ones do, a frame
+    // that may first show a shimmering overlay is drawn too.
+    const bool bShown =
+        LoopDriver().DrawsFrame() || (LoopDriver().UndrawnFramesGoOn() && OverlayShimmerMayBeMade());
     const bool bSkip = (g_bPlayingReplay && !g_bFullScreen && g_nReplayRate == 2 && nSlice % 20 != 0) || !bShown;
     const bool bGoesOn = !bShown && LoopDriver().UndrawnFramesGoOn();
     if (bGoesOn) SkipFrame(GameTime());
@@ -241,7 +262,7 @@ void RunFrame(CDDWindow* pWindow)
         if (g_nReplayRate == 2) Sleep(g_dwReplayFrameDelay);
     }
     const bool bQueue = HasQueuedBlits();
-    if (bSkip && !bQueue) {
+    if (bSkip && !bQueue && !bGoesOn) {
         // Headless no frame is drawn unless a picture is wanted: the sounds are still placed
         // and freed, as every frame does where frames are seen.
         if (bGoesOn || (!bShown && PlatformPacesFrames() && !PlatformShowsPictures())) UpdateSound();
