@@ -49,7 +49,7 @@ public:
     std::vector<WORD> m_Indices;
 };
 
-class CViewport;
+struct CViewport;
 
 // One corner of the backdrop's grid: its place on the screen, its band texture coordinates
 // and how much of the band shows there (0: only the background colour, 255: only the band).

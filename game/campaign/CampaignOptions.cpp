@@ -21,7 +21,6 @@ constexpr FlagControl kFlagControls[] = {
     {IDC_TOPT_FIXED_ARENA, TFLAG_FIXED_ARENA}, {IDC_TOPT_PLAYOFFS, TFLAG_PLAYOFFS},
     {IDC_TOPT_KNOCKOUT, TFLAG_KNOCKOUT},
 };
-constexpr int kLeagueControls[] = {IDC_TOPT_ONE_MEETING, IDC_TOPT_TWO_MEETINGS, IDC_TOPT_THREE_MEETINGS, IDC_TOPT_PLAYOFFS};
 // "Options" bit 12: the team play option that goes with two or four a team.
 constexpr int32_t kTeamPlayOption = 0x1000;
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 struct CGameSetup;
-class CGameSettings;
+struct CGameSettings;
 class CCellGrid;
 class CDDListBox;
 class CSpinningGlobe;

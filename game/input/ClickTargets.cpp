@@ -29,7 +29,6 @@
 namespace {
 
 constexpr uint32_t kTypeBuilding = 0x100;
-constexpr uint32_t kTypeMover = 0x200;
 constexpr uint32_t kTypeUnpickable = 0x2000200;
 constexpr uint8_t kKeySpace = 57;
 // Radio events: a unit joined the selection; a deposit's report.

@@ -62,8 +62,6 @@ constexpr TabInfo kTabATCK = {"ATCK.BMP", 84, 10024, 6015, 2};
 constexpr TabInfo kTabOPTN = {"OPTN.BMP", 86, 10025, 8401, 2};
 constexpr TabInfo kTabEXIT = {"EXIT.BMP", 87, kExitPanelButtonId, kExitDialogId, 3};
 
-constexpr int kDesignerId = 7300;
-
 // The resource window is left out of a Skirmish that has neither turns nor a time limit.
 bool WantsResourceWindow()
 {

@@ -25,6 +25,7 @@ public:
     // Empties the window, then loads the picture and shows its first frame; false (traced,
     // the window left empty) when there is no file or it is no sound picture.
     bool Load(const char* pszFile);
+    using CAnimController::Load;
     // Forgets the picture and fills the window with its parent's background colour.
     void Reset();
 

@@ -70,7 +70,6 @@ private:
     void ShowRoom(bool bShow);
 
     CDDToolTipTracker* m_pToolTips = nullptr;
-    char m_szSavedLibrary[260] = {};
     CChatListBox* m_pChatList = nullptr;
     CChatEdit* m_pChatLine = nullptr;
     PlayerInfoWnd* m_apRows[8] = {};

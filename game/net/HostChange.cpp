@@ -24,7 +24,6 @@
 namespace {
 
 constexpr uint32_t kTraceCategory = 1;
-constexpr int32_t kSliceLengthMessageSize = 20;
 
 std::array<bool, kMaxPlayers> s_abLeft{};
 // The match went on without network.

@@ -42,7 +42,6 @@ namespace {
 
 constexpr uint32_t kTraceCategory = 1;
 constexpr int32_t CMD_RESIGN_MESSAGE = 104;
-constexpr int32_t kResignSize = 16;
 
 int HumanCount() { return std::clamp(g_nHumanPlayers, 0, int32_t(kMaxPlayers)); }
 

@@ -187,7 +187,9 @@ TEST_F(LobbyBannerTest, EachFrameShowsForItsOwnTimeAndTheAnimationLoops)
             picture.CAnimController::Update(dwStart + step.dwElapsed);
             EXPECT_EQ(picture.ShownFrame(), step.nFrame) << "after " << step.dwElapsed << " ms";
         }
-        if (c.times.size() == 1) EXPECT_LE(uint32_t(picture.m_nRemainder), 100u) << "the step keeps the remainder";
+        if (c.times.size() == 1) {
+            EXPECT_LE(uint32_t(picture.m_nRemainder), 100u) << "the step keeps the remainder";
+        }
     }
 }
 
@@ -316,7 +318,9 @@ TEST_F(LobbyBannerTest, TheBannerOpensItsLinkWhenItHasAPictureAndALinkOfMoreThan
         SCOPED_TRACE(c.pszLink);
         CAdvertBanner* pBanner = NewBanner();
         pBanner->SetLink(c.pszLink);
-        if (c.bPicture) ASSERT_TRUE(pBanner->Load(path.c_str()));
+        if (c.bPicture) {
+            ASSERT_TRUE(pBanner->Load(path.c_str()));
+        }
         m_Opener.m_Opened.clear();
         g_bAppActive = 1;
         EXPECT_EQ(pBanner->WndProc(WM_MOUSEMOVE, 0, MAKELPARAM(20, 20)), c.nAnswer);
@@ -379,8 +383,12 @@ TEST_F(LobbyBannerTest, AnnouncementsAreReadWithinTheirFields)
         LobbyFileAnnouncement a{};
         ASSERT_EQ(ParseLobbyFileAnnouncement(c.message.data(), c.message.size(), &a), c.bParsed);
         if (!c.bParsed) continue;
-        if (c.pszLink) EXPECT_STREQ(a.szLink, c.pszLink);
-        if (c.pszFile) EXPECT_STREQ(a.szName, c.pszFile);
+        if (c.pszLink) {
+            EXPECT_STREQ(a.szLink, c.pszLink);
+        }
+        if (c.pszFile) {
+            EXPECT_STREQ(a.szName, c.pszFile);
+        }
         EXPECT_EQ(a.nDisplayTime, c.nSeconds);
         EXPECT_EQ(size_t(a.nKind), size_t(ReadLobbyWord(c.message.data() + 4)));
     }

@@ -97,7 +97,7 @@ public:
             ProgramRunOptions options = LobbyModeRun(m_Folders[i].Root(), m_nGamePort, scripts[i], 240);
             options.args.push_back("--calendar=" + std::to_string(std::time(nullptr) / 86400 * 86400 + 12 * 3600));
             options.env["TZ"] = "UTC";
-            threads.emplace_back([this, i, &scripts, options] { m_Runs[i] = RunProgram(options); });
+            threads.emplace_back([this, i, options] { m_Runs[i] = RunProgram(options); });
             // The next starts once this one is logged on: the server's DPIDs follow the order.
             const std::string logon = std::string("log-on of \"") + kUsers[i].pszName + "\"";
             for (int n = 0; n < 12000 && !Has(m_pServer->Log(), logon); ++n)

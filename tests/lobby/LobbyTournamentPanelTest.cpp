@@ -102,9 +102,9 @@ TEST_F(LobbyTournamentPanelTest, AMembersStandingAndGamesLeft)
         const char* pszLine3;
         int32_t nRange, nValue;
     } const cases[] = {
-        {"may play", LOBBYMEMBER_TOURNAMENT | LOBBYMEMBER_MAY_PLAY_NOW, "Tournament Rank: 4 ", "6 matches left, 8 teams, ",
+        {"may play", uint32_t(LOBBYMEMBER_TOURNAMENT) | uint32_t(LOBBYMEMBER_MAY_PLAY_NOW), "Tournament Rank: 4 ", "6 matches left, 8 teams, ",
          8, 6},
-        {"one game fewer", LOBBYMEMBER_TOURNAMENT | LOBBYMEMBER_MAY_PLAY_NOW | LOBBYMEMBER_ONE_GAME_FEWER,
+        {"one game fewer", uint32_t(LOBBYMEMBER_TOURNAMENT) | uint32_t(LOBBYMEMBER_MAY_PLAY_NOW) | uint32_t(LOBBYMEMBER_ONE_GAME_FEWER),
          "Tournament Rank: 4 ", "6 matches left, 8 teams, (you are out)", 7, 6},
         {"out", LOBBYMEMBER_TOURNAMENT, "Tournament Rank: 4 (out)", "0 matches left, 8 teams, ", 8, 0},
     };

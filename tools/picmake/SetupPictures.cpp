@@ -79,7 +79,7 @@ Canvas WorldMap()
     Canvas c(w, h, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) c.Set(x, y, Mix(Rgb(20, 60, 130), Rgb(10, 30, 80), std::fabs(float(y) / float(h) - 0.5f)));
-    auto toPixel = [w, h](float lat, float lon) {
+    auto toPixel = [](float lat, float lon) {
         return std::pair<float, float>((lon + 180.0f) / 360.0f * float(w), (90.0f - lat) / 180.0f * float(h));
     };
     // Rough continents: (latitude, longitude, half width and half height in degrees).
