@@ -26,9 +26,11 @@ public:
     // window does.
     virtual bool DrawsFrame();
     // Whether a frame left undrawn still does what a drawn one does besides drawing (it places
-    // and frees the sounds, and counts in the measured frame rate), so that what is heard and
-    // the pictures drawn depend less on which frames were drawn: the game's own turns headless
-    // on the virtual clock while only the frames before the script's events are drawn. (Headless
+    // and frees the sounds, counts in the measured frame rate, takes the interface's turn and
+    // places the followed units for the camera), so that what is heard, the pictures drawn and
+    // where a click lands do not depend on which frames were drawn: the game's own turns (with
+    // or without their commands written down) headless on the virtual clock while only the
+    // frames before the script's events are drawn. (Headless
     // on the real clock the sounds of undrawn frames are placed whoever drives; a driver that
     // chooses its own frames, the runner, leaves them otherwise as they were.)
     virtual bool UndrawnFramesGoOn();

@@ -26,7 +26,9 @@
 #include "gui/ScreenBlits.h"
 #include "input/Keyboard.h"
 #include "input/MouseEngine.h"
+#include "landscape/TerrainCamera.h"
 #include "match/MatchGlobals.h"
+#include "objects/GameObject.h"
 #include "match/Replay.h"
 #include "Camera.h"
 #include "Render.h"
@@ -79,6 +81,29 @@ bool OverlayShimmerMayBeMade()
     return g_OwnSelection.GetCount() > 0 || g_OtherSelection.GetCount() > 0 ||
            (g_pMainCamera && !g_pMainCamera->_Tracked_Units.empty());
 }
+
+// A frame left undrawn while the undrawn frames go on: the followed units take the places a
+// drawn frame would give them. A drawn frame brings the world places of the nodes it reaches up
+// to date as it readies the scene (a unit whose parents are shown and not culled), and the camera
+// follows those places in the next frame: left as they were, it would follow the units only by
+// the slices in which the world placed them, and a click aimed through it would hit another
+// point. Which parents the last drawn frame culled is known; after an undrawn frame the camera
+// has gone on following the units and has them in view.
+void PlaceFollowedUnitsAsADrawnFrame(bool bLastFrameDrawn)
+{
+    _Terrain_Camera* pCamera = g_pMainCamera;
+    if (!pCamera) return;
+    for (int n : pCamera->_Tracked_Units) {
+        if (!IsValidObjectId(n)) continue;
+        CGameObject* pUnit = g_apObjects[n];
+        bool bReached = true;
+        for (const C3DObject* p = pUnit->pParent; p && bReached; p = p->pParent)
+            bReached = p->IsVisible() && !(bLastFrameDrawn && p->IsCulled());
+        if (bReached) pUnit->UpdateTransform(0);
+    }
+}
+
+bool g_bLastFrameDrawn = true;
 
 bool QuitRequested(const BOOL* pbQuit) { return (pbQuit && *pbQuit) || g_bQuitProgram; }
 
@@ -256,7 +281,11 @@ void RunFrame(CDDWindow* pWindow)
         LoopDriver().DrawsFrame() || (LoopDriver().UndrawnFramesGoOn() && OverlayShimmerMayBeMade());
     const bool bSkip = (g_bPlayingReplay && !g_bFullScreen && g_nReplayRate == 2 && nSlice % 20 != 0) || !bShown;
     const bool bGoesOn = !bShown && LoopDriver().UndrawnFramesGoOn();
-    if (bGoesOn) SkipFrame(GameTime());
+    if (bGoesOn) {
+        SkipFrame(GameTime());
+        PlaceFollowedUnitsAsADrawnFrame(g_bLastFrameDrawn);
+    }
+    g_bLastFrameDrawn = !bSkip;
     if (!bSkip) {
         RenderFrame(GameTime());
         if (g_nReplayRate == 2) Sleep(g_dwReplayFrameDelay);
