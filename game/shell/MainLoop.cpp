@@ -19,6 +19,7 @@
 #include "effects/EffectSeams.h"
 #include "interface/InterfaceSeams.h"
 #include "interface/ReplayBar.h"
+#include "interface/map/TopdownMap.h"
 #include "interface/ObjectIdList.h"
 #include "interface/SelectionMarkers.h"
 #include "gui/DDWindow.h"
@@ -284,6 +285,7 @@ void RunFrame(CDDWindow* pWindow)
     if (bGoesOn) {
         SkipFrame(GameTime());
         PlaceFollowedUnitsAsADrawnFrame(g_bLastFrameDrawn);
+        if (g_pTopdownMap) g_pTopdownMap->StepUndrawnFrame();
     }
     g_bLastFrameDrawn = !bSkip;
     if (!bSkip) {
