@@ -327,16 +327,17 @@ std::atomic<bool> g_bEveryPictureForTest{false};
 std::atomic<bool> g_bScriptedPicturesForTest{false};
 
 // Frames that nobody sees on the virtual clock, drawn only for the input script's events (a
-// program started on it with KOLVANE_SCRIPTED_FRAMES=1, or a test that asks for it): the only pictures
-// read are those of the script's events (a screenshot takes the picture presented last before
-// it; a key may save the screen or open a loop that draws nothing), and their times are known
-// ahead. Not yet the default: some of what the pictures show still moves on with each frame
-// drawn rather than with the clock, so that fewer frames drawn give other pictures.
+// program started on it, unless KOLVANE_SCRIPTED_FRAMES=0 asks for every frame, or a test that
+// asks for it): the only pictures read are those of the script's events (a screenshot takes the
+// picture presented last before it; a key may save the screen or open a loop that draws
+// nothing), and their times are known ahead. The frames left undrawn go on as drawn ones do
+// besides drawing (see CLoopDriver::UndrawnFramesGoOn), so that the pictures are those drawn
+// with every frame.
 bool UnseenFramesOnVirtualClock()
 {
     static const bool s_bScriptedFrames = [] {
         const char* scripted = std::getenv("KOLVANE_SCRIPTED_FRAMES");
-        return scripted && *scripted && std::strcmp(scripted, "0") != 0;
+        return !scripted || !*scripted || std::strcmp(scripted, "0") != 0;
     }();
     return ClockIsVirtual() && !PlatformPacesFrames() && !Backend().ShowsPictures() &&
            ((s_bScriptedFrames && GetPlatformOptions().virtualClock) || g_bScriptedPicturesForTest.load());
