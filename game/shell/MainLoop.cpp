@@ -29,8 +29,8 @@
 #include "input/MouseEngine.h"
 #include "landscape/TerrainCamera.h"
 #include "match/MatchGlobals.h"
-#include "objects/GameObject.h"
 #include "match/Replay.h"
+#include "objects/GameObject.h"
 #include "Camera.h"
 #include "Render.h"
 
