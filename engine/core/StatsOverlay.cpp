@@ -139,6 +139,14 @@ void CStatsOverlay::Hide()
 
 void CStatsOverlay::Update(DWORD dwTime)
 {
+    CountFrame(dwTime);
+    DrawCounters();
+    DrawViewInfo();
+    Blit();
+}
+
+void CStatsOverlay::CountFrame(DWORD dwTime)
+{
     ++m_nFrames;
     m_dwTime = dwTime;
     uint32_t dwElapsed = m_dwTime - m_dwMeasureTime;
@@ -151,9 +159,6 @@ void CStatsOverlay::Update(DWORD dwTime)
         m_fFrameRateSum += fRate;
         ++m_nFrameRateSamples;
     }
-    DrawCounters();
-    DrawViewInfo();
-    Blit();
 }
 
 float CStatsOverlay::AverageFrameRate() const

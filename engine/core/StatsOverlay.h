@@ -32,6 +32,8 @@ public:
     // Once per frame after the scene is drawn: counts the frame, measures the rate
     // when more than 3000 ms of the given clock have passed, draws and blits the lines.
     void Update(DWORD dwTime);
+    // The count and the measure of Update alone: a frame left undrawn where nobody looks.
+    void CountFrame(DWORD dwTime);
     void DrawCounters();
     void DrawViewInfo();
     void Blit();

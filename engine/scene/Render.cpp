@@ -250,6 +250,39 @@ int RenderFrame(DWORD dwTime)
     return result;
 }
 
+namespace {
+
+// What the render pass does to a node and the nodes under it besides drawing them: a node that
+// is drawn (shown and not culled when last readied) plays its animations to the frame's time.
+// Its animations step by whole frames of their own, so they have to be played at every frame
+// for a picture drawn later to show the frame they show when every frame is drawn.
+void AnimateAsDrawn(C3DObject* pNode)
+{
+    if (!pNode->IsDrawable())
+        return;
+    if (pNode->pModel && !pNode->Animate(g_dwFrameTime))
+        return;
+    C3DObject* c = pNode->pFirstChild;
+    while (c) {
+        C3DObject* next = c->pNext;
+        AnimateAsDrawn(c);
+        c = next;
+    }
+}
+
+} // namespace
+
+void SkipFrame(DWORD dwTime)
+{
+    DeleteQueuedObjects();
+    g_dwFrameTime = dwTime;
+    if (g_lpPrimary && g_lpBackBuffer && g_lpD3DDevice && viewport[0].m_pRoot && viewport[0].m_bActive)
+        AnimateAsDrawn(viewport[0].m_pRoot);
+    if (g_lpPrimary && g_lpBackBuffer && g_lpD3DDevice && viewport[0].m_pRoot)
+        g_StatsOverlay.CountFrame(dwTime);
+    g_FrameRateGovernor.Update(dwTime);
+}
+
 int PresentFrame()
 {
     if (!g_lpPrimary || !g_lpBackBuffer)

@@ -40,6 +40,10 @@ extern uint8_t g_bViewsSwapped;
 int InitRender();
 void DoneRender();
 int RenderFrame(DWORD dwTime);
+// A frame left undrawn where nobody looks at it (headless): what RenderFrame does besides
+// drawing. The dead objects go, and the frame counts in the measured frame rate (which the
+// detail and the effects go by) as a drawn one does.
+void SkipFrame(DWORD dwTime);
 int PresentFrame();
 int SetBackgroundMaterialColour(DWORD dwColour);
 int Main_Viewport();

@@ -142,6 +142,8 @@ void ResetSelectionMarkers()
     s_Noise.clear();
 }
 
+bool SelectionMarkerShimmerMade() { return !s_Noise.empty(); }
+
 void CollectMarkedObject(C3DObject* pNode)
 {
     if (!pNode || !IsGameObjectNode(pNode) || !g_lpD3DDevice3) return;

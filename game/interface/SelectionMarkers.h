@@ -55,3 +55,6 @@ void TransporterRouteEnds(CGameObject* pTransporter, uint16_t* poiSource, uint16
 
 // The noise and the line capability are made again on the next marker (a new device).
 void ResetSelectionMarkers();
+// Whether the markers' shimmer has been drawn from the presentation generator (by the first
+// marker drawn since the last reset).
+bool SelectionMarkerShimmerMade();

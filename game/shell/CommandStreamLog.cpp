@@ -7,6 +7,7 @@
 #include "match/ObservedChecksums.h"
 #include "match/Player.h"
 #include "shell/LoopDriver.h"
+#include "win/platform.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,9 @@ class CCommandStreamDriver : public CLoopDriver {
 public:
     CCommandStreamDriver(std::FILE* pCommands, std::FILE* pSlices) : m_pCommands(pCommands), m_pSlices(pSlices) {}
     int RunSimulation() override;
+    // The game's own turns with their commands written down: their undrawn frames go on as
+    // the game's do.
+    bool UndrawnFramesGoOn() override { return PlatformDrawsOnlyScriptedFrames(); }
 
 private:
     void WriteCommand(int32_t nSlice, const std::vector<uint8_t>& message);

@@ -27,6 +27,8 @@ DWORD CLoopDriver::GameTime() { return DWORD(g_dwGameTime); }
 
 bool CLoopDriver::DrawsFrame() { return PlatformPictureWanted(); }
 
+bool CLoopDriver::UndrawnFramesGoOn() { return this == &g_GameTurns && PlatformDrawsOnlyScriptedFrames(); }
+
 void CLoopDriver::EndPass()
 {
     if (g_bMatchRunning && !g_bScreenReady) {

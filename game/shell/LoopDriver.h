@@ -20,10 +20,20 @@ public:
     virtual DWORD GameTime();
     // Whether this pass's frame draws and shows its picture. The game draws every frame that
     // is shown; headless on the real clock, where nobody looks at them, only a frame whose
-    // picture someone wants (a screenshot that is due). A driver that looks only at some of
+    // picture someone wants (a screenshot that is due; on the virtual clock as a test tool the
+    // frames just before an event of the input script). A driver that looks only at some of
     // them (the runner's screenshots) leaves the others undrawn, as a replay played fast in a
     // window does.
     virtual bool DrawsFrame();
+    // Whether a frame left undrawn still does what a drawn one does besides drawing (it places
+    // and frees the sounds, counts in the measured frame rate, takes the interface's turn and
+    // places the followed units for the camera), so that what is heard, the pictures drawn and
+    // where a click lands do not depend on which frames were drawn: the game's own turns (with
+    // or without their commands written down) headless on the virtual clock while only the
+    // frames before the script's events are drawn. (Headless
+    // on the real clock the sounds of undrawn frames are placed whoever drives; a driver that
+    // chooses its own frames, the runner, leaves them otherwise as they were.)
+    virtual bool UndrawnFramesGoOn();
     // Whether input can reach the match's windows between two drawn frames. The game's can
     // (a window's pointer, a headless input script); a driver that feeds none (the runner
     // without an input script) lets its undrawn frames leave the windows' places alone.

@@ -19,13 +19,18 @@
 #include "effects/EffectSeams.h"
 #include "interface/InterfaceSeams.h"
 #include "interface/ReplayBar.h"
+#include "interface/map/TopdownMap.h"
+#include "interface/ObjectIdList.h"
+#include "interface/SelectionMarkers.h"
 #include "gui/DDWindow.h"
 #include "gui/InterfaceWindow.h"
 #include "gui/ScreenBlits.h"
 #include "input/Keyboard.h"
 #include "input/MouseEngine.h"
+#include "landscape/TerrainCamera.h"
 #include "match/MatchGlobals.h"
 #include "match/Replay.h"
+#include "objects/GameObject.h"
 #include "Camera.h"
 #include "Render.h"
 
@@ -61,6 +66,45 @@ constexpr uint32_t kFirstVisualSeed = 1;
 uint32_t g_dwVisualSeed = kFirstVisualSeed;
 
 constexpr float kTwoPi = 6.2831854820251465f;
+
+// Whether this frame, if drawn, may be the first to draw an overlay whose shimmer is drawn from
+// the presentation generator when first shown: the look-at marker, the selection box (its
+// corners and texture), or the first selection marker since the match began. Those draws take
+// their place among the generator's other draws (the radio's), which go on in undrawn frames;
+// drawn a frame later, every shimmer after them would be another one.
+bool OverlayShimmerMayBeMade()
+{
+    if (LookAtMarkerWanted()) return true;
+    RECT box = {};
+    bool bOther = false;
+    if (SelectionSource().GetBox(&box, &bOther)) return true;
+    if (SelectionMarkerShimmerMade() || !MatchOverlaysShown()) return false;
+    return g_OwnSelection.GetCount() > 0 || g_OtherSelection.GetCount() > 0 ||
+           (g_pMainCamera && !g_pMainCamera->_Tracked_Units.empty());
+}
+
+// A frame left undrawn while the undrawn frames go on: the followed units take the places a
+// drawn frame would give them. A drawn frame brings the world places of the nodes it reaches up
+// to date as it readies the scene (a unit whose parents are shown and not culled), and the camera
+// follows those places in the next frame: left as they were, it would follow the units only by
+// the slices in which the world placed them, and a click aimed through it would hit another
+// point. Which parents the last drawn frame culled is known; after an undrawn frame the camera
+// has gone on following the units and has them in view.
+void PlaceFollowedUnitsAsADrawnFrame(bool bLastFrameDrawn)
+{
+    _Terrain_Camera* pCamera = g_pMainCamera;
+    if (!pCamera) return;
+    for (int n : pCamera->_Tracked_Units) {
+        if (!IsValidObjectId(n)) continue;
+        CGameObject* pUnit = g_apObjects[n];
+        bool bReached = true;
+        for (const C3DObject* p = pUnit->pParent; p && bReached; p = p->pParent)
+            bReached = p->IsVisible() && !(bLastFrameDrawn && p->IsCulled());
+        if (bReached) pUnit->UpdateTransform(0);
+    }
+}
+
+bool g_bLastFrameDrawn = true;
 
 bool QuitRequested(const BOOL* pbQuit) { return (pbQuit && *pbQuit) || g_bQuitProgram; }
 
@@ -232,17 +276,27 @@ void RunFrame(CDDWindow* pWindow)
     // that are gone are still let go. The interface's windows still take their frame (what
     // they show moves on with the frames: the message lines scroll), but the panels leave
     // their redraw and blit for the next frame that is shown.
-    const bool bShown = LoopDriver().DrawsFrame();
+    // Where only some frames are drawn but the undrawn ones go on as drawn ones do, a frame
+    // that may first show a shimmering overlay is drawn too.
+    const bool bShown =
+        LoopDriver().DrawsFrame() || (LoopDriver().UndrawnFramesGoOn() && OverlayShimmerMayBeMade());
     const bool bSkip = (g_bPlayingReplay && !g_bFullScreen && g_nReplayRate == 2 && nSlice % 20 != 0) || !bShown;
+    const bool bGoesOn = !bShown && LoopDriver().UndrawnFramesGoOn();
+    if (bGoesOn) {
+        SkipFrame(GameTime());
+        PlaceFollowedUnitsAsADrawnFrame(g_bLastFrameDrawn);
+        if (g_pTopdownMap) g_pTopdownMap->StepUndrawnFrame();
+    }
+    g_bLastFrameDrawn = !bSkip;
     if (!bSkip) {
         RenderFrame(GameTime());
         if (g_nReplayRate == 2) Sleep(g_dwReplayFrameDelay);
     }
     const bool bQueue = HasQueuedBlits();
-    if (bSkip && !bQueue) {
-        // Headless on the real clock no frame is drawn unless a picture is wanted: the sounds
-        // are still placed and freed, as every frame does where frames are seen.
-        if (!bShown && PlatformPacesFrames() && !PlatformShowsPictures()) UpdateSound();
+    if (bSkip && !bQueue && !bGoesOn) {
+        // Headless no frame is drawn unless a picture is wanted: the sounds are still placed
+        // and freed, as every frame does where frames are seen.
+        if (bGoesOn || (!bShown && PlatformPacesFrames() && !PlatformShowsPictures())) UpdateSound();
         MarkMainCameraChanged();
         return;
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -321,7 +322,44 @@ bool PlatformPacesFrames()
 namespace {
 // Paced frames that nobody sees: headless on the real clock.
 bool FramesUnseen() { return PlatformPacesFrames() && !Backend().ShowsPictures(); }
+
+std::atomic<bool> g_bEveryPictureForTest{false};
+std::atomic<bool> g_bScriptedPicturesForTest{false};
+
+// Frames that nobody sees on the virtual clock, drawn only for the input script's events (a
+// program started on it, unless KOLVANE_SCRIPTED_FRAMES=0 asks for every frame, or a test that
+// asks for it): the only pictures read are those of the script's events (a screenshot takes the
+// picture presented last before it; a key may save the screen or open a loop that draws
+// nothing), and their times are known ahead. The frames left undrawn go on as drawn ones do
+// besides drawing (see CLoopDriver::UndrawnFramesGoOn), so that the pictures are those drawn
+// with every frame.
+bool UnseenFramesOnVirtualClock()
+{
+    static const bool s_bScriptedFrames = [] {
+        const char* scripted = std::getenv("KOLVANE_SCRIPTED_FRAMES");
+        return !scripted || !*scripted || std::strcmp(scripted, "0") != 0;
+    }();
+    return ClockIsVirtual() && !PlatformPacesFrames() && !Backend().ShowsPictures() &&
+           ((s_bScriptedFrames && GetPlatformOptions().virtualClock) || g_bScriptedPicturesForTest.load());
+}
+
+// How far ahead of a scripted event the frames are drawn, in passes of the virtual clock and
+// in milliseconds besides: the event plays at the first look at the script whose clock has come
+// to its time, which is the pass after the frame drawn for it, unless a Sleep on the way moves
+// the clock on. A frame drawn too many is only the same picture a step earlier.
+constexpr uint32_t kScriptedFramePasses = 4;
+constexpr uint32_t kScriptedFrameMs = 100;
+
+// The count of presents when a frame was last left undrawn on the virtual clock.
+std::atomic<uint64_t> g_nPresentsAtUndrawn{~uint64_t(0)};
 } // namespace
+
+bool PlatformDrawsOnlyWantedFrames()
+{
+    return !g_bEveryPictureForTest.load() && (FramesUnseen() || UnseenFramesOnVirtualClock());
+}
+
+bool PlatformDrawsOnlyScriptedFrames() { return !g_bEveryPictureForTest.load() && UnseenFramesOnVirtualClock(); }
 
 void PlatformRestBetweenUnseenFrames()
 {
@@ -339,12 +377,18 @@ namespace {
 // of presents when the program took it up.
 std::atomic<int> g_pictureWish{0};
 std::atomic<uint64_t> g_nAnswerPresents{0};
-std::atomic<bool> g_bEveryPictureForTest{false};
 } // namespace
 
 bool PlatformPictureWanted()
 {
-    if (!FramesUnseen() || g_bEveryPictureForTest.load()) return true;
+    if (g_bEveryPictureForTest.load()) return true;
+    if (UnseenFramesOnVirtualClock()) {
+        const uint32_t now = ClockNow();
+        if (ScriptedEventComesBy(now, now + ClockStep() * kScriptedFramePasses + kScriptedFrameMs)) return true;
+        g_nPresentsAtUndrawn = g_nPresents.load();
+        return false;
+    }
+    if (!FramesUnseen()) return true;
     int asked = 1;
     if (g_pictureWish.compare_exchange_strong(asked, 2)) {
         g_nAnswerPresents = g_nPresents.load();
@@ -357,6 +401,13 @@ namespace kv {
 
 bool AskForPicture()
 {
+    if (UnseenFramesOnVirtualClock() && !g_bEveryPictureForTest.load()) {
+        // The frame before the screenshot was drawn for it, unless a frame since the last
+        // present was left undrawn: a clock moved on further than the frames look ahead.
+        if (g_nPresentsAtUndrawn.load() == g_nPresents.load())
+            Note("a screenshot takes a picture older than the frame before it, which was not drawn");
+        return true;
+    }
     if (!FramesUnseen() || g_bEveryPictureForTest.load()) return true;
     int none = 0;
     if (g_pictureWish.compare_exchange_strong(none, 1)) return false;
@@ -372,6 +423,8 @@ void ForgetPictureWish() { g_pictureWish = 0; }
 } // namespace kv
 
 void PlatformWantEveryPictureForTest(bool bEvery) { g_bEveryPictureForTest = bEvery; }
+
+void PlatformDrawScriptedPicturesForTest(bool bOn) { g_bScriptedPicturesForTest = bOn; }
 
 void PlatformSetFramePacingForTest(int paced) { g_framePacingForTest = paced < 0 ? -1 : (paced ? 1 : 0); }
 

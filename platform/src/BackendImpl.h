@@ -90,9 +90,14 @@ bool CopyLastPicture(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, 
 // A screenshot's wish for a current picture where nobody sees the frames (headless on the real
 // clock): false the first time (the program is asked to draw its next frame, see
 // PlatformPictureWanted) and until that frame is presented, then true once. Always true where
-// every frame is drawn. ForgetPictureWish withdraws a wish (a screenshot that waited too long).
+// every frame is drawn, and headless on the virtual clock, where the frame before a scripted
+// event is drawn ahead of it. ForgetPictureWish withdraws a wish (a screenshot that waited too
+// long).
 bool AskForPicture();
 void ForgetPictureWish();
+// Whether an event of the input script other than a wait may play by the clock's time `by` (the
+// clock is at `now`): what a wait still waits for puts off the events after it.
+bool ScriptedEventComesBy(uint32_t now, uint32_t by);
 // Rows [top, bottom) of a picture.
 struct RowSpan {
     int top = 0, bottom = 0;

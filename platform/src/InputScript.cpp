@@ -314,6 +314,22 @@ void PlayInputScript(uint32_t now)
     }
 }
 
+bool ScriptedEventComesBy(uint32_t now, uint32_t by)
+{
+    std::lock_guard<std::mutex> lock(g_scriptLock);
+    // The events play in their order, none before its time nor before the one ahead of it; a
+    // wait that is due ends no sooner than now, and the events after it move on by as long as
+    // it came late. The first event other than a wait plays first.
+    uint32_t at = now, shift = 0;
+    for (const ScriptEvent& e : g_events) {
+        const uint32_t time = e.time + shift;
+        if (int32_t(time - at) > 0) at = time;
+        if (e.kind != ScriptEvent::Wait) return int32_t(at - by) <= 0;
+        if (int32_t(now - time) > 0) shift += now - time;
+    }
+    return false;
+}
+
 bool ScriptWaitsForText()
 {
     std::lock_guard<std::mutex> lock(g_waitLock);

@@ -15,6 +15,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -337,6 +339,60 @@ TEST(HeadlessPacing, AScreenshotWhereNobodySeesTheFramesIsAnsweredByTheFrameDraw
     PlatformSetFramePacingForTest(0);
     EXPECT_TRUE(kv::AskForPicture());
     EXPECT_TRUE(PlatformPictureWanted());
+}
+
+TEST(HeadlessPacing, OnTheVirtualClockOnlyTheFramesJustBeforeAScriptedEventAreDrawn)
+{
+    // Headless on the virtual clock (step 10 ms) the frames within 4 passes and 100 ms of the
+    // script's next event draw: a screenshot then takes the frame presented last before it, as
+    // when every frame draws. The events play in order (none before the one ahead of it), and
+    // a wait that is due puts off the events behind it by as long as its text has not come.
+    struct Guard {
+        ~Guard()
+        {
+            PlatformDrawScriptedPicturesForTest(false);
+            PlatformWantEveryPictureForTest(false);
+            PlatformSetInputScriptText("", nullptr);
+            PlatformSetVirtualClock(0);
+        }
+    } guard;
+    PlatformUseBackend(PlatformBackend::Headless);
+    PlatformSetVirtualClock(10);
+    PlatformDrawScriptedPicturesForTest(true);
+    const struct {
+        const char* script;
+        std::vector<std::pair<uint32_t, bool>> frames; // the clock's time, whether it draws
+    } cases[] = {
+        {"", {{0, false}, {100000, false}}},
+        {"1000 screenshot a.png\n", {{100, false}, {859, false}, {860, true}, {1000, true}, {1500, true}}},
+        {"1000 key A\n", {{859, false}, {860, true}}},
+        {"1000 wait 60000 some text\n", {{900, false}, {1000, false}, {5000, false}}},
+        // The screenshot comes after the key ahead of it, whatever its own time.
+        {"2000 key A\n1000 screenshot a.png\n", {{860, false}, {1000, false}, {1860, true}}},
+        // 200 ms after a wait: never drawn while the wait lasts; 50 ms after it: drawn all along.
+        {"500 wait 60000 some text\n700 key A\n", {{300, false}, {499, false}, {560, false}, {5000, false}}},
+        {"500 wait 60000 some text\n550 key A\n", {{409, false}, {410, true}, {500, true}, {5000, true}}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(PlatformSetInputScriptText(c.script, nullptr)) << c.script;
+        for (const auto& [dwTime, bDraws] : c.frames) {
+            PlatformSetVirtualTime(dwTime);
+            EXPECT_EQ(PlatformPictureWanted(), bDraws) << c.script << " at " << dwTime;
+            EXPECT_TRUE(PlatformDrawsOnlyWantedFrames()) << c.script;
+            EXPECT_TRUE(kv::AskForPicture()) << "a screenshot never waits on the virtual clock";
+        }
+    }
+    // A test that wants every picture, or a clock that the test set itself without asking
+    // for the scripted pictures, draws every frame.
+    PlatformSetVirtualTime(0);
+    ASSERT_TRUE(PlatformSetInputScriptText("1000 screenshot a.png\n", nullptr));
+    PlatformWantEveryPictureForTest(true);
+    EXPECT_TRUE(PlatformPictureWanted());
+    EXPECT_FALSE(PlatformDrawsOnlyWantedFrames());
+    PlatformWantEveryPictureForTest(false);
+    PlatformDrawScriptedPicturesForTest(false);
+    EXPECT_TRUE(PlatformPictureWanted());
+    EXPECT_FALSE(PlatformDrawsOnlyWantedFrames());
 }
 
 TEST(HeadlessPacing, OnTheRealClockTheLoopRestsToTheBlanksOfADisplayAndOnTheVirtualClockNever)

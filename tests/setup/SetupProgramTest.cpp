@@ -143,6 +143,26 @@ TEST_F(SetupProgram, TheHeadlineStartsAMatchOnEachStarterLevel)
     }
 }
 
+// Headless on the virtual clock only the frames before the script's events are drawn, unless
+// KOLVANE_SCRIPTED_FRAMES=0 asks for every frame; either way the match's picture is the one drawn
+// with every frame: on pocket the radio draws from the presentation generator before the first
+// drawn frame after the start, and the selection marker's shimmer, made when a marker is first
+// drawn, must still be made at the match's first frame, as when every frame is drawn.
+TEST_F(SetupProgram, OnlyTheScriptedFramesDrawnTheMatchShowsWhatEveryFrameShows)
+{
+    CSetupGameFolder folder;
+    ASSERT_FALSE(folder.Root().empty());
+    for (const char* pszScripted : {"1", "0"}) {
+        SCOPED_TRACE(std::string("KOLVANE_SCRIPTED_FRAMES=") + pszScripted);
+        ProgramRunOptions options = SetupRunOptions(folder, HeadlineScript(1));
+        options.env["KOLVANE_SCRIPTED_FRAMES"] = pszScripted;
+        const ProgramRun run = RunProgram(options);
+        ASSERT_FALSE(run.timedOut) << run.err;
+        EXPECT_EQ(run.status, 67) << run.err;
+        ExpectScreen(run, "match.png", "match_pocket");
+    }
+}
+
 TEST_F(SetupProgram, FullStrategyWithEveryAdvancedPageSavesTheProfile)
 {
     CSetupGameFolder folder;

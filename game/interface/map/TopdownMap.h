@@ -140,6 +140,11 @@ public:
     // ---- pre-render, unit scan and night lights ----------------------------------------
     void PreRender();
     void UpdateFrame();
+    // A frame of the match left undrawn where nobody looks (headless, only the frames before
+    // the input script's events drawn): what a drawn frame does to the map besides drawing it.
+    // Its clock, smooth scroll and texture refresh step, and the units it shows are scanned,
+    // at the frames they would be with every frame drawn.
+    void StepUndrawnFrame();
     // An empty step of every frame.
     virtual void OnFrameHook() {}
     void ScanUnits();

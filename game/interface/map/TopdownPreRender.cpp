@@ -3,6 +3,7 @@
 // the pings' expiry; and, once a second, the units it shows and their night lights.
 #include "interface/map/TopdownMap.h"
 
+#include "interface/map/TopdownRender.h"
 #include "interface/map/TopdownTexture.h"
 
 #include "effects/EffectSeams.h"
@@ -20,7 +21,9 @@
 #include "shell/TraceFile.h"
 
 #include "3derr.h"
+#include "Direct3DDevice.h"
 #include "3DObject.h"
+#include "Camera.h"
 #include "Light.h"
 #include "LightObject.h"
 #include "Viewport.h"
@@ -47,6 +50,39 @@ void _Topdown_Map::PreRender()
     } catch (...) {
         TracePrint(1, "*** Exception in _Topdown_Map::PreRender()");
         RecoverFromFailedFrame();
+    }
+}
+
+void _Topdown_Map::StepUndrawnFrame()
+{
+    // A drawn frame readies the map's view when it needs a picture, and draws the map (which
+    // scans the units when a scan is due) whenever its view is shown.
+    const CViewport& view = viewport[kTopdownViewport];
+    if (!m_bActive || !m_bHasView || !view.m_bActive || view.m_pRoot != static_cast<C3DObject*>(this)) return;
+    if (g_bSceneChanged || (view.m_pCamera && view.m_pCamera->m_bChanged)) {
+        if (TopdownFiltersDue()) {
+            BuildFilters();
+            ClearTopdownFiltersDue();
+        }
+        try {
+            UpdateFrame();
+        } catch (...) {
+            TracePrint(1, "*** Exception in _Topdown_Map::StepUndrawnFrame()");
+            RecoverFromFailedFrame();
+        }
+    }
+    float fMinX = 0, fMaxX = 0, fMinZ = 0, fMaxZ = 0, fTop = 0;
+    if (!g_lpD3DDevice3 || !GetMapLandscapeBox(&fMinX, &fMaxX, &fMinZ, &fMaxZ, &fTop)) return;
+    try {
+        if (m_Clock.fNow - m_fLastUnitScan > m_fUnitScanInterval || m_fLastUnitScan == 0.0f) {
+            ScanUnits();
+            UpdateLights();
+            m_fLastUnitScan = m_Clock.fNow;
+        }
+        m_Units.remove_if([](uint16_t oi) { return oi == 0xFFFF || !GetGameObject(oi); });
+    } catch (...) {
+        m_Units.clear();
+        m_fLastUnitScan = 0.0f;
     }
 }
 

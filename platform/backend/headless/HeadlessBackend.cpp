@@ -43,7 +43,8 @@ public:
     // Nobody sees the pictures, and a flip does not wait for a blank; but a run on the real
     // clock draws no faster than a window would show: the menus rest between frames as in a
     // window, and the main loop between passes (PlatformRestBetweenUnseenFrames). On the
-    // virtual clock every pass draws, as the scripted runs expect.
+    // virtual clock every pass runs, as the scripted runs expect (a program started on it draws
+    // only the frames before the script's events, see PlatformPictureWanted).
     bool PacesFrames() const override { return !ClockIsVirtual(); }
 
     void Pump(uint32_t now) override

@@ -123,12 +123,24 @@ bool PlatformPacesFrames();
 // kept for whoever reads the picture (a screenshot).
 bool PlatformShowsPictures();
 // Whether the program should draw the frame it is about to draw. Always where frames are shown
-// or not paced (a window, the virtual clock); headless on the real clock, where nobody sees
-// them, only when someone wants the picture: a screenshot of the input script that is due (it
-// waits for the frame drawn now), or a test that asks for every picture.
+// (a window), and on a virtual clock that a test set itself. Headless on the real clock, where
+// nobody sees them, only when someone wants the picture: a screenshot of the input script that
+// is due (it waits for the frame drawn now). Headless in a program started on the virtual clock
+// (unless KOLVANE_SCRIPTED_FRAMES=0 asks for every frame) only the frames just before an event
+// of the input script (a screenshot takes the picture presented last before it, as when every
+// frame is drawn; the other events may read the screen or start a loop that draws nothing).
+// Every frame for a test that asks for every picture.
 bool PlatformPictureWanted();
-// Tests: every frame drawn headless on the real clock (true), or only those wanted (false).
+// Whether frames that nobody sees are drawn only when PlatformPictureWanted says so: headless on
+// the real clock, or in a program started on the virtual clock (the second alone:
+// PlatformDrawsOnlyScriptedFrames; KOLVANE_SCRIPTED_FRAMES=0 draws every frame there).
+bool PlatformDrawsOnlyWantedFrames();
+bool PlatformDrawsOnlyScriptedFrames();
+// Tests: every frame drawn headless (true), or only those wanted (false).
 void PlatformWantEveryPictureForTest(bool bEvery);
+// Tests: headless on the virtual clock, only the frames before the input script's events drawn
+// (true), as in a program started on the virtual clock, or every frame (false).
+void PlatformDrawScriptedPicturesForTest(bool bOn);
 // Paced frames that nobody sees (headless on the real clock): rests until the next blank a
 // display would have, 60 a second, where a window's frames would wait for theirs. Returns at
 // once elsewhere.
