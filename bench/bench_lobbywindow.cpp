@@ -66,7 +66,7 @@ void FillLobby()
     g_LobbyModel.m_dwCurrentItem = dwCurrent;
     CLobbyItem& current = g_LobbyModel.m_Items[dwCurrent];
     for (uint32_t dpid = 2; dpid < 2 + 128; ++dpid) {
-        current.UpdateMember(dpid, LOBBYMEMBER_ROOM | (dpid < 6 ? LOBBYMEMBER_GAME : 0), true);
+        current.UpdateMember(dpid, LOBBYMEMBER_ROOM | (dpid < 6 ? static_cast<int>(LOBBYMEMBER_GAME) : 0), true);
         CLobbyUser& user = g_LobbyModel.m_Users[dpid];
         user.m_strName = "player" + std::to_string(dpid);
         user.m_nRank = int32_t(dpid);

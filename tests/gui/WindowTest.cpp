@@ -196,7 +196,7 @@ TEST_F(WindowTest, TheZOrderReadAfterAnyStepIsTheOneEveryAdditionWouldHaveGiven)
     std::vector<CDDWindow*> removed;
     auto check = [&](const char* step) {
         for (CDDWindow* w : all)
-            if (expected.count(w)) EXPECT_EQ(w->ZOrder(), expected[w]) << step << ": " << w->Text();
+            if (expected.count(w)) { EXPECT_EQ(w->ZOrder(), expected[w]) << step << ": " << w->Text(); }
     };
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"rows added in a row, one taken out before any look", [&] {

@@ -765,7 +765,7 @@ TEST_F(ProductionPanelTest, ALeftClickAtTheUnitLimitOrdersButBuysNothing)
         click(pPanel, pTank);
         EXPECT_EQ(pTank->m_Entries.size(), c.nEntries) << c.pszWhat;
         EXPECT_EQ(radio.events.size(), c.nRadio) << c.pszWhat;
-        if (!radio.events.empty()) EXPECT_EQ(radio.events[0], 35) << c.pszWhat;
+        if (!radio.events.empty()) { EXPECT_EQ(radio.events[0], 35) << c.pszWhat; }
     }
     g_bDemoMode = 0;
     // Infantry at the limit: the event, no purchase.

@@ -202,7 +202,7 @@ TEST_F(UnitDesignerTest, EachTabStartsANewDesignOfItsKindAndTheBaseTabHasNoEngin
         EXPECT_TRUE(Visible(IDC_DSGN_THICKNESS));
         EXPECT_FALSE(Visible(IDC_DSGN_SHELLS));
         EXPECT_EQ(Visible(IDC_DSGN_GAUGE), !c.bBase);
-        if (!c.bBase) EXPECT_EQ(D()->GetFirstEngine(), c.nFirstEngine);
+        if (!c.bBase) { EXPECT_EQ(D()->GetFirstEngine(), c.nFirstEngine); }
         // The figures shown are the sheet's; a base shows its cost with ammunition and fuel.
         EXPECT_EQ(Text(IDC_DSGN_WEIGHT), ": " + std::to_string(s.nWeight) + " kg");
         const int nCost = c.bBase ? s.nCost + s.nAmmoValue + s.nFuel : s.nCost;
