@@ -145,6 +145,9 @@ public:
     // Its clock, smooth scroll and texture refresh step, and the units it shows are scanned,
     // at the frames they would be with every frame drawn.
     void StepUndrawnFrame();
+    // Builds the filters when due and updates the map's frame; a failure is traced under the
+    // caller's name and the frame recovered.
+    void ReadyFrame(const char* pszCaller);
     // An empty step of every frame.
     virtual void OnFrameHook() {}
     void ScanUnits();

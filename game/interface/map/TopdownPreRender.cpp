@@ -41,6 +41,11 @@ void _Topdown_Map::PreRender()
 {
     if (!m_bActive || !m_bHasView) return;
     C3DObject::Prerender();
+    ReadyFrame("PreRender");
+}
+
+void _Topdown_Map::ReadyFrame(const char* pszCaller)
+{
     if (TopdownFiltersDue()) {
         BuildFilters();
         ClearTopdownFiltersDue();
@@ -48,7 +53,7 @@ void _Topdown_Map::PreRender()
     try {
         UpdateFrame();
     } catch (...) {
-        TracePrint(1, "*** Exception in _Topdown_Map::PreRender()");
+        TracePrint(1, "*** Exception in _Topdown_Map::%s()", pszCaller);
         RecoverFromFailedFrame();
     }
 }
@@ -59,18 +64,7 @@ void _Topdown_Map::StepUndrawnFrame()
     // scans the units when a scan is due) whenever its view is shown.
     const CViewport& view = viewport[kTopdownViewport];
     if (!m_bActive || !m_bHasView || !view.m_bActive || view.m_pRoot != static_cast<C3DObject*>(this)) return;
-    if (g_bSceneChanged || (view.m_pCamera && view.m_pCamera->m_bChanged)) {
-        if (TopdownFiltersDue()) {
-            BuildFilters();
-            ClearTopdownFiltersDue();
-        }
-        try {
-            UpdateFrame();
-        } catch (...) {
-            TracePrint(1, "*** Exception in _Topdown_Map::StepUndrawnFrame()");
-            RecoverFromFailedFrame();
-        }
-    }
+    if (g_bSceneChanged || (view.m_pCamera && view.m_pCamera->m_bChanged)) ReadyFrame("StepUndrawnFrame");
     float fMinX = 0, fMaxX = 0, fMinZ = 0, fMaxZ = 0, fTop = 0;
     if (!g_lpD3DDevice3 || !GetMapLandscapeBox(&fMinX, &fMaxX, &fMinZ, &fMaxZ, &fTop)) return;
     try {
