@@ -296,7 +296,7 @@ void RunFrame(CDDWindow* pWindow)
     if (bSkip && !bQueue && !bGoesOn) {
         // Headless no frame is drawn unless a picture is wanted: the sounds are still placed
         // and freed, as every frame does where frames are seen.
-        if (bGoesOn || (!bShown && PlatformPacesFrames() && !PlatformShowsPictures())) UpdateSound();
+        if (!bShown && PlatformPacesFrames() && !PlatformShowsPictures()) UpdateSound();
         MarkMainCameraChanged();
         return;
     }
