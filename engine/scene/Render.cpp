@@ -276,10 +276,10 @@ void SkipFrame(DWORD dwTime)
 {
     DeleteQueuedObjects();
     g_dwFrameTime = dwTime;
-    if (g_lpPrimary && g_lpBackBuffer && g_lpD3DDevice && viewport[0].m_pRoot && viewport[0].m_bActive)
-        AnimateAsDrawn(viewport[0].m_pRoot);
-    if (g_lpPrimary && g_lpBackBuffer && g_lpD3DDevice && viewport[0].m_pRoot)
+    if (g_lpPrimary && g_lpBackBuffer && g_lpD3DDevice && viewport[0].m_pRoot) {
+        if (viewport[0].m_bActive) AnimateAsDrawn(viewport[0].m_pRoot);
         g_StatsOverlay.CountFrame(dwTime);
+    }
     g_FrameRateGovernor.Update(dwTime);
 }
 
